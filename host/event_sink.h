@@ -1,0 +1,99 @@
+// The interface between the host driver and the renderers.
+//
+// The driver turns each output call of the filter into one call of an EventSink, with the raw
+// codes already decoded into the meanings this host gives them. Order of events for a document:
+//
+//   SectionStart                                  always first, once
+//   BeginFontTable, FontEntry*, EndFontTable      once, right after SectionStart (may be absent
+//                                                 for documents without a font table)
+//   then, repeated until the document ends:
+//     CharHeight, Font, AttributeChanged(on)*     the character formatting in force, reported
+//                                                 again at the start of every read call
+//     Indents, Alignment, ParagraphSpacing,       the paragraph format in force, reported at the
+//     BeginTabStops, TabStop*, EndTabStops        start of every paragraph (after each break)
+//     Character / Special / AttributeChanged /    the content, in document order
+//     Font / CharHeight
+//     Break(kParagraph)                           end of a paragraph
+//   Break(kEndOfDocument)                         once, last; the driver stops after it
+//
+// Units: indents, spacing and tab positions in twips (1/1440 inch); heights in half-points.
+// Characters are bytes of the document's code page; the renderer maps them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace jw::host {
+
+// Values are the filter's own codes, so an unexpected code survives the decoding.
+enum class Attribute : std::int32_t {
+  kBold = 2,
+  kItalic = 3,
+  kUnderline = 4,
+  kSubscript = 10,
+  kSuperscript = 11,
+  kStrikethrough = 12,
+};
+
+enum class Alignment : std::int32_t { kLeft = 1, kRight = 2, kCentre = 3, kJustified = 4 };
+
+enum class Special : std::int32_t {
+  kTab = 1,
+  kPageBreak = 3,
+  kLineBreak = 4,
+  kNonBreakingSpace = 6,
+  kOptionalHyphen = 7,
+  kNonBreakingHyphen = 8,
+  kDateField = 9,
+  kPageNumberField = 10,
+};
+
+enum class TabType : std::int32_t { kLeft = 1, kRight = 2, kCentre = 3, kDecimal = 4 };
+
+enum class BreakKind : std::uint16_t { kParagraph = 1, kEndOfDocument = 2 };
+
+struct TabStop {
+  TabType type = TabType::kLeft;
+  std::int32_t alignChar = '.';  // for decimal stops
+  std::int32_t leader = 0;       // 0 none, '.' or '_'
+  std::int32_t position = 0;     // twips
+};
+
+struct FontInfo {
+  std::uint16_t number = 0;  // index in the font table; Font(id) refers to it
+  std::uint16_t family = 0;  // 0x1000 | the document's font code byte
+  std::string_view name;     // bytes of the document's code page; valid during the call only
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+
+  virtual void SectionStart(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/) {}
+  virtual void BeginFontTable() {}
+  virtual void FontEntry(const FontInfo& /*font*/) {}
+  virtual void EndFontTable() {}
+
+  virtual void CharHeight(std::uint16_t /*halfPoints*/) {}
+  virtual void Font(std::uint16_t /*fontNumber*/) {}
+  virtual void AttributeChanged(Attribute /*attribute*/, bool /*on*/) {}
+
+  virtual void Indents(std::int32_t /*left*/, std::int32_t /*right*/, std::int32_t /*firstLine*/) {}
+  virtual void AlignmentChanged(Alignment /*alignment*/) {}
+  // `leading` is the filter's leading code (always 2); the three values are twips.
+  virtual void ParagraphSpacing(std::int32_t /*leading*/, std::int32_t /*lineHeight*/,
+                                std::int32_t /*before*/, std::int32_t /*after*/) {}
+  virtual void BeginTabStops() {}
+  virtual void TabStopDefined(const TabStop& /*stop*/) {}
+  virtual void EndTabStops() {}
+
+  virtual void Character(std::uint8_t /*codePageByte*/) {}
+  virtual void SpecialCharacter(Special /*special*/) {}
+  virtual void Break(BreakKind /*kind*/) {}
+
+  // Property selectors and values the decoding above does not know, passed on unchanged.
+  virtual void OtherProperty(std::int32_t /*selector*/, std::int32_t /*v1*/, std::int32_t /*v2*/,
+                             std::int32_t /*v3*/) {}
+};
+
+}  // namespace jw::host
