@@ -1,0 +1,285 @@
+#include "host/driver.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace jw::host {
+namespace {
+
+constexpr std::int32_t kOpenNotThisFormat = JW_RESULT_FAILED;
+constexpr std::int32_t kOpenDamaged = JW_RESULT_DAMAGED;
+constexpr std::size_t kFileInfoSize = 64;
+static_assert(kFileInfoSize >= JW_FILE_INFO_MIN_SIZE);
+constexpr int kLayoutVersionOffset = 8;
+
+Conversion& From(std::uint64_t user1) {
+  return *reinterpret_cast<Conversion*>(static_cast<std::uintptr_t>(user1));
+}
+
+}  // namespace
+
+// The output routines the filter calls. Each finds its Conversion through user word 1 and never
+// lets an exception out, since the caller is C code.
+struct OutputRoutines {
+  template <typename Fn>
+  static void Guarded(std::uint64_t user1, Fn&& fn) noexcept {
+    Conversion& c = From(user1);
+    ++c.stats_.outputCalls;
+    if (!c.Forwarding()) return;
+    try {
+      fn(c.sink_);
+    } catch (...) {
+      c.Fail(std::current_exception());
+    }
+  }
+
+  static void Char(std::uint16_t ch, std::uint64_t u1, std::uint64_t) {
+    ++From(u1).stats_.characters;
+    Guarded(u1, [ch](EventSink& s) { s.Character(static_cast<std::uint8_t>(ch & 0xFF)); });
+  }
+  static void Special(std::int32_t code, std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [code](EventSink& s) { s.SpecialCharacter(static_cast<jw::host::Special>(code)); });
+  }
+  static void CharHeight(std::uint16_t height, std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [height](EventSink& s) { s.CharHeight(height); });
+  }
+  static void TabStop(const TabStopRecord* rec, std::uint64_t u1, std::uint64_t) {
+    if (rec == nullptr) return;
+    const jw::host::TabStop stop{static_cast<TabType>(rec->type), rec->alignChar, rec->leader,
+                                 rec->position};
+    Guarded(u1, [&stop](EventSink& s) { s.TabStopDefined(stop); });
+  }
+  static std::uint16_t Break(std::uint16_t kind, std::int32_t, std::uint64_t u1, std::uint64_t) {
+    Conversion& c = From(u1);
+    if (kind == JW_BREAK_PARAGRAPH) ++c.stats_.paragraphs;
+    Guarded(u1, [kind](EventSink& s) { s.Break(static_cast<BreakKind>(kind)); });
+    return c.AnswerBreak(kind);
+  }
+  static void SectionStart(std::int32_t a, std::int32_t b, std::int32_t cc, std::uint64_t u1,
+                           std::uint64_t) {
+    Guarded(u1, [=](EventSink& s) { s.SectionStart(a, b, cc); });
+  }
+  static void FontById(std::uint16_t id, std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [id](EventSink& s) { s.Font(id); });
+  }
+  static void ParaSpacing(std::int32_t leading, std::int32_t line, std::int32_t before,
+                          std::int32_t after, std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [=](EventSink& s) { s.ParagraphSpacing(leading, line, before, after); });
+  }
+  static void BeginFontTable(std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [](EventSink& s) { s.BeginFontTable(); });
+  }
+  static void FontEntry(std::uint16_t number, std::uint16_t family, const char* name,
+                        std::uint64_t u1, std::uint64_t) {
+    const FontInfo font{number, family,
+                        name ? std::string_view(name, std::strlen(name)) : std::string_view()};
+    Guarded(u1, [&font](EventSink& s) { s.FontEntry(font); });
+  }
+  static void EndFontTable(std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [](EventSink& s) { s.EndFontTable(); });
+  }
+  static void Property(std::int32_t selector, std::int32_t v1, std::int32_t v2, std::int32_t v3,
+                       std::uint64_t u1, std::uint64_t) {
+    Guarded(u1, [=](EventSink& s) {
+      switch (selector) {
+        case JW_PROPERTY_ATTRIBUTE:
+          s.AttributeChanged(static_cast<Attribute>(v1), v2 != 0);
+          break;
+        case JW_PROPERTY_ALIGNMENT:
+          s.AlignmentChanged(static_cast<Alignment>(v1));
+          break;
+        case JW_PROPERTY_INDENTS:
+          s.Indents(v1, v2, v3);
+          break;
+        case JW_PROPERTY_TABS_BEGIN:
+          s.BeginTabStops();
+          break;
+        case JW_PROPERTY_TABS_END:
+          s.EndTabStops();
+          break;
+        default:
+          s.OtherProperty(selector, v1, v2, v3);
+      }
+    });
+  }
+
+  static void RegisterAll(const FilterEntryPoints& e, void* instance) {
+    const auto put = [&](int id, auto fn) {
+      e.setSoRtn(static_cast<std::int16_t>(id), reinterpret_cast<void*>(fn), instance);
+    };
+    put(JW_SO_OUT_CHAR, &Char);
+    put(JW_SO_OUT_SPECIAL, &Special);
+    put(JW_SO_OUT_CHAR_HEIGHT, &CharHeight);
+    put(JW_SO_OUT_TAB_STOP, &TabStop);
+    put(JW_SO_OUT_BREAK, &Break);
+    put(JW_SO_OUT_SECTION_START, &SectionStart);
+    put(JW_SO_OUT_FONT_BY_ID, &FontById);
+    put(JW_SO_OUT_PARA_SPACING, &ParaSpacing);
+    put(JW_SO_BEGIN_FONT_TABLE, &BeginFontTable);
+    put(JW_SO_OUT_FONT_ENTRY, &FontEntry);
+    put(JW_SO_END_FONT_TABLE, &EndFontTable);
+    put(JW_SO_OUT_PROPERTY, &Property);
+  }
+};
+
+Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, EventSink& sink,
+                       ConversionOptions options)
+    : entries_(filter.entries()), stream_(stream), sink_(sink), options_(std::move(options)) {
+  instance_ = entries_.allocProc();
+  if (instance_ == nullptr)
+    throw Error(ErrorCategory::kIo,
+                fmt::format("{}: the filter could not allocate its instance (out of memory)",
+                            options_.documentName));
+  // The local record comes first: it resets every output routine registered before it.
+  entries_.localUp(0, &localHandle_, instance_);
+  OutputRoutines::RegisterAll(entries_, instance_);
+  entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
+                   instance_);
+}
+
+Conversion::~Conversion() {
+  if (localHandle_ != nullptr) {
+    std::uint64_t hostWord = 0;
+    entries_.localDown(localHandle_, &hostWord);
+  }
+  entries_.freeProc(instance_);
+}
+
+bool Conversion::Forwarding() {
+  if (stopping_) return false;
+  if (stats_.outputCalls > options_.maxOutputCalls ||
+      (options_.stopRequested && options_.stopRequested())) {
+    stopping_ = true;
+    limitHit_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
+  if (kind == JW_BREAK_END_OF_DOCUMENT) ended_ = true;
+  if (stopping_ || ended_ || options_.pauseAtParagraphs) return 1;
+  return 0;
+}
+
+void Conversion::Fail(std::exception_ptr error) {
+  if (!sinkError_) sinkError_ = std::move(error);
+  stopping_ = true;
+}
+
+void Conversion::ThrowFor(ErrorCategory category, const std::string& what) const {
+  if (const auto failure = stream_.FailureMessage(); !failure.empty())
+    throw Error(ErrorCategory::kIo, failure);
+  throw Error(category, fmt::format("{}: {}", options_.documentName, what));
+}
+
+void Conversion::ThrowIfStopped() {
+  if (sinkError_) std::rethrow_exception(sinkError_);
+  if (const auto failure = stream_.FailureMessage(); !failure.empty())
+    throw Error(ErrorCategory::kIo, failure);
+  if (limitHit_) {
+    const std::string why = stats_.outputCalls > options_.maxOutputCalls
+                                ? fmt::format("the document produces more than {} output calls",
+                                              options_.maxOutputCalls)
+                                : options_.stopMessage;
+    throw Error(ErrorCategory::kLimitExceeded,
+                fmt::format("{}: conversion stopped: {}", options_.documentName, why));
+  }
+}
+
+void Conversion::Open() {
+  alignas(8) std::array<std::uint8_t, kFileInfoSize> fileInfo{};
+  const std::int32_t result =
+      entries_.streamOpen(stream_.handle(), nullptr, nullptr, fileInfo.data(), instance_);
+  if (result == kOpenNotThisFormat)
+    ThrowFor(ErrorCategory::kNotThisFormat, "not a JustWrite or Q&A Write document");
+  if (result == kOpenDamaged)
+    ThrowFor(ErrorCategory::kDamaged, "damaged document: its block structure cannot be read");
+  if (result != JW_RESULT_OK)
+    ThrowFor(ErrorCategory::kDamaged,
+             fmt::format("damaged document: the filter could not open it (result {})", result));
+  opened_ = true;
+}
+
+void Conversion::StartSection() {
+  const std::int32_t result = entries_.streamSection(nullptr, instance_);
+  ThrowIfStopped();
+  if (result != JW_RESULT_OK)
+    ThrowFor(ErrorCategory::kDamaged, "damaged document: its text cannot be read");
+}
+
+bool Conversion::ReadPortion() {
+  if (ended_) return false;
+  ++stats_.readCalls;
+  const std::uint64_t breaksBefore = stats_.paragraphs;
+  const std::int32_t result = entries_.streamRead(stream_.handle(), instance_);
+  ThrowIfStopped();
+  if (result != JW_RESULT_OK)
+    ThrowFor(ErrorCategory::kDamaged,
+             fmt::format("damaged document: reading its text failed (result {})", result));
+  // The filter returns only when a break is answered with 1; returning otherwise would make the
+  // caller's loop spin without progress.
+  if (!ended_ && !(options_.pauseAtParagraphs && stats_.paragraphs > breaksBefore))
+    ThrowFor(ErrorCategory::kDamaged, "damaged document: reading stopped before its end");
+  return !ended_;
+}
+
+void Conversion::Run() {
+  Open();
+  StartSection();
+  while (ReadPortion()) {
+  }
+  ThrowIfStopped();
+}
+
+SavedPosition Conversion::SavePosition() {
+  SavedPosition position{};
+  entries_.streamTell(stream_.handle(), instance_);
+  entries_.getData(position.data(), instance_);
+  return position;
+}
+
+void Conversion::RestorePosition(const SavedPosition& position) {
+  entries_.setData(position.data(), instance_);
+  if (entries_.streamSeek(stream_.handle(), instance_) != JW_RESULT_OK)
+    ThrowFor(ErrorCategory::kIo, "cannot return to a saved position: the stream cannot seek");
+  ended_ = false;
+}
+
+std::string DescribeVerdict(Identification::Verdict verdict) {
+  switch (verdict) {
+    case Identification::Verdict::kDocument:
+      return "JustWrite or Q&A Write document";
+    case Identification::Verdict::kNotThisFormat:
+      return "not a JustWrite or Q&A Write document";
+    case Identification::Verdict::kDamaged:
+      return "damaged document: its block structure cannot be read";
+  }
+  return "unknown";
+}
+
+Identification Identify(const FilterLibrary& filter, HostStreamBase& stream,
+                        const std::string& documentName) {
+  Identification id;
+  if (const auto version = stream.ByteAt(kLayoutVersionOffset)) id.layoutVersion = *version;
+  if (const auto failure = stream.FailureMessage(); !failure.empty())
+    throw Error(ErrorCategory::kIo, failure);
+  EventSink silent;
+  ConversionOptions options;
+  options.documentName = documentName;
+  Conversion conversion(filter, stream, silent, options);
+  try {
+    conversion.Open();
+    id.verdict = Identification::Verdict::kDocument;
+  } catch (const Error& e) {
+    if (e.category() == ErrorCategory::kIo) throw;
+    id.verdict = e.category() == ErrorCategory::kNotThisFormat
+                     ? Identification::Verdict::kNotThisFormat
+                     : Identification::Verdict::kDamaged;
+  }
+  return id;
+}
+
+}  // namespace jw::host

@@ -1,0 +1,108 @@
+// Runs the filter over one document and turns its output calls into EventSink events.
+//
+// A Conversion owns the filter instance and its local record for its whole life (both are given
+// back in the destructor, whatever happened), registers the twelve output routines and points
+// user word 1 at itself so that the routines find it again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "host/error.h"
+#include "host/event_sink.h"
+#include "host/filter_library.h"
+#include "host/host_stream.h"
+
+namespace jw::host {
+
+struct ConversionOptions {
+  // Names the document in error messages, normally its path.
+  std::string documentName = "document";
+  // Polled on every output call; once it answers true no further event reaches the sink and
+  // the filter is stopped at its next break. Run() then throws Error(kLimitExceeded).
+  std::function<bool()> stopRequested;
+  std::string stopMessage = "the output limit was reached";
+  // A ceiling on the filter's output calls, against documents that expand without end.
+  std::uint64_t maxOutputCalls = std::numeric_limits<std::uint64_t>::max();
+  // Answer 1 to paragraph breaks too, so that every ReadPortion() returns after one paragraph.
+  bool pauseAtParagraphs = false;
+};
+
+struct ConversionStats {
+  std::uint64_t characters = 0;   // SOOutChar calls
+  std::uint64_t paragraphs = 0;   // breaks of kind 1
+  std::uint64_t readCalls = 0;    // VwStreamRead calls
+  std::uint64_t outputCalls = 0;  // every output routine call
+};
+
+using SavedPosition = std::array<std::uint8_t, JW_POSITION_SIZE>;
+
+class Conversion {
+ public:
+  // Allocates the instance, sets up the local record and registers the output routines.
+  // Throws Error(kIo) when the filter cannot allocate its instance.
+  Conversion(const FilterLibrary& filter, HostStreamBase& stream, EventSink& sink,
+             ConversionOptions options = {});
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  ~Conversion();
+
+  // Each step throws Error with the category that fits; a read failure of the stream itself
+  // wins over what the filter made of the missing bytes.
+  void Open();
+  void StartSection();
+  // One VwStreamRead. False once the document has ended; the sink has then seen its last event.
+  bool ReadPortion();
+  // Open, StartSection and ReadPortion until the end of the document.
+  void Run();
+
+  // Between portions: VwStreamTell + VwGetData, and VwSetData + VwStreamSeek.
+  SavedPosition SavePosition();
+  void RestorePosition(const SavedPosition& position);
+
+  bool ended() const noexcept { return ended_; }
+  const ConversionStats& stats() const noexcept { return stats_; }
+
+ private:
+  friend struct OutputRoutines;
+
+  bool Forwarding();
+  std::uint16_t AnswerBreak(std::uint16_t kind);
+  void Fail(std::exception_ptr error);
+  void ThrowIfStopped();
+  [[noreturn]] void ThrowFor(ErrorCategory category, const std::string& what) const;
+
+  const FilterEntryPoints& entries_;
+  HostStreamBase& stream_;
+  EventSink& sink_;
+  ConversionOptions options_;
+  void* instance_ = nullptr;
+  void* localHandle_ = nullptr;
+  ConversionStats stats_;
+  bool opened_ = false;
+  bool ended_ = false;
+  bool stopping_ = false;
+  bool limitHit_ = false;
+  std::exception_ptr sinkError_;
+};
+
+struct Identification {
+  enum class Verdict { kDocument, kNotThisFormat, kDamaged };
+  Verdict verdict = Verdict::kNotThisFormat;
+  // Byte 8 of the file, the layout version (0..8 for a document); -1 when the file is shorter.
+  int layoutVersion = -1;
+};
+
+// Asks the filter (VwStreamOpen) whether the stream holds a document of this kind. Throws
+// Error(kIo) only when the stream itself fails.
+Identification Identify(const FilterLibrary& filter, HostStreamBase& stream,
+                        const std::string& documentName = "document");
+
+// The message a person reads for each verdict that is not kDocument.
+std::string DescribeVerdict(Identification::Verdict verdict);
+
+}  // namespace jw::host

@@ -1,0 +1,112 @@
+// Streams the filter reads documents through. Each object embeds the HostStream handle the filter
+// is given and the HostIoRoutines block it leads to; the callbacks find the object again from the
+// block's address, so no global state is needed and any number of streams can be open.
+#pragma once
+
+#include <jwfilter/host_abi.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace jw::host {
+
+class HostStreamBase {
+ public:
+  HostStreamBase();
+  HostStreamBase(const HostStreamBase&) = delete;
+  HostStreamBase& operator=(const HostStreamBase&) = delete;
+  virtual ~HostStreamBase() = default;
+
+  // The handle to pass to VwStreamOpen, VwStreamRead and VwStreamSeek.
+  HostStream* handle() noexcept { return &stream_; }
+
+  // Set when a read failed for a reason other than the end of the data, so a caller can tell an
+  // unreadable file from a damaged document (the filter sees both as missing bytes).
+  virtual std::string FailureMessage() const { return {}; }
+
+  // One byte at `position`, read through the same routines the filter uses (so it moves the
+  // stream's position); nullopt when there is none.
+  std::optional<std::uint8_t> ByteAt(std::uint32_t position);
+
+ protected:
+  virtual std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) = 0;
+  virtual std::int32_t Seek(std::int32_t origin, std::int32_t offset) = 0;
+  virtual std::int32_t Tell(std::uint32_t* position) = 0;
+
+ private:
+  // Standard layout with the routines first, so the block's address is the IoBlock's address.
+  struct IoBlock {
+    HostIoRoutines io;
+    HostStreamBase* owner;
+  };
+  static HostStreamBase& Owner(HostIoRoutines* io);
+  static std::int32_t ReadThunk(HostIoRoutines* io, void* dst, std::uint32_t want,
+                                std::uint32_t* delivered);
+  static std::int32_t SeekThunk(HostIoRoutines* io, std::int32_t origin, std::int32_t offset);
+  static std::int32_t TellThunk(HostIoRoutines* io, std::uint32_t* position);
+
+  IoBlock block_{};
+  HostStream stream_{};
+};
+
+// The position arithmetic shared by the file and memory streams: a position within [0, 2^32-2]
+// that Seek moves from the start, from the current position or from the end.
+class PositionedStream : public HostStreamBase {
+ protected:
+  explicit PositionedStream(std::uint64_t size) : size_(size) {}
+
+  std::int32_t Seek(std::int32_t origin, std::int32_t offset) override;
+  std::int32_t Tell(std::uint32_t* position) override;
+
+  std::uint64_t size() const noexcept { return size_; }
+  std::uint64_t position() const noexcept { return position_; }
+  void Advance(std::uint32_t n) noexcept { position_ += n; }
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+// A stream over bytes the caller keeps alive.
+class MemoryStream : public PositionedStream {
+ public:
+  explicit MemoryStream(std::span<const std::uint8_t> bytes)
+      : PositionedStream(bytes.size()), bytes_(bytes) {}
+
+ protected:
+  std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) override;
+  std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// A stream over a file, read by position with pread; the file is never loaded whole.
+class FileStream : public PositionedStream {
+ public:
+  // Throws Error(kIo) with the path and the system's reason when the file cannot be opened, or
+  // when it is not a regular file.
+  static std::unique_ptr<FileStream> Open(const std::string& path);
+
+  ~FileStream() override;
+
+  std::string FailureMessage() const override;
+  const std::string& path() const noexcept { return path_; }
+  std::uint64_t fileSize() const noexcept { return size(); }
+
+ protected:
+  std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) override;
+
+ private:
+  FileStream(int fd, std::string path, std::uint64_t size)
+      : PositionedStream(size), fd_(fd), path_(std::move(path)) {}
+
+  int fd_ = -1;
+  std::string path_;
+  int readErrno_ = 0;
+};
+
+}  // namespace jw::host
