@@ -1,0 +1,132 @@
+// Run-length decoding of a block's data: literal bytes, EE 00 for a literal EE, and runs
+// EE <count> <byte> with the count in LEB128 form.
+#include <algorithm>
+#include <cstdint>
+
+#include "filter/storage/block_io.h"
+
+namespace jw {
+namespace {
+
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+// A few bytes may legitimately describe billions of decoded bytes; fuzzing caps them so that
+// such inputs stay fast and real hangs stand out.
+constexpr std::int64_t kMaxRunCount = 1 << 20;
+#else
+constexpr std::int64_t kMaxRunCount = INT32_MAX;
+#endif
+
+// Reads a run's count after its first count byte. A count that the data cuts off, or one that
+// does not fit 31 bits, cannot be decoded: -1 then, and the caller ends the block.
+std::int64_t ReadRunCount(FilterInstance& in, int x) {
+  std::uint64_t count = 0;
+  unsigned shift = 0;
+  while (x & 0x80) {
+    if (x < 0) return -1;
+    const std::uint64_t group = static_cast<std::uint64_t>(x & 0x7F);
+    if (group != 0) {
+      if (shift >= 31) return -1;
+      count |= group << shift;
+    }
+    shift += 7;
+    x = FileGetByte(in);
+  }
+  if (x != 0) {
+    if (shift >= 31) return -1;
+    count |= static_cast<std::uint64_t>(x) << shift;
+  }
+  if (count > static_cast<std::uint64_t>(kMaxRunCount)) return -1;
+  return static_cast<std::int64_t>(count);
+}
+
+enum class Item { kLiteral, kRun, kBroken };
+
+// Reads one encoded item. A literal leaves its byte in `literal`; a run sets the reader's
+// repeatCount and repeatByte.
+Item ReadItem(FilterInstance& in, BlockReader& r, std::uint8_t& literal) {
+  const int b = FileGetByte(in);
+  if ((b & 0xFF) != kRunEscape) {
+    literal = static_cast<std::uint8_t>(b & 0xFF);
+    return Item::kLiteral;
+  }
+  const int x = FileGetByte(in);
+  if (x == 0) {
+    literal = kRunEscape;
+    return Item::kLiteral;
+  }
+  const std::int64_t count = ReadRunCount(in, x);
+  if (count < 0) return Item::kBroken;
+  r.repeatCount = static_cast<std::int32_t>(count);
+  r.repeatByte = static_cast<std::uint8_t>(FileGetByte(in) & 0xFF);
+  return Item::kRun;
+}
+
+void EndBlock(BlockReader& r) {
+  r.remaining = 0;
+  r.repeatCount = 0;
+}
+
+}  // namespace
+
+std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  if (r.remaining > (1 << 22)) r.remaining = 1 << 22;
+#endif
+  std::int32_t n = 0;
+  const std::int32_t capacity = r.capacity;
+  auto copyRun = [&] {
+    while (r.repeatCount > 0 && r.remaining > 0 && n < capacity) {
+      r.window[n++] = r.repeatByte;
+      --r.remaining;
+      --r.repeatCount;
+    }
+  };
+  copyRun();
+  while (r.remaining > 0 && n < capacity) {
+    std::uint8_t literal = 0;
+    switch (ReadItem(in, r, literal)) {
+      case Item::kLiteral:
+        r.window[n++] = literal;
+        --r.remaining;
+        break;
+      case Item::kRun:
+        copyRun();
+        break;
+      case Item::kBroken:
+        EndBlock(r);
+        break;
+    }
+  }
+  r.filePosition = CurrentFilePosition(in);
+  return static_cast<std::int16_t>(n);
+}
+
+std::int32_t SkipDecoded(FilterInstance& in, std::int32_t count, BlockReader& r) {
+  if (!(count < r.remaining)) return -1;
+  std::int32_t k = 0;
+  auto skipRun = [&] {
+    const std::int32_t take = std::min(r.repeatCount, std::min(count - k, r.remaining));
+    r.remaining -= take;
+    r.repeatCount -= take;
+    k += take;
+  };
+  skipRun();
+  while (k < count && r.remaining > 0) {
+    std::uint8_t literal = 0;
+    switch (ReadItem(in, r, literal)) {
+      case Item::kLiteral:
+        --r.remaining;
+        ++k;
+        break;
+      case Item::kRun:
+        skipRun();
+        break;
+      case Item::kBroken:
+        EndBlock(r);
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace jw

@@ -1,0 +1,51 @@
+// The two block sequences of the text stream, reached through the index tables of the text
+// header, and the control records of the record blocks.
+#include "filter/storage/block_io.h"
+#include "filter/text/text_ops.h"
+
+namespace jw {
+namespace {
+
+std::int32_t IndexEntryOffset(std::int16_t tableOffset, std::int16_t blockNumber) {
+  return static_cast<std::int32_t>(tableOffset) + kIndexEntrySize * blockNumber;
+}
+
+}  // namespace
+
+std::int32_t ReadControlRecord(FilterInstance& in) {
+  ControlRecord& rec = in.controlRecord;
+  if (in.position.recordsLeft <= 0) {
+    rec.type = kNoRecordLeft;
+    return 0;
+  }
+  --in.position.recordsLeft;
+  BlockReader& r = in.recordReader;
+  rec.type = static_cast<std::uint16_t>(ReaderGetByte(in, r));
+  rec.param = static_cast<std::uint8_t>(ReaderGetByte(in, r) & 0xFF);
+  const int lo = ReaderGetByte(in, r) & 0xFF;
+  const int hi = ReaderGetByte(in, r) & 0xFF;
+  rec.value = static_cast<std::uint16_t>(lo | (hi << 8));
+  return 0;
+}
+
+std::int32_t SelectTextBlock(FilterInstance& in) {
+  const TextStreamFields& t = in.textStream;
+  BlockReader& table = in.tableReader;
+  SeekReader(in, IndexEntryOffset(t.textIndexOffset, in.position.textBlockNumber), 0, table);
+  const std::uint16_t number = ReaderGetWord(in, table);
+  SetFilePosition(in, t.textHeaderPosition);
+  return FindBlock(in, in.document.textStreamId, number, in.textReader);
+}
+
+std::int32_t SelectRecordBlock(FilterInstance& in) {
+  const TextStreamFields& t = in.textStream;
+  BlockReader& table = in.tableReader;
+  SeekReader(in, IndexEntryOffset(t.recordIndexOffset, in.position.recordBlockNumber), 0, table);
+  const std::uint16_t number = ReaderGetWord(in, table);
+  ReaderGetWord(in, table);
+  in.position.recordsLeft = static_cast<std::int16_t>(ReaderGetWord(in, table));
+  SetFilePosition(in, t.textHeaderPosition);
+  return FindBlock(in, in.document.textStreamId, number, in.recordReader);
+}
+
+}  // namespace jw
