@@ -1,0 +1,110 @@
+#include "docwriter/content.h"
+
+#include <algorithm>
+
+namespace jw::docwriter {
+
+Content& Content::paragraph(uint16_t format) {
+  if (open_) endParagraph();
+  if (!started_) {
+    firstFormat_ = format;
+  } else if (format != currentFormat_ && lastEnd_) {
+    // Read before the 13, the change is announced at the start of the new paragraph.
+    Piece change{ControlRecord{record_type::kParagraphFormat, 0, format}, {}};
+    pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(*lastEnd_), change);
+  } else if (format != currentFormat_) {
+    formatChange(format);
+  }
+  started_ = true;
+  open_ = true;
+  currentFormat_ = format;
+  lastEnd_.reset();
+  return *this;
+}
+
+Content& Content::endParagraph() {
+  const uint8_t end = kParagraphEnd;
+  rawText(std::span(&end, 1));
+  lastEnd_ = pieces_.size() - 1;
+  open_ = false;
+  return *this;
+}
+
+Content& Content::text(std::string_view chars) {
+  Bytes bytes(chars.begin(), chars.end());
+  return rawText(bytes);
+}
+
+Content& Content::rawText(std::span<const uint8_t> bytes) {
+  if (!started_) {
+    started_ = true;
+    open_ = true;
+  }
+  pieces_.push_back(Piece{std::nullopt, Bytes(bytes.begin(), bytes.end())});
+  return *this;
+}
+
+Content& Content::height(uint16_t halfPoints) {
+  return record(record_type::kHeight, static_cast<uint16_t>(halfPoints * kHeightValueScale));
+}
+
+Content& Content::field(Field kind) {
+  record(record_type::kField, static_cast<uint16_t>(kind));
+  const uint8_t code = kFieldCode;
+  return rawText(std::span(&code, 1));
+}
+
+Content& Content::record(uint8_t type, uint16_t value) {
+  pieces_.push_back(Piece{ControlRecord{type, 0, value}, {}});
+  return *this;
+}
+
+TextStreams Content::layout() const {
+  struct Owner {
+    ControlRecord record;
+    uint32_t runLength = 0;
+  };
+  std::vector<Owner> owners = {
+      {{record_type::kLongRun, kLongRunMarker, 0}, 0},
+      {{record_type::kStreamMarker, 0, 0}, 0},
+      {{record_type::kParagraphFormat, 0, firstFormat_}, 0},
+  };
+  TextStreams streams;
+  for (const Piece& piece : pieces_) {
+    if (piece.record) {
+      owners.push_back({*piece.record, 0});
+    } else {
+      owners.back().runLength += static_cast<uint32_t>(piece.text.size());
+      streams.text.insert(streams.text.end(), piece.text.begin(), piece.text.end());
+    }
+  }
+  if (open_) {
+    owners.back().runLength += 1;
+    streams.text.push_back(kParagraphEnd);
+  }
+
+  for (size_t i = 0; i < owners.size(); ++i) {
+    ControlRecord record = owners[i].record;
+    uint32_t left = owners[i].runLength;
+    if (i < 2) {  // the two fixed opening records own no text
+      streams.records.push_back(record);
+      continue;
+    }
+    if (left <= kMaxShortRun) {
+      record.param = static_cast<uint8_t>(left);
+      streams.records.push_back(record);
+      continue;
+    }
+    // Too long for the one-byte length: the record owns nothing and long runs carry the text.
+    streams.records.push_back(record);
+    while (left > 0) {
+      uint32_t piece = std::min<uint32_t>(left, kMaxLongRun);
+      streams.records.push_back(
+          {record_type::kLongRun, kLongRunMarker, static_cast<uint16_t>(piece)});
+      left -= piece;
+    }
+  }
+  return streams;
+}
+
+}  // namespace jw::docwriter

@@ -1,0 +1,16 @@
+#include "docwriter/control_record.h"
+
+namespace jw::docwriter {
+
+Bytes encodeRecords(std::span<const ControlRecord> records) {
+  Bytes out;
+  out.reserve(records.size() * kRecordSize);
+  for (const ControlRecord& record : records) {
+    appendU8(out, record.type);
+    appendU8(out, record.param);
+    appendU16(out, record.value);
+  }
+  return out;
+}
+
+}  // namespace jw::docwriter
