@@ -1,0 +1,34 @@
+// Code pages of DOS-era documents: bytes 128..255 to Unicode. Bytes 0..127 are ASCII in all of
+// them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace jw::convert {
+
+enum class CodePage : std::uint16_t {
+  k437 = 437,      // IBM PC, the default of the DOS programs that wrote these documents
+  k850 = 850,      // DOS Latin-1
+  k1252 = 1252,    // Windows Western
+  kLatin1 = 28591  // ISO-8859-1
+};
+
+// Undefined bytes (five in 1252) give U+FFFD.
+char32_t ToUnicode(CodePage codePage, std::uint8_t byte);
+
+// Accepts "437", "cp437", "850", "cp850", "1252", "cp1252", "windows-1252", "latin1",
+// "iso-8859-1" and "iso8859-1", in any letter case.
+std::optional<CodePage> ParseCodePage(std::string_view name);
+
+// One canonical name per code page, for a usage message or an error listing the choices.
+std::span<const std::string_view> CodePageNames();
+
+std::string_view CodePageName(CodePage codePage);
+
+// C0 and C1 controls and DEL: no text format shows them, so the renderers drop them.
+constexpr bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace jw::convert

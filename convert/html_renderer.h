@@ -1,0 +1,70 @@
+// One standalone HTML5 page in UTF-8.
+//
+// Each paragraph is a <p> whose inline style carries its alignment, indents and spacing; each run
+// of like-formatted text is one <span> whose style carries font, size and attributes (sub- and
+// superscript as <sub>/<sup> inside it), so elements never overlap. Paragraphs keep white space
+// (`white-space: pre-wrap`) and tabs are literal tab characters: CSS has no tab stops, so
+// `tab-size` is set from the paragraph's first stop, which honours evenly spaced stops exactly.
+// A page break closes the paragraph and writes <hr class="page-break">, which prints as a page
+// break. Optional hyphens are &shy;. Fields are empty <span class="field" data-field="date|page">
+// elements: there is no date or page number to show, but the place is kept.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "convert/char_format.h"
+#include "convert/output.h"
+#include "convert/paragraph_format.h"
+#include "convert/renderer.h"
+
+namespace jw::convert {
+
+class HtmlRenderer final : public Renderer {
+ public:
+  HtmlRenderer(std::ostream& out, const RenderOptions& options);
+
+  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override;
+  void FontEntry(const host::FontInfo& font) override;
+  void CharHeight(std::uint16_t halfPoints) override;
+  void Font(std::uint16_t fontNumber) override;
+  void AttributeChanged(host::Attribute attribute, bool on) override;
+  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override;
+  void AlignmentChanged(host::Alignment alignment) override;
+  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
+                        std::int32_t after) override;
+  void BeginTabStops() override;
+  void TabStopDefined(const host::TabStop& stop) override;
+  void Character(std::uint8_t byte) override;
+  void SpecialCharacter(host::Special special) override;
+  void Break(host::BreakKind kind) override;
+
+ private:
+  void DoFinish() override;
+  void Start();
+  void Inline(std::string_view html);
+  void OpenParagraph();
+  void CloseParagraph();
+  void CloseSpan();
+  std::string SpanStyle(const CharFormat& format) const;
+
+  Output out_;
+  CodePage codePage_;
+  std::string title_;
+  bool started_ = false;
+  std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font-family values by number
+  ParagraphFormatCollector paragraph_;
+  CharFormat wanted_;
+  bool paragraphOpen_ = false;      // a <p> is open
+  bool paragraphShown_ = false;     // the current paragraph has written something
+  std::optional<CharFormat> span_;  // the format of the open run, if one is open
+  bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)
+  std::string_view vertical_;       // "sub" or "sup" while the run wrote one
+  std::string scratch_;
+};
+
+}  // namespace jw::convert

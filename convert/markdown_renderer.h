@@ -1,0 +1,56 @@
+// CommonMark (with the ~~strike-through~~ of GitHub's dialect): paragraphs as blocks separated by
+// blank lines.
+//
+// Emphasis markers must touch text: `** bold**` is no emphasis. So whitespace is held back until
+// the next visible character, markers that close are written before it and markers that open
+// after it. Attributes are closed at the end of every block and reopened in the next while on.
+// Line breaks are `<br>` and a newline (two trailing spaces would vanish in editors, and two
+// breaks in a row would end the paragraph); a page break ends the block and writes a thematic
+// break. Whitespace and line breaks at the start of a line, and empty paragraphs, cannot be
+// shown, and are dropped. Optional hyphens and fields write nothing, as in plain text.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "convert/char_format.h"
+#include "convert/output.h"
+#include "convert/renderer.h"
+
+namespace jw::convert {
+
+class MarkdownRenderer final : public Renderer {
+ public:
+  MarkdownRenderer(std::ostream& out, const RenderOptions& options);
+
+  void AttributeChanged(host::Attribute attribute, bool on) override;
+  void Character(std::uint8_t byte) override;
+  void SpecialCharacter(host::Special special) override;
+  void Break(host::BreakKind kind) override;
+
+ private:
+  // Where the next visible character falls, for the characters that start a block construct
+  // only there ("# ", "- ", "1. ", a setext underline).
+  enum class LineState { kStart, kDigits, kBody };
+
+  void DoFinish() override;
+  void Whitespace(char32_t c);
+  void Visible(char32_t c);
+  void LineBreak();
+  void EndBlock();
+  void Reconcile();
+  void WriteEscaped(char32_t c);
+
+  Output out_;
+  CodePage codePage_;
+  AttributeSet wanted_;                // attributes in force in the document
+  std::vector<host::Attribute> open_;  // markers written and not closed, innermost last
+  std::string pending_;                // whitespace and breaks held back, as Markdown
+  bool blockOpen_ = false;             // the current block has written something
+  bool anyBlock_ = false;              // some block was written, so the next needs a blank line
+  LineState line_ = LineState::kStart;
+};
+
+}  // namespace jw::convert

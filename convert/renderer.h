@@ -1,0 +1,76 @@
+// Renderers: event sinks that write a document in one output format as its events arrive.
+// Each keeps at most the state of the paragraph in progress (plus the font table), so memory stays
+// flat for any document length.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convert/codepage.h"
+#include "host/event_sink.h"
+
+namespace jw::convert {
+
+enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace };
+
+// Accepts "text" ("txt"), "markdown" ("md"), "html" ("htm"), "rtf" and "trace".
+std::optional<Format> ParseFormat(std::string_view name);
+// One canonical name per format, for a usage message or an error listing the choices.
+std::span<const std::string_view> FormatNames();
+std::string_view FormatName(Format format);
+
+struct RenderOptions {
+  CodePage codePage = CodePage::k437;  // how Character bytes and font names are read
+  std::string title;                   // HTML <title>; "Document" when empty
+};
+
+struct RenderStats {
+  std::uint64_t characters = 0;  // Character events: the document's text bytes
+  std::uint64_t paragraphs = 0;  // paragraph breaks, plus a last paragraph left open with content
+};
+
+class Renderer : public host::EventSink {
+ public:
+  const RenderStats& Stats() const { return stats_; }
+
+  // Completes the output (closes what is open) for a document whose events stopped short of
+  // Break(kEndOfDocument), e.g. after a read error. Break(kEndOfDocument) calls it; later calls
+  // do nothing.
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (paragraphHasContent_) ++stats_.paragraphs;
+    paragraphHasContent_ = false;
+    DoFinish();
+  }
+
+ protected:
+  virtual void DoFinish() = 0;
+
+  // Renderers call these from their event handlers so that every format counts alike.
+  void CountCharacter() {
+    ++stats_.characters;
+    paragraphHasContent_ = true;
+  }
+  void CountSpecial() { paragraphHasContent_ = true; }
+  void CountParagraphBreak() {
+    ++stats_.paragraphs;
+    paragraphHasContent_ = false;
+  }
+  bool finished() const { return finished_; }
+
+ private:
+  RenderStats stats_;
+  bool paragraphHasContent_ = false;
+  bool finished_ = false;
+};
+
+std::unique_ptr<Renderer> MakeRenderer(Format format, std::ostream& out,
+                                       const RenderOptions& options);
+
+}  // namespace jw::convert

@@ -1,0 +1,240 @@
+#include "convert/rtf_renderer.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string_view>
+
+#include "convert/font_family.h"
+
+namespace jw::convert {
+namespace {
+
+std::string_view FamilyWord(GenericFamily family) {
+  switch (family) {
+    case GenericFamily::kSerif:
+      return "\\froman";
+    case GenericFamily::kSansSerif:
+      return "\\fswiss";
+    case GenericFamily::kMonospace:
+      return "\\fmodern";
+    case GenericFamily::kUnknown:
+      break;
+  }
+  return "\\fnil";
+}
+
+struct Toggle {
+  host::Attribute attribute;
+  std::string_view on;
+  std::string_view off;
+};
+
+constexpr std::array<Toggle, 4> kToggles = {{
+    {host::Attribute::kBold, "\\b", "\\b0"},
+    {host::Attribute::kItalic, "\\i", "\\i0"},
+    {host::Attribute::kUnderline, "\\ul", "\\ulnone"},
+    {host::Attribute::kStrikethrough, "\\strike", "\\strike0"},
+}};
+
+}  // namespace
+
+RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
+    : out_(out), rtf_(out_), codePage_(options.codePage) {}
+
+void RtfRenderer::FontEntry(const host::FontInfo& font) {
+  if (header_ == Header::kDone) return;  // too late: the table is written
+  if (header_ == Header::kNone) {
+    rtf_.Word("{\\rtf1\\ansi\\deff", font.number);
+    rtf_.Raw("{\\fonttbl");
+    header_ = Header::kInFontTable;
+  }
+  std::string name;
+  for (const char byte : font.name) {
+    const char32_t c = ToUnicode(codePage_, static_cast<std::uint8_t>(byte));
+    if (!IsControl(c)) AppendUtf8(name, c);
+  }
+  rtf_.Raw("{");
+  rtf_.Word("\\f", font.number);
+  rtf_.Word(FamilyWord(GuessGenericFamily(name)));
+  for (const char byte : font.name) {
+    const char32_t c = ToUnicode(codePage_, static_cast<std::uint8_t>(byte));
+    if (!IsControl(c)) rtf_.Text(c, /*inName=*/true);
+  }
+  rtf_.Raw(";}");
+  fonts_.insert(font.number);
+}
+
+void RtfRenderer::EndFontTable() { EnsureHeader(); }
+
+void RtfRenderer::EnsureHeader() {
+  switch (header_) {
+    case Header::kNone:
+      rtf_.Raw("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n");
+      break;
+    case Header::kInFontTable:
+      rtf_.Raw("}\n");
+      break;
+    case Header::kDone:
+      return;
+  }
+  header_ = Header::kDone;
+}
+
+void RtfRenderer::CharHeight(std::uint16_t halfPoints) { wanted_.halfPoints = halfPoints; }
+void RtfRenderer::Font(std::uint16_t fontNumber) { wanted_.font = fontNumber; }
+void RtfRenderer::AttributeChanged(host::Attribute attribute, bool on) {
+  wanted_.attributes.Set(attribute, on);
+}
+
+void RtfRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
+  paragraph_.Indents(left, right, firstLine);
+}
+void RtfRenderer::AlignmentChanged(host::Alignment alignment) { paragraph_.Alignment(alignment); }
+void RtfRenderer::ParagraphSpacing(std::int32_t, std::int32_t lineHeight, std::int32_t before,
+                                   std::int32_t after) {
+  paragraph_.Spacing(lineHeight, before, after);
+}
+void RtfRenderer::BeginTabStops() { paragraph_.BeginTabStops(); }
+void RtfRenderer::TabStopDefined(const host::TabStop& stop) { paragraph_.TabStop(stop); }
+
+void RtfRenderer::OpenParagraph() {
+  EnsureHeader();
+  if (paragraphOpen_) return;
+  paragraphOpen_ = true;
+  const ParagraphFormat& format = paragraph_.format();
+  rtf_.Word("\\pard");
+  switch (format.alignment) {
+    case host::Alignment::kRight:
+      rtf_.Word("\\qr");
+      break;
+    case host::Alignment::kCentre:
+      rtf_.Word("\\qc");
+      break;
+    case host::Alignment::kJustified:
+      rtf_.Word("\\qj");
+      break;
+    case host::Alignment::kLeft:
+      rtf_.Word("\\ql");
+      break;
+  }
+  if (format.left != 0) rtf_.Word("\\li", format.left);
+  if (format.right != 0) rtf_.Word("\\ri", format.right);
+  // RTF's first-line indent is relative to the left indent.
+  if (format.firstLine != format.left) {
+    rtf_.Word("\\fi", std::int64_t{format.firstLine} - format.left);
+  }
+  if (format.lineHeight > 0) {
+    // Positive \sl is "at least": a larger font still gets room.
+    rtf_.Word("\\sl", format.lineHeight);
+    rtf_.Word("\\slmult0");
+  }
+  if (format.before != 0) rtf_.Word("\\sb", format.before);
+  if (format.after != 0) rtf_.Word("\\sa", format.after);
+  for (const host::TabStop& stop : format.tabs) {
+    switch (stop.type) {
+      case host::TabType::kRight:
+        rtf_.Word("\\tqr");
+        break;
+      case host::TabType::kCentre:
+        rtf_.Word("\\tqc");
+        break;
+      case host::TabType::kDecimal:
+        rtf_.Word("\\tqdec");
+        break;
+      case host::TabType::kLeft:
+        break;
+    }
+    if (stop.leader == '.') rtf_.Word("\\tldot");
+    if (stop.leader == '_') rtf_.Word("\\tlul");
+    rtf_.Word("\\tx", stop.position);
+  }
+}
+
+void RtfRenderer::ApplyCharFormat() {
+  OpenParagraph();
+  for (const Toggle& toggle : kToggles) {
+    const bool on = wanted_.attributes.Has(toggle.attribute);
+    if (on != written_.attributes.Has(toggle.attribute)) {
+      rtf_.Word(on ? toggle.on : toggle.off);
+      written_.attributes.Set(toggle.attribute, on);
+    }
+  }
+  const Vertical vertical = wanted_.attributes.Has(host::Attribute::kSuperscript) ? Vertical::kSuper
+                            : wanted_.attributes.Has(host::Attribute::kSubscript) ? Vertical::kSub
+                                                                                  : Vertical::kNone;
+  if (vertical != vertical_) {
+    rtf_.Word(vertical == Vertical::kSuper ? "\\super"
+              : vertical == Vertical::kSub ? "\\sub"
+                                           : "\\nosupersub");
+    vertical_ = vertical;
+  }
+  if (wanted_.font && *wanted_.font != written_.font && fonts_.contains(*wanted_.font)) {
+    rtf_.Word("\\f", *wanted_.font);
+    written_.font = wanted_.font;
+  }
+  if (wanted_.halfPoints && *wanted_.halfPoints > 0 && wanted_.halfPoints != written_.halfPoints) {
+    rtf_.Word("\\fs", *wanted_.halfPoints);
+    written_.halfPoints = wanted_.halfPoints;
+  }
+}
+
+void RtfRenderer::Character(std::uint8_t byte) {
+  CountCharacter();
+  const char32_t c = ToUnicode(codePage_, byte);
+  if (IsControl(c)) return;
+  ApplyCharFormat();
+  rtf_.Text(c);
+}
+
+void RtfRenderer::SpecialCharacter(host::Special special) {
+  CountSpecial();
+  ApplyCharFormat();
+  switch (special) {
+    case host::Special::kTab:
+      rtf_.Word("\\tab");
+      break;
+    case host::Special::kPageBreak:
+      rtf_.Word("\\page");
+      break;
+    case host::Special::kLineBreak:
+      rtf_.Word("\\line");
+      break;
+    case host::Special::kNonBreakingSpace:
+      rtf_.Raw("\\~");
+      break;
+    case host::Special::kOptionalHyphen:
+      rtf_.Raw("\\-");
+      break;
+    case host::Special::kNonBreakingHyphen:
+      rtf_.Raw("\\_");
+      break;
+    case host::Special::kDateField:
+      rtf_.Raw("{\\field{\\*\\fldinst DATE}{\\fldrslt}}");
+      break;
+    case host::Special::kPageNumberField:
+      rtf_.Raw("{\\field{\\*\\fldinst PAGE}{\\fldrslt}}");
+      break;
+  }
+}
+
+void RtfRenderer::Break(host::BreakKind kind) {
+  if (kind == host::BreakKind::kEndOfDocument) {
+    Finish();
+    return;
+  }
+  if (kind != host::BreakKind::kParagraph) return;
+  CountParagraphBreak();
+  OpenParagraph();
+  rtf_.Raw("\\par\n");
+  paragraphOpen_ = false;
+}
+
+void RtfRenderer::DoFinish() {
+  EnsureHeader();
+  if (paragraphOpen_) rtf_.Raw("\\par\n");
+  paragraphOpen_ = false;
+  rtf_.Raw("}\n");
+}
+
+}  // namespace jw::convert

@@ -1,0 +1,70 @@
+#include "convert/text_renderer.h"
+
+namespace jw::convert {
+
+TextRenderer::TextRenderer(std::ostream& out, const RenderOptions& options)
+    : out_(out), codePage_(options.codePage) {}
+
+void TextRenderer::BeginContent() {
+  for (; pendingEmptyLines_ > 0; --pendingEmptyLines_) out_.Put('\n');
+  lineOpen_ = true;
+}
+
+void TextRenderer::Character(std::uint8_t byte) {
+  CountCharacter();
+  const char32_t c = ToUnicode(codePage_, byte);
+  if (IsControl(c)) return;
+  BeginContent();
+  out_.PutUtf8(c);
+}
+
+void TextRenderer::SpecialCharacter(host::Special special) {
+  CountSpecial();
+  char32_t c = 0;
+  switch (special) {
+    case host::Special::kTab:
+      c = '\t';
+      break;
+    case host::Special::kPageBreak:
+      c = '\f';
+      break;
+    case host::Special::kLineBreak:
+      c = '\n';
+      break;
+    case host::Special::kNonBreakingSpace:
+      c = 0x00A0;
+      break;
+    case host::Special::kNonBreakingHyphen:
+      c = 0x2011;
+      break;
+    case host::Special::kOptionalHyphen:
+    case host::Special::kDateField:
+    case host::Special::kPageNumberField:
+      return;
+  }
+  if (c == 0) return;  // a code this host does not know
+  BeginContent();
+  out_.PutUtf8(c);
+}
+
+void TextRenderer::Break(host::BreakKind kind) {
+  if (kind == host::BreakKind::kEndOfDocument) {
+    Finish();
+    return;
+  }
+  if (kind != host::BreakKind::kParagraph) return;
+  CountParagraphBreak();
+  if (lineOpen_) {
+    out_.Put('\n');
+  } else {
+    ++pendingEmptyLines_;
+  }
+  lineOpen_ = false;
+}
+
+void TextRenderer::DoFinish() {
+  if (lineOpen_) out_.Put('\n');
+  lineOpen_ = false;
+}
+
+}  // namespace jw::convert

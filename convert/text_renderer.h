@@ -1,0 +1,36 @@
+// Plain UTF-8 text: one line per paragraph.
+//
+// Tabs are '\t', line breaks '\n', page breaks '\f', the non-breaking space U+00A0 and the
+// non-breaking hyphen U+2011. Optional hyphens are dropped: they only mark where a line may be
+// broken, which plain text leaves to whoever reads it. Date and page-number fields write nothing:
+// the document holds no text for them, and a made-up date would make the output change from run to
+// run. Empty paragraphs are kept as empty lines, except at the end of the document.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "convert/output.h"
+#include "convert/renderer.h"
+
+namespace jw::convert {
+
+class TextRenderer final : public Renderer {
+ public:
+  TextRenderer(std::ostream& out, const RenderOptions& options);
+
+  void Character(std::uint8_t byte) override;
+  void SpecialCharacter(host::Special special) override;
+  void Break(host::BreakKind kind) override;
+
+ private:
+  void DoFinish() override;
+  void BeginContent();
+
+  Output out_;
+  CodePage codePage_;
+  bool lineOpen_ = false;                // something of the current paragraph was written
+  std::uint64_t pendingEmptyLines_ = 0;  // empty paragraphs not yet written, in case none follows
+};
+
+}  // namespace jw::convert
