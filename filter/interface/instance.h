@@ -42,6 +42,8 @@ struct FilterInstance {
   std::uint64_t user1;
   std::uint64_t user2;
   FilterInstance* self;  // the allocation, released by VwFreeProc
+  // Implementation state of its own, which hosts never see, follows here.
+  std::int64_t fuzzWorkLeft;  // fuzzing builds only: see filter/storage/work_budget.h
 };
 
 static_assert(offsetof(FilterInstance, position) == 0);

@@ -1,5 +1,6 @@
 // The chain of blocks: headers and the search for a block of a stream.
 #include "filter/storage/block_io.h"
+#include "filter/storage/work_budget.h"
 
 namespace jw {
 
@@ -11,6 +12,7 @@ int ReadBlockHeader(FilterInstance& in) {
   h.flags = FileGetWord(in);
   h.blockNumber = FileGetWord(in);
   h.decodedLength = FileGetLong(in);
+  if (!SpendWork(in, kBlockHeaderSize)) return -1;
   return h.magic == kBlockMagic ? 1 : -1;
 }
 

@@ -7,6 +7,7 @@
 #include "filter/interface/export.h"
 #include "filter/interface/file_types.h"
 #include "filter/storage/block_io.h"
+#include "filter/storage/work_budget.h"
 
 namespace jw {
 namespace {
@@ -25,6 +26,7 @@ void FillFileInfo(void* info) {
 
 void PrepareInstance(FilterInstance& in, void* stream) {
   in.hostStream = stream;
+  ResetWorkBudget(in);
   in.fileBuffer.bytesLeft = 0;
   in.fileBuffer.bytesValid = 0;
   in.fileBuffer.windowPosition = 0;

@@ -2,6 +2,8 @@
 
 #include <jwfilter/host_abi.h>
 
+#include "filter/storage/work_budget.h"
+
 namespace jw {
 namespace {
 
@@ -31,6 +33,11 @@ std::int32_t SetFilePosition(FilterInstance& in, std::int32_t p) {
 int FillFileBuffer(FilterInstance& in) {
   FileBuffer& fb = in.fileBuffer;
   fb.windowPosition = Add32(fb.windowPosition, fb.bytesValid);
+  if (!SpendWork(in, kFileWindowSize)) {
+    fb.bytesValid = 0;
+    fb.bytesLeft = -1;
+    return -1;
+  }
   HostSeek(in, JW_SEEK_FROM_START, fb.windowPosition);
   std::uint32_t delivered = 0;
   HostIoRoutines* io = Io(in);

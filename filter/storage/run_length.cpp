@@ -4,14 +4,16 @@
 #include <cstdint>
 
 #include "filter/storage/block_io.h"
+#include "filter/storage/work_budget.h"
 
 namespace jw {
 namespace {
 
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-// A few bytes may legitimately describe billions of decoded bytes; fuzzing caps them so that
-// such inputs stay fast and real hangs stand out.
+// A few bytes may legitimately describe billions of decoded bytes; fuzzing caps runs and blocks
+// so that such inputs stay fast and real hangs stand out.
 constexpr std::int64_t kMaxRunCount = 1 << 20;
+constexpr std::int32_t kMaxFuzzBlockRemaining = 1 << 22;
 #else
 constexpr std::int64_t kMaxRunCount = INT32_MAX;
 #endif
@@ -70,8 +72,9 @@ void EndBlock(BlockReader& r) {
 
 std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-  if (r.remaining > (1 << 22)) r.remaining = 1 << 22;
+  if (r.remaining > kMaxFuzzBlockRemaining) r.remaining = kMaxFuzzBlockRemaining;
 #endif
+  if (!SpendWork(in, r.capacity)) EndBlock(r);
   std::int32_t n = 0;
   const std::int32_t capacity = r.capacity;
   auto copyRun = [&] {
