@@ -1,0 +1,76 @@
+#include "docwriter/markup.h"
+
+#include <gtest/gtest.h>
+
+#include "reference_reader.h"
+
+namespace jw::docwriter {
+namespace {
+
+std::string rendered(std::string_view markup) {
+  std::optional<test::TextOf> text = test::readText(parseMarkup(markup, 3).serialize());
+  return text ? test::render(text->records, text->text) : "unreadable";
+}
+
+TEST(MarkupTest, TextAndTags) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"one\nparagraph\n\ntwo", "{fmt 1}one paragraph|two|"},
+      {"{b}B{/b}{i}I{/i}{u}U{/u}{s}S{/s}", "{fmt 1}<b>B</b><i>I</i><u>U</u><s>S</s>|"},
+      {"x{sup}2{/sup}{sub}i{/sub}", "{fmt 1}x<sup>2</script><sub>i</script>|"},
+      {".font Times code=0x22\n{font Times}{size 10.5}a{font 0}",
+       "{fmt 1}{font 0}{h 105}a{font 0}|"},
+      {"a{tab}b{br}c{page}d{nbsp}e{-}f", "{fmt 1}a{tab}b{br}c{page}d{nbsp}e{-}f|"},
+      {"{date} {pageno}", "{fmt 1}{field 7}{5} {field 4}{5}|"},
+      {"{{}} caf\xC3\xA9", "{fmt 1}{}} caf\x82|"},
+      {"# comment\n{}\n\n.format align=right\nr\n\n.format\nd", "{fmt 1}{fmt 2}|r{fmt 1}|d|"},
+  };
+  for (const auto& [markup, expected] : cases) {
+    EXPECT_EQ(rendered(markup), expected) << markup;
+  }
+}
+
+TEST(MarkupTest, FormatAndPageSettings) {
+  Document doc = parseMarkup(
+      ".page width=8in left=1in right=0.5in tab=0.25in\n"
+      ".format align=justify left=1in right=720 first=-0.5in before=6pt after=3pt line=18pt "
+      "tabs=L1in,R2in.,C3in_,D4in\ntext",
+      8);
+  EXPECT_EQ(doc.page.pageWidth, 11520);
+  EXPECT_EQ(doc.page.leftMargin, 1440);
+  EXPECT_EQ(doc.page.rightMargin, 720);
+  EXPECT_EQ(doc.page.defaultTabInterval, 360);
+  ASSERT_EQ(doc.formats().size(), 2u);
+  const ParagraphFormat& f = doc.formats()[1];
+  EXPECT_EQ(f.alignment, Alignment::kJustified);
+  EXPECT_EQ(f.leftIndent, 1440);
+  EXPECT_EQ(f.rightIndent, 720);
+  EXPECT_EQ(f.firstLineOffset, -720);
+  EXPECT_EQ(f.spaceBefore, 2);
+  EXPECT_EQ(f.spaceAfter, 1);
+  EXPECT_EQ(f.lineSpacing, 3);
+  EXPECT_EQ(f.tabWords,
+            (std::vector<uint16_t>{tabWord(TabType::kLeft, TabLeader::kNone, 1440),
+                                   tabWord(TabType::kRight, TabLeader::kDots, 2880),
+                                   tabWord(TabType::kCentre, TabLeader::kUnderline, 4320),
+                                   tabWord(TabType::kDecimal, TabLeader::kNone, 5760)}));
+}
+
+TEST(MarkupTest, ErrorsNameTheLine) {
+  const std::vector<std::pair<const char*, size_t>> cases = {
+      {"ok\n\n{bold}", 3},      {"{b", 1},       {"a\n.format align=middle", 2}, {".font", 1},
+      {".page colour=red", 1},  {".nothing", 1}, {"{font Missing}", 1},          {"{size 0}", 1},
+      {"\xE2\x82\xAC", 1},  // the euro sign is not in code page 437
+      {".format tabs=X1in", 1},
+  };
+  for (const auto& [markup, line] : cases) {
+    try {
+      parseMarkup(markup, 3);
+      ADD_FAILURE() << "accepted: " << markup;
+    } catch (const MarkupError& e) {
+      EXPECT_EQ(e.line(), line) << markup << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jw::docwriter

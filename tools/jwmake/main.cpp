@@ -1,0 +1,91 @@
+// jwmake: writes a JustWrite / Q&A Write document from the markup of docs/jwmake-markup.md.
+//
+// Exit status: 0 written; 1 the input cannot be read, is not valid markup, or the output cannot
+// be written; 2 the command line is wrong.
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "docwriter/markup.h"
+#include "output_file.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+bool readInput(const std::string& path, std::string& text) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Writes a JustWrite / Q&A Write document from plain-text markup."};
+  std::string input;
+  std::string output;
+  unsigned layout = 3;
+  bool rawBytes = false;
+  uint32_t textBlockSize = 0;
+  uint16_t recordsPerBlock = 0;
+  app.add_option("input", input, "markup file, or - for standard input")->required();
+  app.add_option("-o,--output", output, "document to write (default: the input name with .jw)");
+  app.add_option("-l,--layout", layout, "layout version, 0 to 8")
+      ->capture_default_str()
+      ->check(CLI::Range(0u, 8u));
+  app.add_flag("--bytes", rawBytes, "write text bytes as they are instead of reading UTF-8");
+  app.add_option("--text-block-size", textBlockSize, "characters per text block")
+      ->check(CLI::Range(1u, 65535u));
+  app.add_option("--records-per-block", recordsPerBlock, "control records per record block")
+      ->check(CLI::Range(1u, 16383u));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int status = app.exit(e);
+    return status == 0 ? 0 : kExitUsage;
+  }
+  if (output.empty()) {
+    if (input == "-") {
+      std::cerr << "jwmake: --output is needed when reading standard input\n";
+      return kExitUsage;
+    }
+    size_t dot = input.find_last_of('.');
+    size_t slash = input.find_last_of('/');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    output = (hasExtension ? input.substr(0, dot) : input) + ".jw";
+  }
+
+  std::string source;
+  if (!readInput(input, source)) {
+    std::cerr << "jwmake: cannot read " << input << "\n";
+    return kExitFailure;
+  }
+  try {
+    using jw::docwriter::TextEncoding;
+    jw::docwriter::Document doc =
+        jw::docwriter::parseMarkup(source, static_cast<uint8_t>(layout),
+                                   rawBytes ? TextEncoding::kBytes : TextEncoding::kUtf8);
+    if (textBlockSize != 0) doc.blocks.textBlockSize = textBlockSize;
+    if (recordsPerBlock != 0) doc.blocks.recordsPerBlock = recordsPerBlock;
+    std::string failure = jw::jwmake::writeFileAtomically(output, doc.serialize());
+    if (!failure.empty()) {
+      std::cerr << "jwmake: " << failure << "\n";
+      return kExitFailure;
+    }
+  } catch (const jw::docwriter::MarkupError& e) {
+    std::cerr << "jwmake: " << input << ": " << e.what() << "\n";
+    return kExitFailure;
+  }
+  return 0;
+}
