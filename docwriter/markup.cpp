@@ -73,7 +73,8 @@ class Parser {
       return;
     }
     if (paragraph_.empty()) paragraphLine_ = lineNumber_;
-    if (!paragraph_.empty()) paragraph_ += ' ';
+    // A line break already separates the lines; a space would start the next one.
+    if (!paragraph_.empty() && !lower(paragraph_).ends_with("{br}")) paragraph_ += ' ';
     paragraph_ += trim(line);
   }
 

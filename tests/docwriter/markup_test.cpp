@@ -15,6 +15,7 @@ std::string rendered(std::string_view markup) {
 TEST(MarkupTest, TextAndTags) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"one\nparagraph\n\ntwo", "{fmt 1}one paragraph|two|"},
+      {"line{br}\nnext", "{fmt 1}line{br}next|"},
       {"{b}B{/b}{i}I{/i}{u}U{/u}{s}S{/s}", "{fmt 1}<b>B</b><i>I</i><u>U</u><s>S</s>|"},
       {"x{sup}2{/sup}{sub}i{/sub}", "{fmt 1}x<sup>2</script><sub>i</script>|"},
       {".font Times code=0x22\n{font Times}{size 10.5}a{font 0}",
