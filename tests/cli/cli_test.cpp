@@ -1,0 +1,239 @@
+// jwconvert end to end: the built tool run on small documents written for each case.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/documents.h"
+#include "cli/run_process.h"
+
+namespace jw {
+namespace {
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "jwconvert-test-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const fs::path& rel, const std::vector<std::uint8_t>& bytes) {
+    const fs::path p = dir_ / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+    return p;
+  }
+  fs::path WriteText(const fs::path& rel, const std::string& text) {
+    return Write(rel, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  ProcessResult Run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), JWCONVERT_PATH);
+    return RunProcess(args, env);
+  }
+  // Every file below `root`, relative to it, so a test sees leftovers too.
+  static std::vector<std::string> Tree(const fs::path& root) {
+    std::vector<std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) files.push_back(e.path().lexically_relative(root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Cli, ConvertsOneDocumentToStandardOutput) {
+  const auto doc = Write("letter.jw", testdocs::Letter(3, {"Dear reader", "Second paragraph"}));
+  const auto r = Run({doc.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Dear reader"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Second paragraph"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(static_cast<unsigned char>(r.out[0]), 0xEF) << "no byte order mark";
+}
+
+TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
+  const auto junk = WriteText("notes.txt", "just some text, not a document\n");
+  const auto damaged = Write("damaged.jw", testdocs::DamagedStructure());
+  const auto noText = Write("notext.jw", testdocs::DamagedText());
+  const auto good = Write("good.jw", testdocs::Letter());
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string inStderr;
+  };
+  const Case cases[] = {
+      {{(dir_ / "missing.jw").string()}, 1, "missing.jw: cannot open: No such file or directory"},
+      {{dir_.string() + "/../" + dir_.filename().string()}, 2, "need -o DIRECTORY"},
+      {{junk.string()}, 3, "notes.txt: not a JustWrite or Q&A Write document"},
+      {{damaged.string()}, 4, "damaged.jw: damaged document: its block structure cannot be read"},
+      {{noText.string()}, 4, "notext.jw: damaged document: its text cannot be read"},
+      {{"--codepage", "cp999", good.string()}, 2, "choose one of: 437, 850, 1252, latin1"},
+      {{"--to", "docx", good.string()}, 2, "unknown format 'docx'"},
+      {{"--filter", (dir_ / "nofilter.so").string(), good.string()}, 1, "nofilter.so: no such file"},
+      {{good.string(), "-o", good.string()}, 1, "refusing to write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Read(good), [] {
+    const auto bytes = testdocs::Letter();
+    return std::string(bytes.begin(), bytes.end());
+  }()) << "the input is never overwritten";
+}
+
+TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
+  for (const char* flag : {"--help", "--version"}) {
+    const auto r = Run({flag});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(r.out.empty());
+  }
+  EXPECT_NE(Run({"--help"}).out.find("--max-output"), std::string::npos);
+}
+
+TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
+  const auto in = dir_ / "in";
+  Write("in/a.jw", testdocs::Letter(1, {"Alpha"}));
+  Write("in/sub/deeper/b.jw", testdocs::Letter(8, {"Beta"}));
+  WriteText("in/sub/readme.txt", "not a document");
+  Write("in/sub/broken.jw", testdocs::DamagedStructure());
+  const auto out = dir_ / "out";
+  const auto report = dir_ / "report.jsonl";
+  const auto r = Run({in.string(), "-o", out.string(), "-t", "markdown", "--report",
+                      report.string(), "-j", "3"});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_EQ(Tree(out), (std::vector<std::string>{"a.md", "sub/deeper/b.md"}))
+      << "failed documents leave no file, not even a temporary one";
+  EXPECT_NE(Read(out / "sub/deeper/b.md").find("Beta"), std::string::npos);
+  EXPECT_NE(r.err.find("broken.jw: damaged document"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("readme.txt: not a JustWrite"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of 4 documents converted"), std::string::npos) << r.err;
+
+  std::ifstream lines(report);
+  std::vector<nlohmann::json> entries;
+  for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0]["path"], (in / "a.jw").string());
+  EXPECT_EQ(entries[0]["status"], "ok");
+  EXPECT_EQ(entries[0]["layoutVersion"], 1);
+  EXPECT_EQ(entries[0]["characters"], 5);
+  EXPECT_EQ(entries[0]["paragraphs"], 1);
+  EXPECT_TRUE(entries[0]["milliseconds"].is_number());
+  EXPECT_EQ(entries[1]["status"], "damaged");
+  EXPECT_EQ(entries[3]["status"], "not-this-format");
+  EXPECT_EQ(entries[3]["error"], (in / "sub/readme.txt").string() +
+                                     ": not a JustWrite or Q&A Write document");
+}
+
+TEST_F(Cli, ASeverityOrderDecidesTheExitCodeOfABatch) {
+  const auto good = Write("good.jw", testdocs::Letter());
+  const auto junk = WriteText("junk.bin", "junk");
+  const auto damaged = Write("damaged.jw", testdocs::DamagedStructure());
+  const auto missing = (dir_ / "missing.jw").string();
+  const auto out = (dir_ / "out").string();
+  struct Case {
+    std::vector<std::string> inputs;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{good.string(), junk.string()}, 3},
+      {{junk.string(), damaged.string()}, 4},
+      {{damaged.string(), missing, junk.string()}, 1},
+  };
+  for (const Case& c : cases) {
+    auto args = c.inputs;
+    args.insert(args.end(), {"-o", out, "-q"});
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.err.find("documents converted"), std::string::npos) << "--quiet: no summary";
+  }
+}
+
+TEST_F(Cli, IdentifiesDocumentsAndTheirLayoutVersion) {
+  const auto v5 = Write("v5.jw", testdocs::Letter(5));
+  const auto junk = WriteText("junk.txt", "hello");
+  const auto r = Run({"--identify", "--json", v5.string(), junk.string()});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  std::istringstream lines(r.out);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  const auto a = nlohmann::json::parse(first);
+  const auto b = nlohmann::json::parse(second);
+  EXPECT_EQ(a["path"], v5.string());
+  EXPECT_EQ(a["status"], "ok");
+  EXPECT_EQ(a["layoutVersion"], 5);
+  EXPECT_EQ(b["status"], "not-this-format");
+  EXPECT_TRUE(b["layoutVersion"].is_null());
+
+  const auto text = Run({"--identify", v5.string()});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out, v5.string() + ": JustWrite/Q&A Write document, layout version 5\n");
+  EXPECT_TRUE(Tree(dir_).size() == 2) << "nothing is written";
+}
+
+TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
+  const auto bomb = Write("bomb.jw", testdocs::RunLengthBomb());
+  const auto good = Write("good.jw", testdocs::Letter());
+  const auto out = dir_ / "out";
+  struct Case {
+    std::vector<std::string> limits;
+    std::string inStderr;
+  };
+  const Case cases[] = {
+      {{"--max-output", "1MiB", "--timeout", "600"}, "--max-output"},
+      {{"--timeout", "1", "--max-output", "0"}, "--timeout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inStderr);
+    std::vector<std::string> args = {bomb.string(), good.string(), "-o", out.string()};
+    args.insert(args.end(), c.limits.begin(), c.limits.end());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("bomb.jw"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(out), std::vector<std::string>{"good.txt"}) << "the other document converts";
+  }
+}
+
+TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
+  const auto crash = WriteText("crash.jw", "Crash here");
+  const auto other = WriteText("other.jw", "other");
+  const auto r = Run({"--filter", CRASHING_FILTER_PATH, "--identify", crash.string(),
+                      other.string()});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_NE(r.err.find("crash.jw: crashed while converting"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("other.jw: not a JustWrite or Q&A Write document"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {
+  const auto good = Write("good.jw", testdocs::Letter());
+  const auto r = Run({"--identify", good.string()},
+                     {std::string("JWFILTER_LIBRARY=") + CRASHING_FILTER_PATH});
+  EXPECT_EQ(r.exitCode, 3) << "the stand-in filter recognises nothing: " << r.err;
+}
+
+}  // namespace
+}  // namespace jw

@@ -1,0 +1,80 @@
+#include "cli/documents.h"
+
+#include <algorithm>
+
+#include "docwriter/document.h"
+
+namespace jw::testdocs {
+namespace dw = jw::docwriter;
+
+Bytes Letter(std::uint8_t version, const std::vector<std::string>& paragraphs) {
+  dw::Document doc(version);
+  doc.addFont({0x22, "Times"});
+  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  bool first = true;
+  for (const auto& text : paragraphs) {
+    auto& content = doc.content().paragraph(body);
+    const auto space = text.find(' ');
+    if (first && space != std::string::npos) {
+      content.text(text.substr(0, space + 1)).bold(true).text(text.substr(space + 1)).bold(false);
+    } else {
+      content.text(text);
+    }
+    first = false;
+  }
+  return doc.serialize();
+}
+
+Bytes DamagedStructure(std::uint8_t version) {
+  dw::Document doc(version);
+  doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("lost");
+  doc.damage.wrongMagic.push_back({doc.streams.header, 1});
+  return doc.serialize();
+}
+
+Bytes DamagedText(std::uint8_t version) {
+  dw::Document doc(version);
+  doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("lost");
+  auto built = doc.build();
+  const auto textHeader = built.chain.find(doc.streams.text, 1);
+  if (textHeader) built.chain.at(*textHeader).streamId = 0x7777;
+  return dw::Document::serialize(built, doc.rle);
+}
+
+Bytes RunLengthBomb(std::uint32_t characters) {
+  dw::Document doc(3);
+  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  // Long-run records own the characters, 0xFFFF at most each.
+  std::vector<dw::ControlRecord> records = {
+      {dw::record_type::kLongRun, dw::kLongRunMarker, 0},
+      {dw::record_type::kStreamMarker, 0, 0},
+      {dw::record_type::kParagraphFormat, 0, body},
+  };
+  for (std::uint32_t left = characters; left > 0;) {
+    const auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(left, dw::kMaxLongRun));
+    records.push_back({dw::record_type::kLongRun, dw::kLongRunMarker, n});
+    left -= n;
+  }
+  doc.setRawStreams(records, Bytes{'A'});
+  doc.blocks.recordsPerBlock = 4096;
+  auto built = doc.build();
+  // The one text block claims all the characters and holds them as a single run.
+  for (std::size_t i = 0; i < built.chain.size(); ++i) {
+    auto& block = built.chain.at(i);
+    if (block.streamId != doc.streams.text || block.blockNumber == 1) continue;
+    if (block.data != Bytes{'A'}) continue;
+    Bytes encoded = {dw::kRunEscape};
+    for (std::uint32_t v = characters;;) {
+      const auto group = static_cast<std::uint8_t>(v & 0x7F);
+      v >>= 7;
+      encoded.push_back(v != 0 ? static_cast<std::uint8_t>(group | 0x80) : group);
+      if (v == 0) break;
+    }
+    encoded.push_back('A');
+    block.encoded = encoded;
+    block.decodedLength = characters;
+  }
+  return dw::Document::serialize(built, doc.rle);
+}
+
+}  // namespace jw::testdocs

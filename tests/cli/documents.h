@@ -1,0 +1,23 @@
+// Small documents for the host and tool tests, written with the docwriter library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jw::testdocs {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Paragraphs of plain text in layout version `version`, the second word of the first one bold.
+Bytes Letter(std::uint8_t version = 3, const std::vector<std::string>& paragraphs = {
+                                           "Dear reader", "Second paragraph"});
+// The header table block has a wrong magic: the block structure cannot be read.
+Bytes DamagedStructure(std::uint8_t version = 3);
+// The text stream's first block is missing: the document opens but its text cannot be read.
+Bytes DamagedText(std::uint8_t version = 3);
+// A valid document whose one paragraph decodes to `characters` copies of 'A' from a handful of
+// encoded bytes (EE <count> 41): a run-length bomb when the count is in the billions.
+Bytes RunLengthBomb(std::uint32_t characters = 0x7FFF0000u);
+
+}  // namespace jw::testdocs

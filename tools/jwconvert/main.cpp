@@ -1,0 +1,216 @@
+// jwconvert: converts JustWrite and Q&A Write documents, or identifies them.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/error.h"
+#include "host/filter_library.h"
+#include "tools/jwconvert/document_task.h"
+#include "tools/jwconvert/options.h"
+#include "tools/jwconvert/outcome.h"
+#include "tools/jwconvert/output_file.h"
+#include "tools/jwconvert/plan.h"
+#include "tools/jwconvert/progress.h"
+#include "tools/jwconvert/report.h"
+#include "tools/jwconvert/worker_pool.h"
+
+namespace jw::jwconvert {
+namespace {
+
+void PrintError(std::string_view message) { fmt::print(stderr, "jwconvert: {}\n", message); }
+
+// Messages from the worker machinery (a crash, a timeout) do not know the document's name.
+std::string WithPath(const std::filesystem::path& input, const std::string& message) {
+  const std::string path = input.string();
+  if (message.compare(0, path.size(), path) == 0) return message;
+  return fmt::format("{}: {}", path, message);
+}
+
+void PrintIdentification(const Options& o, const std::filesystem::path& input,
+                         const Outcome& outcome) {
+  if (o.json) {
+    nlohmann::json line;
+    line["path"] = input.string();
+    line["status"] = StatusName(outcome);
+    line["format"] = outcome.ok() ? nlohmann::json("JustWrite/Q&A Write") : nlohmann::json();
+    line["layoutVersion"] = outcome.layoutVersion < 0 || outcome.error ==
+                                                             host::ErrorCategory::kNotThisFormat
+                                ? nlohmann::json()
+                                : nlohmann::json(outcome.layoutVersion);
+    line["error"] = outcome.ok() ? nlohmann::json() : nlohmann::json(outcome.message);
+    fmt::print("{}\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return;
+  }
+  if (outcome.ok()) {
+    fmt::print("{}: JustWrite/Q&A Write document, layout version {}\n", input.string(),
+               outcome.layoutVersion);
+  } else if (outcome.error == host::ErrorCategory::kNotThisFormat) {
+    fmt::print("{}: not a JustWrite or Q&A Write document\n", input.string());
+  } else if (outcome.error == host::ErrorCategory::kDamaged) {
+    fmt::print("{}: damaged document, layout version {}\n", input.string(),
+               outcome.layoutVersion);
+  }
+}
+
+std::string Summary(const Options& o, const std::vector<Outcome>& outcomes, double seconds) {
+  std::size_t ok = 0;
+  std::map<std::string, std::size_t> failed;
+  for (const auto& outcome : outcomes) {
+    if (outcome.ok()) {
+      ++ok;
+      continue;
+    }
+    switch (*outcome.error) {
+      case host::ErrorCategory::kNotThisFormat:
+        ++failed["not a document"];
+        break;
+      case host::ErrorCategory::kDamaged:
+        ++failed["damaged"];
+        break;
+      case host::ErrorCategory::kLimitExceeded:
+        ++failed["over a limit"];
+        break;
+      case host::ErrorCategory::kIo:
+        ++failed["I/O error"];
+        break;
+    }
+  }
+  std::string detail;
+  for (const auto& [what, n] : failed) detail += fmt::format("{}{} {}", detail.empty() ? "" : ", ", n, what);
+  return fmt::format("{} of {} {} in {:.1f} s{}", ok, outcomes.size(),
+                     o.identify ? "files are documents" : "documents converted", seconds,
+                     detail.empty() ? "" : " (" + detail + ")");
+}
+
+int Run(const Options& o) {
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<host::FilterLibrary> filter;
+  try {
+    filter.emplace(host::FilterLibrary::Load(o.filter));
+  } catch (const host::Error& e) {
+    PrintError(e.what());
+    return kExitIo;
+  }
+
+  const Plan plan = MakePlan(o.inputs, o.output, o.format, !o.identify);
+  if (plan.usageError) {
+    PrintError(*plan.usageError);
+    return kExitUsage;
+  }
+  if (o.report) {
+    for (const auto& task : plan.tasks) {
+      if (SameFile(task.input, *o.report)) {
+        PrintError(fmt::format("--report {}: refusing to overwrite an input", o.report->string()));
+        return kExitUsage;
+      }
+    }
+  }
+  std::optional<ReportWriter> report;
+  try {
+    if (o.report) report.emplace(*o.report);
+  } catch (const host::Error& e) {
+    PrintError(e.what());
+    return kExitIo;
+  }
+
+  int worst = kExitOk;
+  std::vector<Outcome> all;
+  const auto record = [&](const std::filesystem::path& input, Outcome outcome) {
+    if (!outcome.ok()) outcome.message = WithPath(input, outcome.message);
+    if (o.identify) PrintIdentification(o, input, outcome);
+    const bool shownByIdentify = o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
+    if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
+    if (report) report->Add(input, outcome);
+    worst = MoreSevere(worst, ExitCodeFor(outcome));
+    all.push_back(std::move(outcome));
+  };
+  const std::size_t count = plan.tasks.size();
+  Progress progress(count, !o.quiet);
+  std::vector<std::unique_ptr<PendingOutput>> pending(count);
+  // Outcomes are printed and reported in input order, whatever order the workers end in.
+  std::vector<std::optional<Outcome>> ended(count);
+  std::size_t nextToRecord = 0;
+
+  WorkerCallbacks callbacks;
+  callbacks.prepare = [&](std::size_t i) -> std::optional<Outcome> {
+    const Task& task = plan.tasks[i];
+    if (task.refused) return task.refused;
+    if (!task.output) return std::nullopt;
+    try {
+      pending[i] = std::make_unique<PendingOutput>(*task.output);
+    } catch (const host::Error& e) {
+      return Outcome::Failed(e.category(), e.what());
+    }
+    return std::nullopt;
+  };
+  callbacks.work = [&](std::size_t i) -> Outcome {
+    const Task& task = plan.tasks[i];
+    if (o.identify) return IdentifyDocument(*filter, task.input);
+    ConvertRequest request;
+    request.input = task.input;
+    request.outputFd = pending[i] ? pending[i]->fd() : 1;
+    if (task.output) request.outputName = task.output->string();
+    request.format = o.format;
+    request.codePage = o.codePage;
+    request.maxOutput = o.maxOutput;
+    return ConvertDocument(*filter, request);
+  };
+  callbacks.finish = [&](std::size_t i, Outcome& outcome) {
+    if (auto& out = pending[i]) {
+      if (outcome.ok()) {
+        try {
+          out->Commit();
+        } catch (const host::Error& e) {
+          outcome = Outcome::Failed(e.category(), e.what());
+        }
+      } else {
+        out->Discard();
+      }
+      out.reset();
+    }
+    ended[i] = outcome;
+    progress.Clear();
+    while (nextToRecord < count && ended[nextToRecord]) {
+      record(plan.tasks[nextToRecord].input, std::move(*ended[nextToRecord]));
+      ended[nextToRecord].reset();
+      ++nextToRecord;
+    }
+    progress.Advance(plan.tasks[i].input.string());
+  };
+  RunInWorkers(count, o.jobs, o.timeoutSeconds, callbacks);
+  progress.Clear();
+
+  if (report) {
+    try {
+      report->Close();
+    } catch (const host::Error& e) {
+      PrintError(e.what());
+      worst = MoreSevere(worst, kExitIo);
+    }
+  }
+  const bool batch = all.size() > 1;
+  if (batch && !o.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    PrintError(Summary(o, all, seconds));
+  }
+  return worst;
+}
+
+}  // namespace
+}  // namespace jw::jwconvert
+
+int main(int argc, char** argv) {
+  auto parsed = jw::jwconvert::ParseCommandLine(argc, argv);
+  if (!parsed.options) return parsed.exitCode;
+  try {
+    return jw::jwconvert::Run(*parsed.options);
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "jwconvert: {}\n", e.what());
+    return jw::jwconvert::kExitIo;
+  }
+}

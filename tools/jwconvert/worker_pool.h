@@ -1,0 +1,28 @@
+// Runs tasks in forked worker processes, a few at a time, each under a time limit. A worker that
+// crashes, exits without an answer or overruns its time never disturbs the parent or the other
+// workers; its task is reported as failed.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "tools/jwconvert/outcome.h"
+
+namespace jw::jwconvert {
+
+struct WorkerCallbacks {
+  // In the parent, before the worker starts. An outcome here ends the task without a worker.
+  std::function<std::optional<Outcome>(std::size_t task)> prepare;
+  // In the worker process.
+  std::function<Outcome(std::size_t task)> work;
+  // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
+  std::function<void(std::size_t task, Outcome& outcome)> finish;
+};
+
+// Runs tasks 0..count-1, at most `jobs` at once. `timeoutSeconds` 0 means no limit. Each
+// outcome's milliseconds are measured here.
+void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
+                  const WorkerCallbacks& callbacks);
+
+}  // namespace jw::jwconvert
