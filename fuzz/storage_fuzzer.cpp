@@ -1,0 +1,69 @@
+// The storage layer driven directly: block searches, reads, seeks and skips in any order, with
+// the reader invariants checked after every step.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <jwfilter/host_abi.h>
+
+#include <cstdlib>
+
+#include "filter/interface/instance.h"
+#include "filter/storage/block_io.h"
+#include "fuzz/fuzz_stream.h"
+
+namespace {
+
+void CheckReader(const jw::BlockReader& r) {
+  if (r.bytesLeft < -1) std::abort();
+  if (r.bytesLeft >= 0 && (r.cursor < r.window || r.cursor + r.bytesLeft > r.window + r.capacity))
+    std::abort();
+  if (r.bytesValid < 0 || r.bytesValid > r.capacity) std::abort();
+}
+
+void CheckWindow(const jw::FileBuffer& fb) {
+  if (fb.bytesLeft < -1 || fb.bytesValid > jw::kFileWindowSize) std::abort();
+  if (fb.bytesLeft > 0 && fb.cursor + fb.bytesLeft > fb.data + fb.bytesValid) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider ops(data, size);
+  const std::size_t scriptLength = ops.ConsumeIntegralInRange<std::size_t>(0, 256);
+  const std::vector<std::uint8_t> script = ops.ConsumeBytes<std::uint8_t>(scriptLength);
+  const std::vector<std::uint8_t> file = ops.ConsumeRemainingBytes<std::uint8_t>();
+
+  jw::fuzz::FuzzStream stream(file.data(), file.size());
+  auto* inst = static_cast<jw::FilterInstance*>(VwAllocProc());
+  jw::FilterInstance& in = *inst;
+  in.hostStream = &stream.handle;
+  in.fuzzWorkLeft = std::int64_t{1} << 24;
+  jw::BindReaders(in);
+
+  FuzzedDataProvider steps(script.data(), script.size());
+  jw::BlockReader* readers[] = {&in.formatReader, &in.tableReader, &in.textReader,
+                                &in.recordReader};
+  while (steps.remaining_bytes() > 0) {
+    jw::BlockReader& r = *readers[steps.ConsumeIntegralInRange<int>(0, 3)];
+    switch (steps.ConsumeIntegralInRange<int>(0, 6)) {
+      case 0: jw::SetFilePosition(in, steps.ConsumeIntegral<std::int32_t>()); break;
+      case 1:
+        jw::FindBlock(in, steps.ConsumeIntegralInRange<std::uint32_t>(0, 4),
+                      steps.ConsumeIntegralInRange<std::uint16_t>(0, 8), r);
+        break;
+      case 2:
+        for (int n = steps.ConsumeIntegralInRange<int>(0, 2000); n > 0; --n)
+          jw::ReaderGetByte(in, r);
+        break;
+      case 3:
+        jw::SeekReader(in, steps.ConsumeIntegral<std::int32_t>(),
+                       steps.ConsumeBool() ? 1 : 0, r);
+        break;
+      case 4: jw::SkipDecoded(in, steps.ConsumeIntegralInRange<std::int32_t>(-2, 1 << 16), r); break;
+      case 5: jw::ReaderGetLong(in, r); break;
+      case 6: jw::FileGetLong(in); break;
+    }
+    for (const jw::BlockReader* each : readers) CheckReader(*each);
+    CheckWindow(in.fileBuffer);
+  }
+  VwFreeProc(inst);
+  return 0;
+}
