@@ -42,6 +42,32 @@ std::string_view CloseMarker(host::Attribute attribute) {
   return "";
 }
 
+std::string_view HtmlOpenTag(host::Attribute attribute) {
+  switch (attribute) {
+    case host::Attribute::kBold:
+      return "<strong>";
+    case host::Attribute::kItalic:
+      return "<em>";
+    case host::Attribute::kStrikethrough:
+      return "<del>";
+    default:
+      return OpenMarker(attribute);  // already HTML
+  }
+}
+
+std::string_view HtmlCloseTag(host::Attribute attribute) {
+  switch (attribute) {
+    case host::Attribute::kBold:
+      return "</strong>";
+    case host::Attribute::kItalic:
+      return "</em>";
+    case host::Attribute::kStrikethrough:
+      return "</del>";
+    default:
+      return CloseMarker(attribute);
+  }
+}
+
 // Inline syntax anywhere in a line: emphasis, code, links, raw HTML, entities, tables.
 constexpr std::string_view kAlwaysEscaped = "\\`*_[]<>|~&";
 // Block syntax when first on a line: headings, list bullets, setext underlines.
@@ -133,23 +159,37 @@ void MarkdownRenderer::Visible(char32_t c) {
   WriteEscaped(c);
 }
 
+void MarkdownRenderer::CloseInnermost() {
+  const Opened& marker = open_.back();
+  out_.Write(marker.asHtml ? HtmlCloseTag(marker.attribute) : CloseMarker(marker.attribute));
+  open_.pop_back();
+}
+
 void MarkdownRenderer::Reconcile() {
   // Close from the innermost marker out to the outermost one no longer wanted; those inside it
   // that are still wanted are reopened below, so markers always nest.
   const auto stale = std::ranges::find_if(
-      open_, [this](host::Attribute attribute) { return !wanted_.Has(attribute); });
+      open_, [this](const Opened& marker) { return !wanted_.Has(marker.attribute); });
   const auto keep = static_cast<std::size_t>(stale - open_.begin());
+  char last = '\0';  // the character just written, if it ends a closing marker
   while (open_.size() > keep) {
-    out_.Write(CloseMarker(open_.back()));
-    open_.pop_back();
+    const bool asHtml = open_.back().asHtml;
+    const std::string_view closer = CloseMarker(open_.back().attribute);
+    CloseInnermost();
+    last = asHtml ? '\0' : closer.back();
   }
+  if (!pending_.empty()) last = '\0';
   out_.Write(pending_);
   pending_.clear();
   for (const host::Attribute attribute : kAttributeOrder) {
-    if (wanted_.Has(attribute) && std::ranges::find(open_, attribute) == open_.end()) {
-      out_.Write(OpenMarker(attribute));
-      open_.push_back(attribute);
-    }
+    const bool isOpen = std::ranges::any_of(
+        open_, [attribute](const Opened& marker) { return marker.attribute == attribute; });
+    if (!wanted_.Has(attribute) || isOpen) continue;
+    const std::string_view marker = OpenMarker(attribute);
+    const bool asHtml = marker.front() == last;
+    out_.Write(asHtml ? HtmlOpenTag(attribute) : marker);
+    open_.push_back({attribute, asHtml});
+    last = '\0';
   }
 }
 
@@ -178,10 +218,7 @@ void MarkdownRenderer::EndBlock() {
   pending_.clear();
   line_ = LineState::kStart;
   if (!blockOpen_) return;
-  while (!open_.empty()) {
-    out_.Write(CloseMarker(open_.back()));
-    open_.pop_back();
-  }
+  while (!open_.empty()) CloseInnermost();
   out_.Put('\n');
   blockOpen_ = false;
 }

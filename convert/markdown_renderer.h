@@ -6,8 +6,10 @@
 // after it. Attributes are closed at the end of every block and reopened in the next while on.
 // Line breaks are `<br>` and a newline (two trailing spaces would vanish in editors, and two
 // breaks in a row would end the paragraph); a page break ends the block and writes a thematic
-// break. Whitespace and line breaks at the start of a line, and empty paragraphs, cannot be
-// shown, and are dropped. Optional hyphens and fields write nothing, as in plain text.
+// break. A marker that would touch a closing one of the same character (`*b****c*`) is written as
+// its HTML tag instead (`*b***<em>c</em>`). Whitespace and line breaks at the start of a line, and
+// empty paragraphs, cannot be shown, and are dropped. Optional hyphens and fields write nothing, as
+// in plain text.
 #pragma once
 
 #include <cstdint>
@@ -42,14 +44,19 @@ class MarkdownRenderer final : public Renderer {
   void EndBlock();
   void Reconcile();
   void WriteEscaped(char32_t c);
+  void CloseInnermost();
 
   Output out_;
   CodePage codePage_;
-  AttributeSet wanted_;                // attributes in force in the document
-  std::vector<host::Attribute> open_;  // markers written and not closed, innermost last
-  std::string pending_;                // whitespace and breaks held back, as Markdown
-  bool blockOpen_ = false;             // the current block has written something
-  bool anyBlock_ = false;              // some block was written, so the next needs a blank line
+  AttributeSet wanted_;  // attributes in force in the document
+  struct Opened {
+    host::Attribute attribute;
+    bool asHtml;  // written as an HTML tag, where the Markdown marker would run into another
+  };
+  std::vector<Opened> open_;  // markers written and not closed, innermost last
+  std::string pending_;       // whitespace and breaks held back, as Markdown
+  bool blockOpen_ = false;    // the current block has written something
+  bool anyBlock_ = false;     // some block was written, so the next needs a blank line
   LineState line_ = LineState::kStart;
 };
 

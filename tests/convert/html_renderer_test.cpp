@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/event_script.h"
+
+namespace jw::convert::testing {
+namespace {
+
+// The page's body, between the <body> line and </body>.
+std::string Body(const std::string& page) {
+  const auto start = page.find("<body>\n");
+  const auto end = page.find("</body>");
+  if (start == std::string::npos || end == std::string::npos) return "(no body) " + page;
+  return page.substr(start + 7, end - start - 7);
+}
+
+std::string RenderBody(const Script& script) { return Body(Render(Format::kHtml, script)); }
+
+struct Case {
+  std::string name;
+  Script script;
+  std::string expectedBody;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class HtmlRendering : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HtmlRendering, WritesExpectedBody) {
+  EXPECT_EQ(RenderBody(GetParam().script), GetParam().expectedBody);
+}
+
+std::vector<Case> HtmlCases() {
+  return {
+      {"TextEscaped", OneParagraph("a<b>&\"c'd"), "<p>a&lt;b&gt;&amp;&quot;c&#39;d</p>\n"},
+      {"EmptyParagraphKeepsItsLine", Script().Section().Para().End(), "<p><br></p>\n"},
+      {"UnterminatedParagraphClosed", Script().Section().Text("x").End(), "<p>x</p>\n"},
+      {"ParagraphStyle",
+       Script()
+           .Section()
+           .Align(Alignment::kJustified)
+           .Indents(720, 360, 360)
+           .Spacing(240, 120, 60)
+           .Text("x")
+           .Para()
+           .End(),
+       "<p style=\"text-align:justify;margin-left:36pt;margin-right:18pt;text-indent:-18pt;"
+       "line-height:12pt;margin-top:6pt;margin-bottom:3pt\">x</p>\n"},
+      {"ParagraphFormatAppliesFromItsParagraphOn",
+       Script()
+           .Section()
+           .Text("a")
+           .Para()
+           .Align(Alignment::kCentre)
+           .Text("b")
+           .Para()
+           .Align(Alignment::kLeft)
+           .Text("c")
+           .Para()
+           .End(),
+       "<p>a</p>\n<p style=\"text-align:center\">b</p>\n<p>c</p>\n"},
+      {"TabSizeFromFirstStop",
+       Script()
+           .Section()
+           .Indents(720, 0, 720)
+           .Tabs({{TabType::kLeft, '.', 0, 2160}, {TabType::kRight, '.', '.', 4320}})
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("b")
+           .Para()
+           .End(),
+       "<p style=\"margin-left:36pt;tab-size:72pt\">a\tb</p>\n"},
+      {"RunsAreFlatSpans",
+       Script()
+           .Section()
+           .Text("a")
+           .On(Attribute::kBold)
+           .Text("b")
+           .On(Attribute::kItalic)
+           .Text("c")
+           .Off(Attribute::kBold)
+           .Text("d")
+           .Off(Attribute::kItalic)
+           .Text("e")
+           .Para()
+           .End(),
+       "<p>a<span style=\"font-weight:bold\">b</span>"
+       "<span style=\"font-weight:bold;font-style:italic\">c</span>"
+       "<span style=\"font-style:italic\">d</span>e</p>\n"},
+      {"DecorationsAndVerticalPosition",
+       Script()
+           .Section()
+           .On(Attribute::kUnderline)
+           .On(Attribute::kStrikethrough)
+           .Text("u")
+           .Off(Attribute::kStrikethrough)
+           .On(Attribute::kSuperscript)
+           .Text("2")
+           .Off(Attribute::kUnderline)
+           .Off(Attribute::kSuperscript)
+           .On(Attribute::kSubscript)
+           .Text("i")
+           .Para()
+           .End(),
+       "<p><span style=\"text-decoration:underline line-through\">u</span>"
+       "<span style=\"text-decoration:underline\"><sup>2</sup></span><sub>i</sub></p>\n"},
+      {"FontAndSize",
+       Script()
+           .Section()
+           .Fonts({{0, "Courier"}, {3, "Helv\"<x>"}, {4, "Odd's"}})
+           .Height(24)
+           .Font(3)
+           .Text("a")
+           .Font(0)
+           .Height(21)
+           .Text("b")
+           .Font(4)
+           .Text("c")
+           .Font(9)
+           .Text("d")
+           .Para()
+           .End(),
+       "<p><span style=\"font-family:&#39;Helv\\&quot;&lt;x&gt;&#39;,sans-serif;font-size:12pt\">"
+       "a</span><span style=\"font-family:&#39;Courier&#39;,monospace;font-size:10.5pt\">b</span>"
+       "<span style=\"font-family:&#39;Odd\\&#39;s&#39;;font-size:10.5pt\">c</span>"
+       "<span style=\"font-size:10.5pt\">d</span></p>\n"},
+      {"Specials",
+       Script()
+           .Section()
+           .Text("a")
+           .Do(Special::kLineBreak)
+           .Text("b")
+           .Do(Special::kNonBreakingSpace)
+           .Do(Special::kOptionalHyphen)
+           .Do(Special::kNonBreakingHyphen)
+           .Do(Special::kDateField)
+           .Do(Special::kPageNumberField)
+           .Para()
+           .End(),
+       "<p>a<br>b\u00A0&shy;\u2011<span class=\"field\" data-field=\"date\"></span>"
+       "<span class=\"field\" data-field=\"page\"></span></p>\n"},
+      {"PageBreakBetweenParagraphs",
+       Script().Section().Text("a").Para().Do(Special::kPageBreak).Para().Text("b").Para().End(),
+       "<p>a</p>\n<hr class=\"page-break\">\n<p>b</p>\n"},
+      {"PageBreakInsideParagraphContinuesWithSameStyle",
+       Script()
+           .Section()
+           .Align(Alignment::kRight)
+           .On(Attribute::kBold)
+           .Text("a")
+           .Do(Special::kPageBreak)
+           .Text("b")
+           .Para()
+           .End(),
+       "<p style=\"text-align:right\"><span style=\"font-weight:bold\">a</span></p>\n"
+       "<hr class=\"page-break\">\n"
+       "<p style=\"text-align:right\"><span style=\"font-weight:bold\">b</span></p>\n"},
+      {"CodePageMapped", OneParagraph("\x84\xE1\xC4"), "<p>\u00E4\u00DF\u2500</p>\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlRendering, ::testing::ValuesIn(HtmlCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(HtmlRenderer, PageHeadHasCharsetAndEscapedTitle) {
+  RenderOptions options;
+  options.title = "Q&A <Write> \"3\"";
+  const std::string page = Render(Format::kHtml, OneParagraph("x"), options);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(page.find("<title>Q&amp;A &lt;Write&gt; &quot;3&quot;</title>"), std::string::npos);
+  EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+}
+
+TEST(HtmlRenderer, FinishClosesADocumentCutShort) {
+  std::ostringstream out;
+  auto renderer = MakeRenderer(Format::kHtml, out, {});
+  Script().Section().On(Attribute::kBold).Text("cut").Play(*renderer);
+  renderer->Finish();
+  renderer->Finish();
+  EXPECT_EQ(Body(out.str()), "<p><span style=\"font-weight:bold\">cut</span></p>\n");
+  EXPECT_TRUE(out.str().ends_with("</body>\n</html>\n"));
+}
+
+// html5lib in strict mode raises on every parse error an HTML5 parser would report.
+TEST(HtmlRenderer, PageIsValidHtml5) {
+  const Script script = Script()
+                            .Section()
+                            .Fonts({{0, "Times \"Roman\""}, {1, "Courier<>"}})
+                            .Height(24)
+                            .Font(0)
+                            .Align(Alignment::kCentre)
+                            .Indents(720, 720, 360)
+                            .Tabs({{TabType::kDecimal, '.', '.', 1440}})
+                            .Text("Title & <things> 'quoted'")
+                            .Para()
+                            .On(Attribute::kBold)
+                            .Text("bold ")
+                            .On(Attribute::kItalic)
+                            .Text("both")
+                            .Off(Attribute::kBold)
+                            .Font(1)
+                            .Text(" italic")
+                            .Do(Special::kLineBreak)
+                            .On(Attribute::kSuperscript)
+                            .Text("sup")
+                            .Do(Special::kPageBreak)
+                            .Text("after \x81\xB0")
+                            .Do(Special::kTab)
+                            .Do(Special::kDateField)
+                            .Para()
+                            .Para()
+                            .End();
+  RenderOptions options;
+  options.title = "</title><script>";
+  const ToolResult result = RunTool("/usr/bin/python3 " JW_CONVERT_TEST_DIR "/validate_html.py",
+                                    Render(Format::kHtml, script, options));
+  EXPECT_EQ(result.status, 0) << result.output;
+}
+
+}  // namespace
+}  // namespace jw::convert::testing

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "convert/event_script.h"
+
+namespace jw::convert::testing {
+namespace {
+
+struct Case {
+  std::string name;
+  Script script;
+  std::string expected;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class MarkdownRendering : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MarkdownRendering, WritesExpectedMarkdown) {
+  EXPECT_EQ(Render(Format::kMarkdown, GetParam().script), GetParam().expected);
+}
+
+std::vector<Case> EscapingCases() {
+  return {
+      {"InlineSpecialsAlwaysEscaped", OneParagraph("a*b_c`d[e]f<g>h|i~j\\k&l"),
+       "a\\*b\\_c\\`d\\[e\\]f\\<g\\>h\\|i\\~j\\\\k\\&l\n"},
+      {"HeadingMarkAtLineStart", OneParagraph("# no heading #"), "\\# no heading #\n"},
+      {"BulletsAtLineStart", OneParagraph("- a - b"), "\\- a - b\n"},
+      {"PlusAtLineStart", OneParagraph("+1"), "\\+1\n"},
+      {"OrderedListNumber", OneParagraph("1986. Then 3.5"), "1986\\. Then 3.5\n"},
+      {"OrderedListParen", OneParagraph("2) x"), "2\\) x\n"},
+      {"DigitsThenTextNotEscaped", OneParagraph("12a. b"), "12a. b\n"},
+      {"SetextUnderlineAfterLineBreak",
+       Script().Section().Text("Title").Do(Special::kLineBreak).Text("===").Para().End(),
+       "Title<br>\n\\===\n"},
+      {"LeadingSpacesAndTabsDropped",
+       Script().Section().Text("   ").Do(Special::kTab).Text("    code?").Para().End(), "code?\n"},
+      {"PlainPunctuationLeftAlone", OneParagraph("Hello, world! (yes) 'q' \"r\""),
+       "Hello, world! (yes) 'q' \"r\"\n"},
+  };
+}
+
+std::vector<Case> EmphasisCases() {
+  return {
+      {"Bold",
+       Script()
+           .Section()
+           .Text("a ")
+           .On(Attribute::kBold)
+           .Text("b")
+           .Off(Attribute::kBold)
+           .Text(" c")
+           .Para()
+           .End(),
+       "a **b** c\n"},
+      {"SpacesMovedOutsideMarkers",
+       Script()
+           .Section()
+           .Text("a")
+           .On(Attribute::kBold)
+           .Text(" b ")
+           .Off(Attribute::kBold)
+           .Text("c")
+           .Para()
+           .End(),
+       "a **b** c\n"},
+      {"EachAttributeMarker",
+       Script()
+           .Section()
+           .On(Attribute::kItalic)
+           .Text("i")
+           .Off(Attribute::kItalic)
+           .Text(" ")
+           .On(Attribute::kStrikethrough)
+           .Text("s")
+           .Off(Attribute::kStrikethrough)
+           .Text(" ")
+           .On(Attribute::kUnderline)
+           .Text("u")
+           .Off(Attribute::kUnderline)
+           .Text(" H")
+           .On(Attribute::kSubscript)
+           .Text("2")
+           .Off(Attribute::kSubscript)
+           .Text("O x")
+           .On(Attribute::kSuperscript)
+           .Text("2")
+           .Off(Attribute::kSuperscript)
+           .Para()
+           .End(),
+       "*i* ~~s~~ <u>u</u> H<sub>2</sub>O x<sup>2</sup>\n"},
+      {"OutOfOrderCloseReopensInner",
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("a")
+           .On(Attribute::kItalic)
+           .Text("b")
+           .Off(Attribute::kBold)
+           .Text("c")
+           .Off(Attribute::kItalic)
+           .Para()
+           .End(),
+       "**a*b***<em>c</em>\n"},
+      {"ClosedAtParagraphEndAndReopened",
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("one")
+           .Para()
+           .Text("two")
+           .Off(Attribute::kBold)
+           .Para()
+           .End(),
+       "**one**\n\n**two**\n"},
+      {"NothingOpenedForWhitespaceOnly",
+       Script()
+           .Section()
+           .Text("a")
+           .On(Attribute::kBold)
+           .Text("  ")
+           .Off(Attribute::kBold)
+           .Text("b")
+           .Para()
+           .End(),
+       "a  b\n"},
+      {"MarkersCloseBeforeLineBreak",
+       Script()
+           .Section()
+           .On(Attribute::kItalic)
+           .Text("a ")
+           .Do(Special::kLineBreak)
+           .Off(Attribute::kItalic)
+           .Text("b")
+           .Para()
+           .End(),
+       "*a* <br>\nb\n"},
+      {"UnknownAttributeIgnored",
+       Script().Section().On(static_cast<Attribute>(99)).Text("x").Para().End(), "x\n"},
+  };
+}
+
+std::vector<Case> BlockCases() {
+  return {
+      {"ParagraphsSeparatedByBlankLine", Script().Section().Text("A").Para().Text("B").Para().End(),
+       "A\n\nB\n"},
+      {"EmptyParagraphsSkipped",
+       Script().Section().Para().Text("A").Para().Para().Text(" ").Para().Text("B").Para().End(),
+       "A\n\nB\n"},
+      {"UnterminatedLastParagraph", Script().Section().Text("A").End(), "A\n"},
+      {"PageBreakIsThematicBreak",
+       Script().Section().Text("A").Para().Do(Special::kPageBreak).Text("B").Para().End(),
+       "A\n\n---\n\nB\n"},
+      {"PageBreakInsideParagraphSplitsIt",
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("A")
+           .Do(Special::kPageBreak)
+           .Text("B")
+           .Para()
+           .End(),
+       "**A**\n\n---\n\n**B**\n"},
+      {"LineBreaksAtStartAndEndDropped",
+       Script().Section().Do(Special::kLineBreak).Text("A").Do(Special::kLineBreak).Para().End(),
+       "A\n"},
+      {"ConsecutiveLineBreaksKept",
+       Script()
+           .Section()
+           .Text("A")
+           .Do(Special::kLineBreak)
+           .Do(Special::kLineBreak)
+           .Text("B")
+           .Para()
+           .End(),
+       "A<br>\n<br>\nB\n"},
+      {"TabsAndNoBreakSpaces",
+       Script()
+           .Section()
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("b")
+           .Do(Special::kNonBreakingSpace)
+           .Text("c")
+           .Para()
+           .End(),
+       "a\tb\u00A0c\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Escaping, MarkdownRendering, ::testing::ValuesIn(EscapingCases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Emphasis, MarkdownRendering, ::testing::ValuesIn(EmphasisCases()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Blocks, MarkdownRendering, ::testing::ValuesIn(BlockCases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace jw::convert::testing
+
+namespace jw::convert::testing {
+namespace {
+
+// What a CommonMark reader makes of the output is the real test of escaping and marker placement.
+struct ReadBack {
+  std::string name;
+  Script script;
+  std::string html;  // cmark-gfm's rendering
+  friend void PrintTo(const ReadBack& c, std::ostream* os) { *os << c.name; }
+};
+
+class MarkdownReadBack : public ::testing::TestWithParam<ReadBack> {};
+
+constexpr const char* kCmark = "/usr/bin/cmark-gfm";
+
+TEST_P(MarkdownReadBack, CommonMarkReadsWhatTheDocumentSays) {
+  if (access(kCmark, X_OK) != 0) GTEST_SKIP() << kCmark << " is not installed";
+  const ToolResult result = RunTool(std::string(kCmark) + " --unsafe -e strikethrough",
+                                    Render(Format::kMarkdown, GetParam().script));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, GetParam().html);
+}
+
+std::vector<ReadBack> ReadBackCases() {
+  return {
+      {"Specials", OneParagraph("# 1. *a* _b_ `c` [d](e) <f> &amp; | ~~g~~ \\"),
+       "<p># 1. *a* _b_ `c` [d](e) &lt;f&gt; &amp;amp; | ~~g~~ \\</p>\n"},
+      {"ListAndHeadingStarts",
+       Script()
+           .Section()
+           .Text("- a")
+           .Do(Special::kLineBreak)
+           .Text("2) b")
+           .Do(Special::kLineBreak)
+           .Text("---")
+           .Para()
+           .Text("+ c")
+           .Para()
+           .Text("10. d")
+           .Para()
+           .End(),
+       "<p>- a<br>\n2) b<br>\n---</p>\n<p>+ c</p>\n<p>10. d</p>\n"},
+      {"IndentedStartIsNoCode", Script().Section().Text("        x").Para().End(), "<p>x</p>\n"},
+      {"EmphasisWithSpacesInside",
+       Script()
+           .Section()
+           .Text("a")
+           .On(Attribute::kBold)
+           .Text(" b ")
+           .Off(Attribute::kBold)
+           .Text("c ")
+           .On(Attribute::kItalic)
+           .Text("d ")
+           .On(Attribute::kBold)
+           .Text("e")
+           .Off(Attribute::kItalic)
+           .Text(" f")
+           .Off(Attribute::kBold)
+           .Text(" ")
+           .On(Attribute::kStrikethrough)
+           .Text("g")
+           .Off(Attribute::kStrikethrough)
+           .Para()
+           .End(),
+       "<p>a <strong>b</strong> c <em>d <strong>e</strong></em> <strong>f</strong> "
+       "<del>g</del></p>\n"},
+      {"EmphasisAcrossLineBreak",
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("a")
+           .Do(Special::kLineBreak)
+           .Text("b")
+           .Off(Attribute::kBold)
+           .Para()
+           .End(),
+       "<p><strong>a<br>\nb</strong></p>\n"},
+      {"EmphasisAroundEscapes",
+       Script().Section().On(Attribute::kItalic).Text("*x*").Off(Attribute::kItalic).Para().End(),
+       "<p><em>*x*</em></p>\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkdownReadBack, ::testing::ValuesIn(ReadBackCases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace jw::convert::testing

@@ -1,0 +1,82 @@
+#include "convert/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "convert/event_script.h"
+
+namespace jw::convert::testing {
+namespace {
+
+constexpr Format kAllFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf,
+                                  Format::kTrace};
+
+TEST(ParseFormat, AcceptsNamesAndAliases) {
+  const std::pair<std::string_view, Format> cases[] = {
+      {"text", Format::kText},   {"txt", Format::kText},    {"markdown", Format::kMarkdown},
+      {"md", Format::kMarkdown}, {"HTML", Format::kHtml},   {"htm", Format::kHtml},
+      {"rtf", Format::kRtf},     {"trace", Format::kTrace},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(ParseFormat(name), expected) << name;
+  for (const std::string_view name : {"", "docx", "texts", "pdf"}) {
+    EXPECT_EQ(ParseFormat(name), std::nullopt) << name;
+  }
+}
+
+TEST(ParseFormat, ListedNamesParseBack) {
+  ASSERT_EQ(FormatNames().size(), std::size(kAllFormats));
+  for (const Format format : kAllFormats) {
+    EXPECT_EQ(ParseFormat(FormatName(format)), format);
+  }
+}
+
+// Three paragraphs, the last left open, and specials that are no text characters.
+Script CountedDocument() {
+  return std::move(Script()
+                       .Section()
+                       .Fonts({{0, "Times"}})
+                       .Text("ab")
+                       .Do(Special::kTab)
+                       .Para()
+                       .Para()
+                       .Text("\x81 ")
+                       .End());
+}
+
+TEST(RenderStats, CountTheSameInEveryFormat) {
+  for (const Format format : kAllFormats) {
+    std::ostringstream out;
+    auto renderer = MakeRenderer(format, out, {});
+    CountedDocument().Play(*renderer);
+    EXPECT_EQ(renderer->Stats().characters, 4u) << FormatName(format);
+    EXPECT_EQ(renderer->Stats().paragraphs, 3u) << FormatName(format);
+  }
+}
+
+// Renderers must not hold the document back: a paragraph is out once its break has come.
+TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
+  for (const Format format : kAllFormats) {
+    std::ostringstream out;
+    auto renderer = MakeRenderer(format, out, {});
+    Script().Section().Text("Early").Para().Play(*renderer);
+    const std::string early = out.str();
+    EXPECT_TRUE(early.find("Early") != std::string::npos ||
+                early.find("SOOutChar 69") != std::string::npos)
+        << FormatName(format) << ": " << early;
+  }
+}
+
+TEST(Renderers, FinishAfterEndOfDocumentWritesNothing) {
+  for (const Format format : {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf}) {
+    std::ostringstream out;
+    auto renderer = MakeRenderer(format, out, {});
+    OneParagraph("x").Play(*renderer);
+    const std::string done = out.str();
+    renderer->Finish();
+    EXPECT_EQ(out.str(), done) << FormatName(format);
+  }
+}
+
+}  // namespace
+}  // namespace jw::convert::testing

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/event_script.h"
+
+namespace jw::convert::testing {
+namespace {
+
+constexpr std::string_view kDefaultHeader =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n";
+
+struct Case {
+  std::string name;
+  Script script;
+  std::string expected;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class RtfRendering : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RtfRendering, WritesExpectedRtf) {
+  EXPECT_EQ(Render(Format::kRtf, GetParam().script), GetParam().expected);
+}
+
+std::string WithDefaultHeader(std::string_view body) {
+  return std::string(kDefaultHeader) + std::string(body) + "}\n";
+}
+
+std::vector<Case> RtfCases() {
+  return {
+      {"FontTableFromDocument",
+       Script().Section().Fonts({{2, "Times"}, {5, "Odd{;}\\\x81"}}).Text("x").Para().End(),
+       "{\\rtf1\\ansi\\deff2{\\fonttbl{\\f2\\froman Times;}{\\f5\\fnil "
+       "Odd\\{\\'3b\\}\\\\\\u252?;}}\n"
+       "\\pard\\ql x\\par\n}\n"},
+      {"NoFontTable", Script().Section().End(), WithDefaultHeader("")},
+      {"TextEscapes", OneParagraph("a{b}c\\d \x81\xE1\xB0"),
+       WithDefaultHeader("\\pard\\ql a\\{b\\}c\\\\d \\u252?\\u223?\\u9617?\\par\n")},
+      {"ParagraphProperties",
+       Script()
+           .Section()
+           .Align(Alignment::kJustified)
+           .Indents(720, 360, 360)
+           .Spacing(240, 120, 60)
+           .Tabs({{TabType::kLeft, '.', 0, 1440},
+                  {TabType::kRight, '.', '.', 2880},
+                  {TabType::kCentre, '.', '_', 4320},
+                  {TabType::kDecimal, ',', 0, 5760}})
+           .Text("x")
+           .Para()
+           .Align(Alignment::kRight)
+           .Indents(0, 0, 0)
+           .Spacing(0, 0, 0)
+           .Tabs({})
+           .Text("y")
+           .Para()
+           .Align(Alignment::kCentre)
+           .Para()
+           .End(),
+       WithDefaultHeader("\\pard\\qj\\li720\\ri360\\fi-360\\sl240\\slmult0\\sb120\\sa60"
+                         "\\tx1440\\tqr\\tldot\\tx2880\\tqc\\tlul\\tx4320\\tqdec\\tx5760 x\\par\n"
+                         "\\pard\\qr y\\par\n"
+                         "\\pard\\qc\\par\n")},
+      {"CharacterToggles",
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("b")
+           .On(Attribute::kItalic)
+           .On(Attribute::kUnderline)
+           .On(Attribute::kStrikethrough)
+           .Text("a")
+           .Off(Attribute::kBold)
+           .Off(Attribute::kItalic)
+           .Off(Attribute::kUnderline)
+           .Off(Attribute::kStrikethrough)
+           .On(Attribute::kSubscript)
+           .Text("1")
+           .On(Attribute::kSuperscript)
+           .Text("2")
+           .Off(Attribute::kSuperscript)
+           .Off(Attribute::kSubscript)
+           .Text("3")
+           .Para()
+           .End(),
+       WithDefaultHeader("\\pard\\ql\\b b\\i\\ul\\strike a\\b0\\i0\\ulnone\\strike0\\sub 1"
+                         "\\super 2\\nosupersub 3\\par\n")},
+      {"FormattingCarriesAcrossParagraphsWithoutRepeats",
+       Script()
+           .Section()
+           .Fonts({{1, "Helv"}})
+           .Height(24)
+           .Font(1)
+           .On(Attribute::kBold)
+           .Text("a")
+           .Para()
+           .Height(24)
+           .Font(1)
+           .On(Attribute::kBold)
+           .Text("b")
+           .Para()
+           .End(),
+       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f1\\fswiss Helv;}}\n"
+       "\\pard\\ql\\b\\f1\\fs24 a\\par\n\\pard\\ql b\\par\n}\n"},
+      {"UnknownFontNotReferenced",
+       Script().Section().Fonts({{0, "Times"}}).Font(7).Height(20).Text("a").Para().End(),
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}}\n\\pard\\ql\\fs20 a\\par\n}\n"},
+      {"Specials",
+       Script()
+           .Section()
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("b")
+           .Do(Special::kLineBreak)
+           .Do(Special::kPageBreak)
+           .Do(Special::kNonBreakingSpace)
+           .Do(Special::kOptionalHyphen)
+           .Do(Special::kNonBreakingHyphen)
+           .Do(Special::kDateField)
+           .Do(Special::kPageNumberField)
+           .Text("z")
+           .Para()
+           .End(),
+       WithDefaultHeader("\\pard\\ql a\\tab b\\line\\page\\~\\-\\_"
+                         "{\\field{\\*\\fldinst DATE}{\\fldrslt}}"
+                         "{\\field{\\*\\fldinst PAGE}{\\fldrslt}}z\\par\n")},
+      {"UnterminatedParagraphEnded", Script().Section().Text("x").End(),
+       WithDefaultHeader("\\pard\\ql x\\par\n")},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfRendering, ::testing::ValuesIn(RtfCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(RtfRenderer, UnicodeAboveInt16IsWrittenNegative) {
+  RenderOptions options;
+  options.codePage = CodePage::k1252;
+  EXPECT_EQ(Render(Format::kRtf, OneParagraph("\x81\x80"), options),
+            WithDefaultHeader("\\pard\\ql\\u-3?\\u8364?\\par\n"));
+}
+
+// A second reader's view: unrtf must parse the output and find the words where they belong.
+TEST(RtfRenderer, UnrtfReadsTheText) {
+  const Script script = Script()
+                            .Section()
+                            .Fonts({{0, "Times"}, {1, "Courier"}})
+                            .Height(24)
+                            .Font(0)
+                            .Text("First {braced} \\ para")
+                            .Para()
+                            .On(Attribute::kBold)
+                            .Font(1)
+                            .Text("Second")
+                            .Do(Special::kTab)
+                            .Text("gr\x81n done")
+                            .Para()
+                            .End();
+  const ToolResult result = RunTool("unrtf --text --nopict", Render(Format::kRtf, script));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("First {braced} \\ para"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Second"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("n done"), std::string::npos) << result.output;
+}
+
+}  // namespace
+}  // namespace jw::convert::testing
