@@ -44,6 +44,8 @@ struct FilterInstance {
   FilterInstance* self;  // the allocation, released by VwFreeProc
   // Implementation state of its own, which hosts never see, follows here.
   std::int64_t fuzzWorkLeft;  // fuzzing builds only: see filter/storage/work_budget.h
+  BlockSearchHint textHint;    // the text block the TextReader was last primed on
+  BlockSearchHint recordHint;  // the record block the RecordReader was last primed on
 };
 
 static_assert(offsetof(FilterInstance, position) == 0);

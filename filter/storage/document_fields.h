@@ -53,6 +53,15 @@ struct TextStreamFields {
   std::int16_t recordBlockCount;
 };
 
+// A block of the text stream that a search from the text header found. Such a search for a
+// higher block number passes through it, so starting there gives the same answer without
+// walking the blocks before it again.
+struct BlockSearchHint {
+  std::int32_t position;  // its header's file position
+  std::uint16_t number;   // its block number
+  bool valid;
+};
+
 struct FontTableFields {
   std::uint32_t fontStreamId;
   std::uint16_t fontCount;

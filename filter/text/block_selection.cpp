@@ -10,6 +10,17 @@ std::int32_t IndexEntryOffset(std::int16_t tableOffset, std::int16_t blockNumber
   return static_cast<std::int32_t>(tableOffset) + kIndexEntrySize * blockNumber;
 }
 
+// The blocks of the text stream follow each other with rising numbers, so walking the chain
+// from the text header each time would cost a walk over all earlier blocks per block.
+std::int32_t FindTextStreamBlock(FilterInstance& in, std::uint16_t number, BlockReader& reader,
+                                 BlockSearchHint& hint) {
+  const bool ahead = hint.valid && number > hint.number;
+  SetFilePosition(in, ahead ? hint.position : in.textStream.textHeaderPosition);
+  const std::int32_t found = FindBlock(in, in.document.textStreamId, number, reader);
+  if (found != -1) hint = {found, number, true};
+  return found;
+}
+
 }  // namespace
 
 std::int32_t ReadControlRecord(FilterInstance& in) {
@@ -33,8 +44,7 @@ std::int32_t SelectTextBlock(FilterInstance& in) {
   BlockReader& table = in.tableReader;
   SeekReader(in, IndexEntryOffset(t.textIndexOffset, in.position.textBlockNumber), 0, table);
   const std::uint16_t number = ReaderGetWord(in, table);
-  SetFilePosition(in, t.textHeaderPosition);
-  return FindBlock(in, in.document.textStreamId, number, in.textReader);
+  return FindTextStreamBlock(in, number, in.textReader, in.textHint);
 }
 
 std::int32_t SelectRecordBlock(FilterInstance& in) {
@@ -44,8 +54,7 @@ std::int32_t SelectRecordBlock(FilterInstance& in) {
   const std::uint16_t number = ReaderGetWord(in, table);
   ReaderGetWord(in, table);
   in.position.recordsLeft = static_cast<std::int16_t>(ReaderGetWord(in, table));
-  SetFilePosition(in, t.textHeaderPosition);
-  return FindBlock(in, in.document.textStreamId, number, in.recordReader);
+  return FindTextStreamBlock(in, number, in.recordReader, in.recordHint);
 }
 
 }  // namespace jw

@@ -44,6 +44,8 @@ bool ReadTextHeader(FilterInstance& in) {
   TextStreamFields& t = in.textStream;
   SetFilePosition(in, in.document.chainStart);
   t.textHeaderPosition = FindBlock(in, in.document.textStreamId, 1, in.tableReader);
+  in.textHint.valid = false;
+  in.recordHint.valid = false;
   if (t.textHeaderPosition == -1) return false;
   BlockReader& r = in.tableReader;
   ReaderGetWord(in, r);
