@@ -75,6 +75,31 @@ constexpr std::string_view kEscapedAtLineStart = "#+-=";
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+bool IsDelimiterRun(host::Attribute attribute) {
+  return attribute == host::Attribute::kBold || attribute == host::Attribute::kItalic ||
+         attribute == host::Attribute::kStrikethrough;
+}
+
+bool IsAsciiPunctuation(char32_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E);
+}
+
+// CommonMark's flanking rules ask whether a character is punctuation. Where a wrong "yes" would
+// break emphasis, only sure cases count; where a wrong "yes" merely falls back to HTML tags,
+// everything that is not surely a letter or digit counts.
+bool SurelyPunctuation(char32_t c) {
+  return IsAsciiPunctuation(c) || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E);
+}
+
+bool MaybePunctuation(char32_t c) {
+  const bool asciiAlnum =
+      (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  const bool latinLetter = c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+  const bool greekLetter = c >= 0x370 && c <= 0x3FF;
+  return !(asciiAlnum || latinLetter || greekLetter);
+}
+
 }  // namespace
 
 MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& options)
@@ -147,6 +172,7 @@ void MarkdownRenderer::LineBreak() {
   if (!blockOpen_) return;
   pending_ += "<br>\n";
   line_ = LineState::kStart;
+  lastVisible_ = 0;
 }
 
 void MarkdownRenderer::Visible(char32_t c) {
@@ -155,8 +181,11 @@ void MarkdownRenderer::Visible(char32_t c) {
     blockOpen_ = true;
     anyBlock_ = true;
   }
-  Reconcile();
-  WriteEscaped(c);
+  const bool escape = NeedsEscape(c);
+  Reconcile(escape ? U'\\' : c);
+  if (escape) out_.Put('\\');
+  out_.PutUtf8(c);
+  Advance(c);
 }
 
 void MarkdownRenderer::CloseInnermost() {
@@ -165,20 +194,26 @@ void MarkdownRenderer::CloseInnermost() {
   open_.pop_back();
 }
 
-void MarkdownRenderer::Reconcile() {
+void MarkdownRenderer::Reconcile(char32_t next) {
   // Close from the innermost marker out to the outermost one no longer wanted; those inside it
   // that are still wanted are reopened below, so markers always nest.
   const auto stale = std::ranges::find_if(
       open_, [this](const Opened& marker) { return !wanted_.Has(marker.attribute); });
   const auto keep = static_cast<std::size_t>(stale - open_.begin());
-  char last = '\0';  // the character just written, if it ends a closing marker
+  // What precedes an opening marker decides, with `next`, whether CommonMark lets it open.
+  char last = '\0';  // the character just written, if it ends a Markdown closing marker
+  bool looseBefore = lastVisible_ == 0 || SurelyPunctuation(lastVisible_);
   while (open_.size() > keep) {
     const bool asHtml = open_.back().asHtml;
     const std::string_view closer = CloseMarker(open_.back().attribute);
     CloseInnermost();
     last = asHtml ? '\0' : closer.back();
+    looseBefore = true;
   }
-  if (!pending_.empty()) last = '\0';
+  if (!pending_.empty()) {
+    last = '\0';
+    looseBefore = true;
+  }
   out_.Write(pending_);
   pending_.clear();
   for (const host::Attribute attribute : kAttributeOrder) {
@@ -186,37 +221,45 @@ void MarkdownRenderer::Reconcile() {
         open_, [attribute](const Opened& marker) { return marker.attribute == attribute; });
     if (!wanted_.Has(attribute) || isOpen) continue;
     const std::string_view marker = OpenMarker(attribute);
-    const bool asHtml = marker.front() == last;
+    // A run like `a**(` cannot open: a letter before and punctuation after.
+    const bool asHtml = IsDelimiterRun(attribute) &&
+                        (marker.front() == last || (!looseBefore && MaybePunctuation(next)));
     out_.Write(asHtml ? HtmlOpenTag(attribute) : marker);
     open_.push_back({attribute, asHtml});
     last = '\0';
+    looseBefore = true;
   }
 }
 
-void MarkdownRenderer::WriteEscaped(char32_t c) {
-  const bool ascii = c < 0x80;
-  const char a = ascii ? static_cast<char>(c) : '\0';
-  bool escape = ascii && kAlwaysEscaped.find(a) != std::string_view::npos;
+bool MarkdownRenderer::NeedsEscape(char32_t c) const {
+  if (c >= 0x80) return false;
+  const char a = static_cast<char>(c);
+  if (kAlwaysEscaped.find(a) != std::string_view::npos) return true;
   switch (line_) {
     case LineState::kStart:
-      escape = escape || (ascii && kEscapedAtLineStart.find(a) != std::string_view::npos);
-      line_ = IsDigit(c) ? LineState::kDigits : LineState::kBody;
-      break;
+      return kEscapedAtLineStart.find(a) != std::string_view::npos;
     case LineState::kDigits:
       // "1." or "1)" first on a line would start an ordered list.
-      escape = escape || a == '.' || a == ')';
-      if (!IsDigit(c)) line_ = LineState::kBody;
-      break;
+      return a == '.' || a == ')';
     case LineState::kBody:
       break;
   }
-  if (escape) out_.Put('\\');
-  out_.PutUtf8(c);
+  return false;
+}
+
+void MarkdownRenderer::Advance(char32_t c) {
+  lastVisible_ = c;
+  if (line_ == LineState::kStart) {
+    line_ = IsDigit(c) ? LineState::kDigits : LineState::kBody;
+  } else if (line_ == LineState::kDigits && !IsDigit(c)) {
+    line_ = LineState::kBody;
+  }
 }
 
 void MarkdownRenderer::EndBlock() {
   pending_.clear();
   line_ = LineState::kStart;
+  lastVisible_ = 0;
   if (!blockOpen_) return;
   while (!open_.empty()) CloseInnermost();
   out_.Put('\n');

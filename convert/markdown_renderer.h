@@ -7,9 +7,11 @@
 // Line breaks are `<br>` and a newline (two trailing spaces would vanish in editors, and two
 // breaks in a row would end the paragraph); a page break ends the block and writes a thematic
 // break. A marker that would touch a closing one of the same character (`*b****c*`) is written as
-// its HTML tag instead (`*b***<em>c</em>`). Whitespace and line breaks at the start of a line, and
-// empty paragraphs, cannot be shown, and are dropped. Optional hyphens and fields write nothing, as
-// in plain text.
+// its HTML tag instead (`*b***<em>c</em>`), and so is one that could not open between a letter
+// and punctuation (`a<strong>(b)</strong>`). Known gap: a marker closing after punctuation with a
+// letter right behind it (`**b.**c`) stays as written. Whitespace and line breaks at the start of a
+// line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens and fields write
+// nothing, as in plain text.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +44,9 @@ class MarkdownRenderer final : public Renderer {
   void Visible(char32_t c);
   void LineBreak();
   void EndBlock();
-  void Reconcile();
-  void WriteEscaped(char32_t c);
+  void Reconcile(char32_t next);  // `next`: the first character to be written after the markers
+  bool NeedsEscape(char32_t c) const;
+  void Advance(char32_t c);
   void CloseInnermost();
 
   Output out_;
@@ -58,6 +61,7 @@ class MarkdownRenderer final : public Renderer {
   bool blockOpen_ = false;    // the current block has written something
   bool anyBlock_ = false;     // some block was written, so the next needs a blank line
   LineState line_ = LineState::kStart;
+  char32_t lastVisible_ = 0;  // the last character written on this line; 0 at its start
 };
 
 }  // namespace jw::convert

@@ -274,6 +274,37 @@ std::vector<ReadBack> ReadBackCases() {
            .Para()
            .End(),
        "<p><strong>a<br>\nb</strong></p>\n"},
+      {"OutOfOrderClose",
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("a")
+           .On(Attribute::kItalic)
+           .Text("b")
+           .Off(Attribute::kBold)
+           .Text("c")
+           .Off(Attribute::kItalic)
+           .Para()
+           .End(),
+       "<p><strong>a<em>b</em></strong><em>c</em></p>\n"},
+      {"OpeningBetweenLetterAndPunctuation",
+       Script()
+           .Section()
+           .Text("a")
+           .On(Attribute::kBold)
+           .Text("(b)")
+           .Off(Attribute::kBold)
+           .Text(" c")
+           .On(Attribute::kItalic)
+           .Text("\"d\"")
+           .Off(Attribute::kItalic)
+           .Text(" e")
+           .On(Attribute::kStrikethrough)
+           .Text("*")
+           .Off(Attribute::kStrikethrough)
+           .Para()
+           .End(),
+       "<p>a<strong>(b)</strong> c<em>&quot;d&quot;</em> e<del>*</del></p>\n"},
       {"EmphasisAroundEscapes",
        Script().Section().On(Attribute::kItalic).Text("*x*").Off(Attribute::kItalic).Para().End(),
        "<p><em>*x*</em></p>\n"},
