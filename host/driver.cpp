@@ -153,6 +153,7 @@ bool Conversion::Forwarding() {
       (options_.stopRequested && options_.stopRequested())) {
     stopping_ = true;
     limitHit_ = true;
+    if (options_.onStop) options_.onStop();
     return false;
   }
   return true;

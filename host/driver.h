@@ -26,6 +26,10 @@ struct ConversionOptions {
   // the filter is stopped at its next break. Run() then throws Error(kLimitExceeded).
   std::function<bool()> stopRequested;
   std::string stopMessage = "the output limit was reached";
+  // Called once, from inside the filter's output call, when a stop request or the call ceiling
+  // stops the conversion. A process that will not go on may end here rather than wait for the
+  // filter to reach its next break, which in a document without breaks can be far away.
+  std::function<void()> onStop;
   // A ceiling on the filter's output calls, against documents that expand without end.
   std::uint64_t maxOutputCalls = std::numeric_limits<std::uint64_t>::max();
   // Answer 1 to paragraph breaks too, so that every ReadPortion() returns after one paragraph.

@@ -220,12 +220,17 @@ TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
 TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
   const auto crash = WriteText("crash.jw", "Crash here");
   const auto other = WriteText("other.jw", "other");
-  const auto r = Run({"--filter", CRASHING_FILTER_PATH, "--identify", crash.string(),
-                      other.string()});
+  const auto r = Run({"--filter", CRASHING_FILTER_PATH, crash.string(), other.string(), "-o",
+                      (dir_ / "out").string()});
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_NE(r.err.find("crash.jw: crashed while converting"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("other.jw: not a JustWrite or Q&A Write document"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.err.find("other.jw: not a JustWrite or Q&A Write document"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Tree(dir_ / "out"), std::vector<std::string>{});
+
+  const auto id = Run({"--filter", CRASHING_FILTER_PATH, "--identify", crash.string()});
+  EXPECT_EQ(id.exitCode, 4);
+  EXPECT_NE(id.out.find("crash.jw: crashed while converting"), std::string::npos) << id.out;
 }
 
 TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {

@@ -42,6 +42,22 @@ Outcome Convert(const host::FilterLibrary& filter, const ConvertRequest& request
   const auto writeFailure = [&] {
     return host::SystemError(request.outputName, "cannot write", buffer.writeError());
   };
+  if (request.endNow) {
+    options.onStop = [&] {
+      Outcome stopped =
+          buffer.writeError() != 0
+              ? Outcome::Failed(host::ErrorCategory::kIo, writeFailure().what())
+              : Outcome::Failed(host::ErrorCategory::kLimitExceeded,
+                                fmt::format("{}: conversion stopped: {}", name,
+                                            buffer.exceeded()
+                                                ? options.stopMessage
+                                                : fmt::format("it produces more than {} output "
+                                                              "calls (--max-output)",
+                                                              request.maxOutput)));
+      stopped.layoutVersion = outcome.layoutVersion;
+      request.endNow(stopped);
+    };
+  }
   try {
     host::Conversion conversion(filter, *stream, *renderer, options);
     conversion.Run();

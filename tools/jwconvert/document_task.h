@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "convert/codepage.h"
@@ -19,6 +20,9 @@ struct ConvertRequest {
   convert::Format format = convert::Format::kText;
   convert::CodePage codePage = convert::CodePage::k437;
   std::uint64_t maxOutput = 0;  // bytes; 0: no limit
+  // When set, a conversion stopped by the output limit ends through it at once (it does not
+  // return) instead of waiting for the filter to come back.
+  std::function<void(const Outcome&)> endNow;
 };
 
 // Converts one document into request.outputFd. Never throws: every failure is an outcome.

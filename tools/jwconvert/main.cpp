@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,11 +49,9 @@ void PrintIdentification(const Options& o, const std::filesystem::path& input,
   if (outcome.ok()) {
     fmt::print("{}: JustWrite/Q&A Write document, layout version {}\n", input.string(),
                outcome.layoutVersion);
-  } else if (outcome.error == host::ErrorCategory::kNotThisFormat) {
-    fmt::print("{}: not a JustWrite or Q&A Write document\n", input.string());
-  } else if (outcome.error == host::ErrorCategory::kDamaged) {
-    fmt::print("{}: damaged document, layout version {}\n", input.string(),
-               outcome.layoutVersion);
+  } else if (outcome.error != host::ErrorCategory::kIo) {
+    // Not a document, damaged, or the filter crashed on it: the message starts with the path.
+    fmt::print("{}\n", outcome.message);
   }
 }
 
@@ -147,7 +146,8 @@ int Run(const Options& o) {
     }
     return std::nullopt;
   };
-  callbacks.work = [&](std::size_t i) -> Outcome {
+  callbacks.work = [&](std::size_t i,
+                       const std::function<void(const Outcome&)>& endNow) -> Outcome {
     const Task& task = plan.tasks[i];
     if (o.identify) return IdentifyDocument(*filter, task.input);
     ConvertRequest request;
@@ -157,6 +157,7 @@ int Run(const Options& o) {
     request.format = o.format;
     request.codePage = o.codePage;
     request.maxOutput = o.maxOutput;
+    request.endNow = endNow;
     return ConvertDocument(*filter, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {

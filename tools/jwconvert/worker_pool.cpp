@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -48,17 +49,22 @@ void WriteAll(int fd, const std::string& text) {
 [[noreturn]] void RunWorker(std::size_t task, int answerFd, const WorkerCallbacks& callbacks) {
   // A reader that went away shows as a write error of this document, not as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
+  const auto endNow = [answerFd](const Outcome& outcome) {
+    WriteAll(answerFd,
+             ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                 "\n");
+    ::close(answerFd);
+    // No exit handlers and no flushing of stdio buffers inherited from the parent.
+    ::_exit(0);
+  };
   Outcome outcome;
   try {
-    outcome = callbacks.work(task);
+    outcome = callbacks.work(task, endNow);
   } catch (const std::exception& e) {
     outcome = Outcome::Failed(host::ErrorCategory::kIo, e.what());
   }
-  WriteAll(answerFd,
-           ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-  ::close(answerFd);
-  // No exit handlers and no flushing of stdio buffers inherited from the parent.
-  ::_exit(0);
+  endNow(outcome);
+  std::abort();
 }
 
 Outcome Crashed(int status, std::size_t task, const WorkerCallbacks&) {

@@ -14,8 +14,10 @@ namespace jw::jwconvert {
 struct WorkerCallbacks {
   // In the parent, before the worker starts. An outcome here ends the task without a worker.
   std::function<std::optional<Outcome>(std::size_t task)> prepare;
-  // In the worker process.
-  std::function<Outcome(std::size_t task)> work;
+  // In the worker process. `endNow` reports an outcome and ends the worker at once, for work
+  // that is stopped somewhere it cannot return from quickly.
+  std::function<Outcome(std::size_t task, const std::function<void(const Outcome&)>& endNow)>
+      work;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
   std::function<void(std::size_t task, Outcome& outcome)> finish;
 };
