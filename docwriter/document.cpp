@@ -82,7 +82,7 @@ uint16_t Document::addFont(Font font) {
 uint16_t Document::addFormat(const ParagraphFormat& format) {
   auto found = std::find(formats_.begin(), formats_.end(), format);
   if (found == formats_.end()) found = formats_.insert(formats_.end(), format);
-  return static_cast<uint16_t>(found - formats_.begin() + 1);
+  return static_cast<uint16_t>(found - formats_.begin() + kFirstFormatNumber);
 }
 
 void Document::setRawStreams(std::vector<ControlRecord> records, Bytes text) {
@@ -111,8 +111,10 @@ BuiltDocument Document::build() const {
   chain.add(dataBlock(streams.header, 1, encodeHeaderTable(page, streams.format, streams.text)));
   chain.add(dataBlock(fontStreamId, 1, encodeFontTable(fonts_)));
 
-  std::vector<ParagraphFormat> formats = formats_;
-  if (formats.empty()) formats.emplace_back();
+  // Format block 1 is the document's base format. The reader notes where formats lie from the
+  // block after it and searches forward from there, so block 1 itself is never found again.
+  std::vector<ParagraphFormat> formats = {ParagraphFormat{}};
+  formats.insert(formats.end(), formats_.begin(), formats_.end());
   for (size_t i = 0; i < formats.size(); ++i) {
     auto number = static_cast<uint16_t>(i + 1);
     if (std::ranges::count(damage.missingFormats, number) != 0) continue;

@@ -108,6 +108,9 @@ struct BuiltDocument {
   std::optional<size_t> truncateAt;
 };
 
+// Format block 1 holds the base format, which paragraphs never name; added formats follow it.
+inline constexpr uint16_t kFirstFormatNumber = 2;
+
 class Document {
  public:
   explicit Document(uint8_t version = 3) : version(version) {}
@@ -122,7 +125,8 @@ class Document {
 
   // Returns the font id that font records name (its index in the table).
   uint16_t addFont(Font font);
-  // Returns the format number; an equal format already added is reused.
+  // Returns the format number (from kFirstFormatNumber on); an equal format already added is
+  // reused.
   uint16_t addFormat(const ParagraphFormat& format);
   const std::vector<ParagraphFormat>& formats() const { return formats_; }
 

@@ -37,7 +37,7 @@ std::string_view trim(std::string_view s) {
 class Parser {
  public:
   Parser(uint8_t version, TextEncoding encoding) : doc_(version), encoding_(encoding) {
-    // Paragraphs before the first .format use the default format, number 1.
+    // Paragraphs before the first .format use the default format.
     format_ = doc_.addFormat(ParagraphFormat{});
   }
 
@@ -436,7 +436,7 @@ class Parser {
   Document doc_;
   TextEncoding encoding_;
   std::map<std::string, uint16_t> fontIds_;
-  uint16_t format_ = 1;
+  uint16_t format_ = kFirstFormatNumber;
   std::string paragraph_;
   size_t paragraphLine_ = 0;
   size_t lineNumber_ = 0;

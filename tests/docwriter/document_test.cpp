@@ -62,7 +62,7 @@ TEST(DocumentTest, EveryVersionRoundTrips) {
     EXPECT_EQ(fonts->data[40 + 4], 0x05);
     EXPECT_EQ(std::string(fonts->data.begin() + 49, fonts->data.begin() + 56), "Courier");
 
-    const test::ReadBlock* format = test::findBlock(chain, doc.streams.format, 1);
+    const test::ReadBlock* format = test::findBlock(chain, doc.streams.format, kFirstFormatNumber);
     ASSERT_NE(format, nullptr);
     size_t base = version >= 7 ? 2 : 0;
     const Bytes& f = format->data;
@@ -75,7 +75,7 @@ TEST(DocumentTest, EveryVersionRoundTrips) {
     EXPECT_EQ(le16(f, base + 12), 0x0F0Au);  // right tab, low-line leader, 1920
     ASSERT_NE(test::findBlock(chain, doc.streams.format, 2), nullptr);
 
-    EXPECT_EQ(renderText(doc), "{fmt 1}Hello <b>world</b>{fmt 2}|{tab}x|");
+    EXPECT_EQ(renderText(doc), "{fmt 2}Hello <b>world</b>{fmt 3}|{tab}x|");
   }
 }
 
@@ -165,7 +165,7 @@ TEST(DocumentTest, BlocksFollowTheTextHeaderInRisingOrder) {
     std::optional<test::TextOf> text = test::readText(file);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->recordCounts, (std::vector<uint16_t>{2, 0, 3, 2}));
-    EXPECT_EQ(test::render(text->records, text->text), "{fmt 1}Hello <b>world</b>{fmt 2}|{tab}x|");
+    EXPECT_EQ(test::render(text->records, text->text), "{fmt 2}Hello <b>world</b>{fmt 3}|{tab}x|");
   }
 }
 
@@ -240,7 +240,7 @@ TEST(DocumentTest, DamageOptions) {
          f.tabCountByte = 33;
          d.addFormat(f);
        },
-       [](const Bytes&, const auto& c) { return test::findBlock(c, 0x12, 3)->data[13] == 33u; }},
+       [](const Bytes&, const auto& c) { return test::findBlock(c, 0x12, 4)->data[13] == 33u; }},
   };
   for (const Case& c : cases) {
     Document doc = twoParagraphs(8);

@@ -14,16 +14,16 @@ std::string rendered(std::string_view markup) {
 
 TEST(MarkupTest, TextAndTags) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"one\nparagraph\n\ntwo", "{fmt 1}one paragraph|two|"},
-      {"line{br}\nnext", "{fmt 1}line{br}next|"},
-      {"{b}B{/b}{i}I{/i}{u}U{/u}{s}S{/s}", "{fmt 1}<b>B</b><i>I</i><u>U</u><s>S</s>|"},
-      {"x{sup}2{/sup}{sub}i{/sub}", "{fmt 1}x<sup>2</script><sub>i</script>|"},
+      {"one\nparagraph\n\ntwo", "{fmt 2}one paragraph|two|"},
+      {"line{br}\nnext", "{fmt 2}line{br}next|"},
+      {"{b}B{/b}{i}I{/i}{u}U{/u}{s}S{/s}", "{fmt 2}<b>B</b><i>I</i><u>U</u><s>S</s>|"},
+      {"x{sup}2{/sup}{sub}i{/sub}", "{fmt 2}x<sup>2</script><sub>i</script>|"},
       {".font Times code=0x22\n{font Times}{size 10.5}a{font 0}",
-       "{fmt 1}{font 0}{h 105}a{font 0}|"},
-      {"a{tab}b{br}c{page}d{nbsp}e{-}f", "{fmt 1}a{tab}b{br}c{page}d{nbsp}e{-}f|"},
-      {"{date} {pageno}", "{fmt 1}{field 7}{5} {field 4}{5}|"},
-      {"{{}} caf\xC3\xA9", "{fmt 1}{}} caf\x82|"},
-      {"# comment\n{}\n\n.format align=right\nr\n\n.format\nd", "{fmt 1}{fmt 2}|r{fmt 1}|d|"},
+       "{fmt 2}{font 0}{h 105}a{font 0}|"},
+      {"a{tab}b{br}c{page}d{nbsp}e{-}f", "{fmt 2}a{tab}b{br}c{page}d{nbsp}e{-}f|"},
+      {"{date} {pageno}", "{fmt 2}{field 7}{5} {field 4}{5}|"},
+      {"{{}} caf\xC3\xA9", "{fmt 2}{}} caf\x82|"},
+      {"# comment\n{}\n\n.format align=right\nr\n\n.format\nd", "{fmt 2}{fmt 3}|r{fmt 2}|d|"},
   };
   for (const auto& [markup, expected] : cases) {
     EXPECT_EQ(rendered(markup), expected) << markup;
