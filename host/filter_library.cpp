@@ -27,11 +27,11 @@ constexpr std::uint16_t kTableVersion = 30;
 
 // Every export a conforming filter has; a missing one means the file is not our filter.
 constexpr std::array<const char*, 21> kExports = {
-    "SODummy",          "VwAllocProc",          "VwDoSpecial",        "VwFreeProc",
-    "VwGetData",        "VwGetInfo",            "VwGetRtns",          "VwGetSectionDataFunc",
-    "VwLocalDown",      "VwLocalUp",            "VwSetData",          "VwSetSectionDataFunc",
-    "VwSetSoRtn",       "VwSetUser",            "VwStreamClose",      "VwStreamOpen",
-    "VwStreamRead",     "VwStreamReadRecord",   "VwStreamSection",    "VwStreamSeek",
+    "SODummy",      "VwAllocProc",        "VwDoSpecial",     "VwFreeProc",
+    "VwGetData",    "VwGetInfo",          "VwGetRtns",       "VwGetSectionDataFunc",
+    "VwLocalDown",  "VwLocalUp",          "VwSetData",       "VwSetSectionDataFunc",
+    "VwSetSoRtn",   "VwSetUser",          "VwStreamClose",   "VwStreamOpen",
+    "VwStreamRead", "VwStreamReadRecord", "VwStreamSection", "VwStreamSeek",
     "VwStreamTell"};
 
 std::filesystem::path ExecutableDir() {
@@ -100,9 +100,9 @@ FilterLibrary FilterLibrary::LoadFrom(const std::filesystem::path& path) {
 
   for (const char* name : kExports) {
     if (dlsym(handle, name) == nullptr)
-      throw Error(ErrorCategory::kIo,
-                  fmt::format("{}: not a jwfilter library: it does not export {}", path.string(),
-                              name));
+      throw Error(
+          ErrorCategory::kIo,
+          fmt::format("{}: not a jwfilter library: it does not export {}", path.string(), name));
   }
   auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
   std::array<void*, JW_ROUTINE_TABLE_SLOTS> table{};

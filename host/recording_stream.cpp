@@ -40,8 +40,8 @@ std::int32_t RecordingStream::Read(void* dst, std::uint32_t want, std::uint32_t*
     calls_.push_back(StreamCall::ReadCall(at, want, claimed, faults_.failStatus));
     return faults_.failStatus;
   }
-  const std::int32_t status = MemoryStream::Read(dst, std::min(want, faults_.maxBytesPerRead),
-                                                 delivered);
+  const std::int32_t status =
+      MemoryStream::Read(dst, std::min(want, faults_.maxBytesPerRead), delivered);
   calls_.push_back(StreamCall::ReadCall(at, want, *delivered, status));
   return status;
 }

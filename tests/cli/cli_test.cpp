@@ -1,10 +1,10 @@
 // jwconvert end to end: the built tool run on small documents written for each case.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,7 +87,9 @@ TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
       {{noText.string()}, 4, "notext.jw: damaged document: its text cannot be read"},
       {{"--codepage", "cp999", good.string()}, 2, "choose one of: 437, 850, 1252, latin1"},
       {{"--to", "docx", good.string()}, 2, "unknown format 'docx'"},
-      {{"--filter", (dir_ / "nofilter.so").string(), good.string()}, 1, "nofilter.so: no such file"},
+      {{"--filter", (dir_ / "nofilter.so").string(), good.string()},
+       1,
+       "nofilter.so: no such file"},
       {{good.string(), "-o", good.string()}, 1, "refusing to write"},
   };
   for (const Case& c : cases) {
@@ -120,8 +122,8 @@ TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
   Write("in/sub/broken.jw", testdocs::DamagedStructure());
   const auto out = dir_ / "out";
   const auto report = dir_ / "report.jsonl";
-  const auto r = Run({in.string(), "-o", out.string(), "-t", "markdown", "--report",
-                      report.string(), "-j", "3"});
+  const auto r = Run(
+      {in.string(), "-o", out.string(), "-t", "markdown", "--report", report.string(), "-j", "3"});
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_EQ(Tree(out), (std::vector<std::string>{"a.md", "sub/deeper/b.md"}))
       << "failed documents leave no file, not even a temporary one";
@@ -142,8 +144,8 @@ TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
   EXPECT_TRUE(entries[0]["milliseconds"].is_number());
   EXPECT_EQ(entries[1]["status"], "damaged");
   EXPECT_EQ(entries[3]["status"], "not-this-format");
-  EXPECT_EQ(entries[3]["error"], (in / "sub/readme.txt").string() +
-                                     ": not a JustWrite or Q&A Write document");
+  EXPECT_EQ(entries[3]["error"],
+            (in / "sub/readme.txt").string() + ": not a JustWrite or Q&A Write document");
 }
 
 TEST_F(Cli, ASeverityOrderDecidesTheExitCodeOfABatch) {
@@ -235,8 +237,8 @@ TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
 
 TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {
   const auto good = Write("good.jw", testdocs::Letter());
-  const auto r = Run({"--identify", good.string()},
-                     {std::string("JWFILTER_LIBRARY=") + CRASHING_FILTER_PATH});
+  const auto r =
+      Run({"--identify", good.string()}, {std::string("JWFILTER_LIBRARY=") + CRASHING_FILTER_PATH});
   EXPECT_EQ(r.exitCode, 3) << "the stand-in filter recognises nothing: " << r.err;
 }
 

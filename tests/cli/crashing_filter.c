@@ -11,23 +11,67 @@ void VwStreamClose(void) {}
 void VwStreamReadRecord(void) {}
 void VwGetSectionDataFunc(void) {}
 void VwSetSectionDataFunc(void) {}
-int32_t VwGetInfo(void *area, uint16_t id) { (void)area; (void)id; return 0; }
+int32_t VwGetInfo(void *area, uint16_t id) {
+  (void)area;
+  (void)id;
+  return 0;
+}
 void *VwAllocProc(void) { return &instance; }
 void VwFreeProc(void *i) { (void)i; }
-void VwLocalUp(uint64_t w, void **h, void *i) { (void)w; (void)i; *h = &instance; }
-void VwLocalDown(void *h, uint64_t *w) { (void)h; *w = 0; }
-void VwSetUser(uint64_t a, uint64_t b, void *i) { (void)a; (void)b; (void)i; }
+void VwLocalUp(uint64_t w, void **h, void *i) {
+  (void)w;
+  (void)i;
+  *h = &instance;
+}
+void VwLocalDown(void *h, uint64_t *w) {
+  (void)h;
+  *w = 0;
+}
+void VwSetUser(uint64_t a, uint64_t b, void *i) {
+  (void)a;
+  (void)b;
+  (void)i;
+}
 int32_t VwDoSpecial(void) { return 0; }
-void VwSetSoRtn(int16_t id, void *r, void *i) { (void)id; (void)r; (void)i; }
-int32_t VwStreamSection(void *f, void *i) { (void)f; (void)i; return -1; }
-int32_t VwStreamRead(void *s, void *i) { (void)s; (void)i; return -1; }
-int32_t VwStreamTell(void *s, void *i) { (void)s; (void)i; return 0; }
-int32_t VwStreamSeek(void *s, void *i) { (void)s; (void)i; return -1; }
-void VwGetData(void *b, void *i) { (void)b; (void)i; }
-void VwSetData(const void *b, void *i) { (void)b; (void)i; }
+void VwSetSoRtn(int16_t id, void *r, void *i) {
+  (void)id;
+  (void)r;
+  (void)i;
+}
+int32_t VwStreamSection(void *f, void *i) {
+  (void)f;
+  (void)i;
+  return -1;
+}
+int32_t VwStreamRead(void *s, void *i) {
+  (void)s;
+  (void)i;
+  return -1;
+}
+int32_t VwStreamTell(void *s, void *i) {
+  (void)s;
+  (void)i;
+  return 0;
+}
+int32_t VwStreamSeek(void *s, void *i) {
+  (void)s;
+  (void)i;
+  return -1;
+}
+void VwGetData(void *b, void *i) {
+  (void)b;
+  (void)i;
+}
+void VwSetData(const void *b, void *i) {
+  (void)b;
+  (void)i;
+}
 
 int32_t VwStreamOpen(void *stream, void *second, void *third, void *info, void *i) {
-  (void)second; (void)third; (void)info; (void)i;
+  (void)second;
+  (void)third;
+  (void)info;
+  (void)i;
   HostIoRoutines *io = ((HostStream *)stream)->io;
   unsigned char first = 0;
   uint32_t got = 0;

@@ -10,8 +10,8 @@ namespace jw::testdocs {
 using Bytes = std::vector<std::uint8_t>;
 
 // Paragraphs of plain text in layout version `version`, the second word of the first one bold.
-Bytes Letter(std::uint8_t version = 3, const std::vector<std::string>& paragraphs = {
-                                           "Dear reader", "Second paragraph"});
+Bytes Letter(std::uint8_t version = 3,
+             const std::vector<std::string>& paragraphs = {"Dear reader", "Second paragraph"});
 // The header table block has a wrong magic: the block structure cannot be read.
 Bytes DamagedStructure(std::uint8_t version = 3);
 // The text stream's first block is missing: the document opens but its text cannot be read.

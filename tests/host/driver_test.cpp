@@ -40,7 +40,8 @@ class LogSink : public EventSink {
 };
 
 const FilterLibrary& Filter() {
-  static const FilterLibrary filter = FilterLibrary::Load(std::filesystem::path(JWFILTER_LIBRARY_PATH));
+  static const FilterLibrary filter =
+      FilterLibrary::Load(std::filesystem::path(JWFILTER_LIBRARY_PATH));
   return filter;
 }
 
@@ -85,10 +86,13 @@ TEST(Conversion, FailuresBecomeErrorsAPersonUnderstands) {
     Identification::Verdict verdict;
   };
   const Case cases[] = {
-      {"junk", junk, ErrorCategory::kNotThisFormat,
-       "doc.jw: not a JustWrite or Q&A Write document", Identification::Verdict::kNotThisFormat},
-      {"empty", {}, ErrorCategory::kNotThisFormat,
-       "doc.jw: not a JustWrite or Q&A Write document", Identification::Verdict::kNotThisFormat},
+      {"junk", junk, ErrorCategory::kNotThisFormat, "doc.jw: not a JustWrite or Q&A Write document",
+       Identification::Verdict::kNotThisFormat},
+      {"empty",
+       {},
+       ErrorCategory::kNotThisFormat,
+       "doc.jw: not a JustWrite or Q&A Write document",
+       Identification::Verdict::kNotThisFormat},
       {"bad block structure", testdocs::DamagedStructure(), ErrorCategory::kDamaged,
        "doc.jw: damaged document: its block structure cannot be read",
        Identification::Verdict::kDamaged},

@@ -80,9 +80,12 @@ TEST_P(StreamSemantics, ReadsFromTheSeekPositionAndStopsAtTheEnd) {
     std::uint32_t want, expectDelivered, expectFirst, expectTellAfter;
   };
   const Case cases[] = {
-      {0, 0, 512, 512, 0, 512},      {0, 512, 512, 488, 512 % 256, 1000},
-      {0, 999, 512, 1, 999 % 256, 1000}, {0, 1000, 512, 0, 0, 1000},
-      {0, 5000, 512, 0, 0, 5000},    {2, -10, 512, 10, 990 % 256, 1000},
+      {0, 0, 512, 512, 0, 512},
+      {0, 512, 512, 488, 512 % 256, 1000},
+      {0, 999, 512, 1, 999 % 256, 1000},
+      {0, 1000, 512, 0, 0, 1000},
+      {0, 5000, 512, 0, 0, 5000},
+      {2, -10, 512, 10, 990 % 256, 1000},
       {2, 0, 16, 0, 0, 1000},
   };
   for (const Case& c : cases) {
@@ -138,15 +141,16 @@ TEST_P(StreamSemantics, EmptyStreamDeliversNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StreamSemantics,
-    ::testing::Values(
-        StreamKind{"memory",
-                   [](const std::vector<std::uint8_t>& b, TempDir&) -> std::unique_ptr<HostStreamBase> {
-                     return std::make_unique<MemoryStream>(b);
-                   }},
-        StreamKind{"file",
-                   [](const std::vector<std::uint8_t>& b, TempDir& d) -> std::unique_ptr<HostStreamBase> {
-                     return FileStream::Open(d.Write("doc.bin", b).string());
-                   }}),
+    ::testing::Values(StreamKind{"memory",
+                                 [](const std::vector<std::uint8_t>& b,
+                                    TempDir&) -> std::unique_ptr<HostStreamBase> {
+                                   return std::make_unique<MemoryStream>(b);
+                                 }},
+                      StreamKind{"file",
+                                 [](const std::vector<std::uint8_t>& b,
+                                    TempDir& d) -> std::unique_ptr<HostStreamBase> {
+                                   return FileStream::Open(d.Write("doc.bin", b).string());
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileStream, OpenFailuresNameThePathAndTheReason) {

@@ -21,8 +21,7 @@ std::vector<std::uint8_t> Pattern(std::size_t n) {
 }
 
 // Seek(0, at) then Read(512), the only way the filter reads.
-std::int32_t ReadAt(RecordingStream& s, std::uint32_t at, std::uint32_t* got,
-                    std::uint8_t* buf) {
+std::int32_t ReadAt(RecordingStream& s, std::uint32_t at, std::uint32_t* got, std::uint8_t* buf) {
   HostIoRoutines* io = s.handle()->io;
   io->Seek(io, JW_SEEK_FROM_START, static_cast<std::int32_t>(at));
   return io->Read(io, buf, 512, got);

@@ -34,7 +34,8 @@ Outcome Convert(const host::FilterLibrary& filter, const ConvertRequest& request
   host::ConversionOptions options;
   options.documentName = name;
   options.stopRequested = [&buffer] { return buffer.stopped(); };
-  options.stopMessage = fmt::format("its output exceeds {} bytes (--max-output)", request.maxOutput);
+  options.stopMessage =
+      fmt::format("its output exceeds {} bytes (--max-output)", request.maxOutput);
   // Renderers may hold a paragraph back; counting the filter's calls too keeps a document that
   // expands without breaks from growing memory while nothing reaches the budget.
   if (request.maxOutput != 0) options.maxOutputCalls = request.maxOutput;
@@ -47,13 +48,13 @@ Outcome Convert(const host::FilterLibrary& filter, const ConvertRequest& request
       Outcome stopped =
           buffer.writeError() != 0
               ? Outcome::Failed(host::ErrorCategory::kIo, writeFailure().what())
-              : Outcome::Failed(host::ErrorCategory::kLimitExceeded,
-                                fmt::format("{}: conversion stopped: {}", name,
-                                            buffer.exceeded()
-                                                ? options.stopMessage
-                                                : fmt::format("it produces more than {} output "
-                                                              "calls (--max-output)",
-                                                              request.maxOutput)));
+              : Outcome::Failed(
+                    host::ErrorCategory::kLimitExceeded,
+                    fmt::format("{}: conversion stopped: {}", name,
+                                buffer.exceeded() ? options.stopMessage
+                                                  : fmt::format("it produces more than {} output "
+                                                                "calls (--max-output)",
+                                                                request.maxOutput)));
       stopped.layoutVersion = outcome.layoutVersion;
       request.endNow(stopped);
     };
@@ -88,8 +89,9 @@ Outcome ConvertDocument(const host::FilterLibrary& filter, const ConvertRequest&
   } catch (const host::Error& e) {
     return Outcome::Failed(e.category(), e.what());
   } catch (const std::bad_alloc&) {
-    return Outcome::Failed(host::ErrorCategory::kLimitExceeded,
-                           fmt::format("{}: out of memory while converting", request.input.string()));
+    return Outcome::Failed(
+        host::ErrorCategory::kLimitExceeded,
+        fmt::format("{}: out of memory while converting", request.input.string()));
   } catch (const std::exception& e) {
     return Outcome::Failed(host::ErrorCategory::kIo,
                            fmt::format("{}: {}", request.input.string(), e.what()));
@@ -112,7 +114,8 @@ Outcome IdentifyDocument(const host::FilterLibrary& filter, const std::filesyste
   } catch (const host::Error& e) {
     return Outcome::Failed(e.category(), e.what());
   } catch (const std::exception& e) {
-    return Outcome::Failed(host::ErrorCategory::kIo, fmt::format("{}: {}", input.string(), e.what()));
+    return Outcome::Failed(host::ErrorCategory::kIo,
+                           fmt::format("{}: {}", input.string(), e.what()));
   }
 }
 

@@ -38,10 +38,10 @@ void PrintIdentification(const Options& o, const std::filesystem::path& input,
     line["path"] = input.string();
     line["status"] = StatusName(outcome);
     line["format"] = outcome.ok() ? nlohmann::json("JustWrite/Q&A Write") : nlohmann::json();
-    line["layoutVersion"] = outcome.layoutVersion < 0 || outcome.error ==
-                                                             host::ErrorCategory::kNotThisFormat
-                                ? nlohmann::json()
-                                : nlohmann::json(outcome.layoutVersion);
+    line["layoutVersion"] =
+        outcome.layoutVersion < 0 || outcome.error == host::ErrorCategory::kNotThisFormat
+            ? nlohmann::json()
+            : nlohmann::json(outcome.layoutVersion);
     line["error"] = outcome.ok() ? nlohmann::json() : nlohmann::json(outcome.message);
     fmt::print("{}\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return;
@@ -79,7 +79,8 @@ std::string Summary(const Options& o, const std::vector<Outcome>& outcomes, doub
     }
   }
   std::string detail;
-  for (const auto& [what, n] : failed) detail += fmt::format("{}{} {}", detail.empty() ? "" : ", ", n, what);
+  for (const auto& [what, n] : failed)
+    detail += fmt::format("{}{} {}", detail.empty() ? "" : ", ", n, what);
   return fmt::format("{} of {} {} in {:.1f} s{}", ok, outcomes.size(),
                      o.identify ? "files are documents" : "documents converted", seconds,
                      detail.empty() ? "" : " (" + detail + ")");
@@ -121,7 +122,8 @@ int Run(const Options& o) {
   const auto record = [&](const std::filesystem::path& input, Outcome outcome) {
     if (!outcome.ok()) outcome.message = WithPath(input, outcome.message);
     if (o.identify) PrintIdentification(o, input, outcome);
-    const bool shownByIdentify = o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
+    const bool shownByIdentify =
+        o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
     if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
     if (report) report->Add(input, outcome);
     worst = MoreSevere(worst, ExitCodeFor(outcome));

@@ -23,8 +23,8 @@ struct Options {
   bool json = false;
   bool quiet = false;
   unsigned jobs = 1;
-  double timeoutSeconds = 60;              // 0: none
-  std::uint64_t maxOutput = 1ull << 30;    // bytes; 0: none
+  double timeoutSeconds = 60;            // 0: none
+  std::uint64_t maxOutput = 1ull << 30;  // bytes; 0: none
 };
 
 // Parses argv. Returns the options, or the exit code when the run ends here (help and version

@@ -4,8 +4,8 @@
 
 namespace jw::jwconvert {
 namespace {
-constexpr std::array<int, 6> kSeverityOrder = {kExitOk,      kExitNotThisFormat, kExitDamaged,
-                                               kExitLimit,   kExitIo,            kExitUsage};
+constexpr std::array<int, 6> kSeverityOrder = {
+    kExitOk, kExitNotThisFormat, kExitDamaged, kExitLimit, kExitIo, kExitUsage};
 int Rank(int code) {
   for (std::size_t i = 0; i < kSeverityOrder.size(); ++i)
     if (kSeverityOrder[i] == code) return static_cast<int>(i);

@@ -17,7 +17,7 @@ namespace {
 
 struct Found {
   fs::path input;
-  fs::path relative;  // below the -o directory, before the extension is replaced
+  fs::path relative;             // below the -o directory, before the extension is replaced
   std::optional<Outcome> error;  // the input cannot be opened or walked
 };
 
@@ -68,9 +68,9 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     std::error_code ec;
     const auto status = fs::status(in, ec);
     if (ec || !fs::exists(status)) {
-      found.push_back({in, in.filename(),
-                       InputError(in, ec ? ec : std::make_error_code(
-                                                    std::errc::no_such_file_or_directory))});
+      found.push_back(
+          {in, in.filename(),
+           InputError(in, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))});
       continue;
     }
     if (!fs::is_directory(status)) {
@@ -96,7 +96,8 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   if (withOutputs && output) {
     std::error_code ec;
     const std::string text = output->string();
-    outputIsDirectory = batch || fs::is_directory(*output, ec) || (!text.empty() && text.back() == '/');
+    outputIsDirectory =
+        batch || fs::is_directory(*output, ec) || (!text.empty() && text.back() == '/');
     if (batch && fs::exists(*output, ec) && !fs::is_directory(*output, ec))
       plan.usageError = fmt::format(
           "-o {}: with several documents or a directory, -o must name a directory", text);
@@ -134,10 +135,10 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
       }
       const auto key = Normalised(*task.output);
       if (isInput(*task.output)) {
-        task.refused = Outcome::Failed(
-            host::ErrorCategory::kIo,
-            fmt::format("{}: refusing to write {}: it is one of the inputs", f.input.string(),
-                        task.output->string()));
+        task.refused =
+            Outcome::Failed(host::ErrorCategory::kIo,
+                            fmt::format("{}: refusing to write {}: it is one of the inputs",
+                                        f.input.string(), task.output->string()));
       } else if (auto [pos, inserted] = claimed.emplace(key, f.input); !inserted) {
         task.refused = Outcome::Failed(
             host::ErrorCategory::kIo,

@@ -1,7 +1,7 @@
 #include "tools/jwconvert/worker_pool.h"
 
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,8 +51,7 @@ void WriteAll(int fd, const std::string& text) {
   ::signal(SIGPIPE, SIG_IGN);
   const auto endNow = [answerFd](const Outcome& outcome) {
     WriteAll(answerFd,
-             ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                 "\n");
+             ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     ::close(answerFd);
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
@@ -71,9 +70,9 @@ Outcome Crashed(int status, std::size_t task, const WorkerCallbacks&) {
   (void)task;
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
-    return Outcome::Failed(host::ErrorCategory::kDamaged,
-                           fmt::format("crashed while converting (signal {}: {})", sig,
-                                       ::strsignal(sig)));
+    return Outcome::Failed(
+        host::ErrorCategory::kDamaged,
+        fmt::format("crashed while converting (signal {}: {})", sig, ::strsignal(sig)));
   }
   return Outcome::Failed(host::ErrorCategory::kDamaged,
                          fmt::format("crashed while converting (exit status {})",
@@ -86,9 +85,9 @@ Outcome Collect(Running& r, double timeoutSeconds, const WorkerCallbacks& callba
   }
   ::close(r.pipe);
   if (r.timedOut)
-    return Outcome::Failed(host::ErrorCategory::kLimitExceeded,
-                           fmt::format("stopped: converting took longer than {} s (--timeout)",
-                                       timeoutSeconds));
+    return Outcome::Failed(
+        host::ErrorCategory::kLimitExceeded,
+        fmt::format("stopped: converting took longer than {} s (--timeout)", timeoutSeconds));
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !r.answer.empty()) {
     const auto json = nlohmann::json::parse(r.answer, nullptr, false);
     if (!json.is_discarded() && json.is_object()) return OutcomeFromJson(json);
@@ -119,8 +118,9 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
       }
       int fds[2];
       if (::pipe2(fds, O_CLOEXEC) != 0) {
-        done(task, Outcome::Failed(host::ErrorCategory::kIo,
-                                   fmt::format("cannot start a worker: {}", std::strerror(errno))),
+        done(task,
+             Outcome::Failed(host::ErrorCategory::kIo,
+                             fmt::format("cannot start a worker: {}", std::strerror(errno))),
              started);
         continue;
       }
@@ -130,8 +130,9 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        done(task, Outcome::Failed(host::ErrorCategory::kIo,
-                                   fmt::format("cannot start a worker: {}", std::strerror(err))),
+        done(task,
+             Outcome::Failed(host::ErrorCategory::kIo,
+                             fmt::format("cannot start a worker: {}", std::strerror(err))),
              started);
         continue;
       }

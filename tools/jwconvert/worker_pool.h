@@ -16,8 +16,7 @@ struct WorkerCallbacks {
   std::function<std::optional<Outcome>(std::size_t task)> prepare;
   // In the worker process. `endNow` reports an outcome and ends the worker at once, for work
   // that is stopped somewhere it cannot return from quickly.
-  std::function<Outcome(std::size_t task, const std::function<void(const Outcome&)>& endNow)>
-      work;
+  std::function<Outcome(std::size_t task, const std::function<void(const Outcome&)>& endNow)> work;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
   std::function<void(std::size_t task, Outcome& outcome)> finish;
 };

@@ -1,0 +1,41 @@
+# Install rules for what a host needs: the interface header in a versioned include folder, a
+# pkg-config file, a CMake package with the jwfilter::abi target, jwconvert and its man page.
+# (The filter library installs itself from filter/.)
+include(CMakePackageConfigHelpers)
+
+set(JW_ABI_INCLUDE_SUBDIR jwfilter-${PROJECT_VERSION_MAJOR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/jwfilter/host_abi.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${JW_ABI_INCLUDE_SUBDIR}/jwfilter)
+install(TARGETS jwfilter_abi EXPORT jwfilterTargets)
+install(EXPORT jwfilterTargets NAMESPACE jwfilter:: FILE jwfilterTargets.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/jwfilter)
+# The exported name is "abi" under the namespace: jwfilter::abi.
+set_target_properties(jwfilter_abi PROPERTIES EXPORT_NAME abi)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/jwfilterConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/cmake/jwfilterConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/jwfilter
+  PATH_VARS CMAKE_INSTALL_LIBDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/jwfilterConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/cmake/jwfilterConfig.cmake
+              ${PROJECT_BINARY_DIR}/cmake/jwfilterConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/jwfilter)
+
+# prefix is found from the .pc file's own place, and the other paths from prefix when they lie
+# below it, so an installation can be moved (or made with cmake --install --prefix).
+file(RELATIVE_PATH JW_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" JW_PC_TO_PREFIX "${JW_PC_TO_PREFIX}")
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(JW_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(JW_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/jwfilter.pc.in ${PROJECT_BINARY_DIR}/cmake/jwfilter.pc
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/cmake/jwfilter.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/jwconvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
