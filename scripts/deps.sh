@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf binutils)
+          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
