@@ -66,8 +66,7 @@ void WriteAll(int fd, const std::string& text) {
   std::abort();
 }
 
-Outcome Crashed(int status, std::size_t task, const WorkerCallbacks&) {
-  (void)task;
+Outcome Crashed(int status) {
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     return Outcome::Failed(
@@ -79,7 +78,7 @@ Outcome Crashed(int status, std::size_t task, const WorkerCallbacks&) {
                                      WIFEXITED(status) ? WEXITSTATUS(status) : -1));
 }
 
-Outcome Collect(Running& r, double timeoutSeconds, const WorkerCallbacks& callbacks) {
+Outcome Collect(Running& r, double timeoutSeconds) {
   int status = 0;
   while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -92,7 +91,7 @@ Outcome Collect(Running& r, double timeoutSeconds, const WorkerCallbacks& callba
     const auto json = nlohmann::json::parse(r.answer, nullptr, false);
     if (!json.is_discarded() && json.is_object()) return OutcomeFromJson(json);
   }
-  return Crashed(status, r.task, callbacks);
+  return Crashed(status);
 }
 
 }  // namespace
@@ -186,7 +185,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         ended = true;
       }
       if (ended) {
-        Outcome outcome = Collect(r, timeoutSeconds, callbacks);
+        Outcome outcome = Collect(r, timeoutSeconds);
         done(r.task, std::move(outcome), r.started);
       } else {
         still.push_back(std::move(r));
