@@ -42,9 +42,10 @@ int FillFileBuffer(FilterInstance& in) {
   std::uint32_t delivered = 0;
   HostIoRoutines* io = Io(in);
   const std::int32_t status = io->Read(io, fb.data, kFileWindowSize, &delivered);
-  std::uint16_t valid = static_cast<std::uint16_t>(delivered);
-  // A host that claims more than it was asked for cannot have written it into the window.
-  if (status != 0 || valid > kFileWindowSize) valid = 0;
+  // A host that claims more than it was asked for cannot have written it into the window. The
+  // claim is judged in full: cut to 16 bits first, 65541 would pass for 5 bytes.
+  std::uint16_t valid = 0;
+  if (status == 0 && delivered <= kFileWindowSize) valid = static_cast<std::uint16_t>(delivered);
   fb.bytesValid = valid;
   if (valid == 0) {
     fb.bytesLeft = -1;
