@@ -2,6 +2,7 @@
 // EE <count> <byte> with the count in LEB128 form.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "filter/storage/block_io.h"
 #include "filter/storage/work_budget.h"
@@ -77,15 +78,35 @@ std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
   if (!SpendWork(in, r.capacity)) EndBlock(r);
   std::int32_t n = 0;
   const std::int32_t capacity = r.capacity;
+  // Copies of the pending run, as many as the window and the block take.
   auto copyRun = [&] {
-    while (r.repeatCount > 0 && r.remaining > 0 && n < capacity) {
-      r.window[n++] = r.repeatByte;
-      --r.remaining;
-      --r.repeatCount;
-    }
+    const std::int32_t k = std::min({r.repeatCount, r.remaining, capacity - n});
+    if (k <= 0) return;
+    std::memset(r.window + n, r.repeatByte, static_cast<std::size_t>(k));
+    n += k;
+    r.remaining -= k;
+    r.repeatCount -= k;
+  };
+  // Literal bytes that already sit in the file window, up to the next escape, in one copy.
+  auto copyLiterals = [&] {
+    FileBuffer& fb = in.fileBuffer;
+    const std::int32_t k0 = std::min({static_cast<std::int32_t>(fb.bytesLeft), r.remaining,
+                                      capacity - n});
+    if (k0 <= 0) return;
+    const void* escape = std::memchr(fb.cursor, kRunEscape, static_cast<std::size_t>(k0));
+    const std::int32_t k =
+        escape ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(escape) - fb.cursor)
+               : k0;
+    std::memcpy(r.window + n, fb.cursor, static_cast<std::size_t>(k));
+    fb.cursor += k;
+    fb.bytesLeft = static_cast<std::int16_t>(fb.bytesLeft - k);
+    n += k;
+    r.remaining -= k;
   };
   copyRun();
   while (r.remaining > 0 && n < capacity) {
+    copyLiterals();
+    if (r.remaining <= 0 || n >= capacity) break;
     std::uint8_t literal = 0;
     switch (ReadItem(in, r, literal)) {
       case Item::kLiteral:

@@ -2,6 +2,8 @@
 // with a break the host answers.
 #include <jwfilter/host_abi.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "filter/interface/export.h"
@@ -147,20 +149,21 @@ void RecordStep(FilterInstance& in, Pass& pass) {
 // One byte of the current run. True when the pass ends here.
 bool CharacterStep(FilterInstance& in, Pass& pass) {
   StreamPosition& pos = in.position;
-  const int b = ReaderGetByte(in, in.textReader);
-  --pos.runCharsLeft;
-  if (b >= kFirstPrintable) {
-    OutChar(in, static_cast<std::uint16_t>(b));
-    return false;
-  }
-  if (b < 0) {
-    // The end of a text block is not a character: the run goes on in the next block.
-    ++pos.runCharsLeft;
+  int b = ReaderGetByte(in, in.textReader);
+  // The end of a text block is not a character: the step takes its byte from the next block,
+  // so that where the blocks are cut never moves a break against the characters around it.
+  // Every pass of the loop counts the block number up, and it saturates, so the loop ends.
+  while (b < 0) {
     IncrementSaturating(pos.textBlockNumber);
     if (pos.textBlockNumber >= in.textStream.textBlockCount || SelectTextBlock(in) == -1) {
       pass.breakKind = JW_BREAK_END_OF_DOCUMENT;
       return true;
     }
+    b = ReaderGetByte(in, in.textReader);
+  }
+  --pos.runCharsLeft;
+  if (b >= kFirstPrintable) {
+    OutChar(in, static_cast<std::uint16_t>(b));
     return false;
   }
   if (b == kParagraphEndCode) return true;
@@ -173,6 +176,38 @@ bool CharacterStep(FilterInstance& in, Pass& pass) {
     }
   }
   return false;
+}
+
+// The common case of the character step, for as long as it lasts: printable bytes of the run
+// that are already in the text window. Kept in locals, since the host's routine could otherwise
+// be taken to change the instance under every call.
+void EmitPrintableRun(FilterInstance& in) {
+  BlockReader& r = in.textReader;
+  // Bytes that both the run and the window still hold.
+  const std::uint32_t available = std::min<std::uint32_t>(
+      in.position.runCharsLeft, r.bytesLeft > 0 ? static_cast<std::uint32_t>(r.bytesLeft) : 0);
+  const std::uint8_t* const cursor = r.cursor;
+  std::uint32_t k = 0;
+  // Eight bytes at a time while none of them is below the first printable code.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (k + 8 <= available) {
+    std::uint64_t word;
+    std::memcpy(&word, cursor + k, sizeof word);
+    if (((word - kOnes * kFirstPrintable) & ~word & kHighBits) != 0) break;
+    k += 8;
+  }
+  while (k < available && cursor[k] >= kFirstPrintable) ++k;
+  if (k == 0) return;
+  if (const SOOutCharFn out = Routine<SOOutCharFn>(in, kPosOutChar)) {
+    const std::uint64_t u1 = in.user1;
+    const std::uint64_t u2 = in.user2;
+#pragma GCC unroll 4
+    for (std::uint32_t i = 0; i < k; ++i) out(cursor[i], u1, u2);
+  }
+  r.cursor += k;
+  r.bytesLeft = static_cast<std::int16_t>(r.bytesLeft - static_cast<std::int32_t>(k));
+  in.position.runCharsLeft -= k;
 }
 
 void ReportCharacterFormatting(FilterInstance& in) {
@@ -209,6 +244,11 @@ JW_EXPORT int32_t VwStreamRead(void* stream, void* instance) {
     }
     for (;;) {
       while (in.position.runCharsLeft == 0) RecordStep(in, pass);
+      // A pending break ends the pass after one character step, so only then byte by byte.
+      if (!pass.pendingBreak) {
+        EmitPrintableRun(in);
+        if (in.position.runCharsLeft == 0) continue;
+      }
       if (CharacterStep(in, pass) || pass.pendingBreak) break;
     }
     if (OutBreak(in, pass.breakKind) == 1) return 0;
