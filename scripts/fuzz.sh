@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: scripts/fuzz.sh TARGET SECONDS [JOBS]
-# Targets: document_fuzzer, storage_fuzzer, render_fuzzer. Findings land in build/fuzz/findings.
+# Targets: document_fuzzer, storage_fuzzer, render_fuzzer. The committed hostile corpus seeds every
+# run; what a run learns stays in build/fuzz/corpus/TARGET, findings land in build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET SECONDS [JOBS]}
@@ -8,10 +9,9 @@ seconds=${2:?usage: scripts/fuzz.sh TARGET SECONDS [JOBS]}
 jobs=${3:-1}
 bash scripts/deps.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target "$target" jwhostile
+cmake --build --preset fuzz -j "$(nproc)" --target "$target"
 corpus=build/fuzz/corpus/$target
 mkdir -p "$corpus" build/fuzz/findings
-build/fuzz/bin/jwhostile --seeds "$corpus" >/dev/null
 build/fuzz/bin/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -dict=fuzz/jwfilter.dict -artifact_prefix=build/fuzz/findings/ \
   -jobs="$jobs" -workers="$jobs" "$corpus" tests/hostile/corpus

@@ -1,0 +1,10 @@
+# Regenerates the corpus into OUT and fails when it differs from the committed one.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE generated)
+if(NOT generated EQUAL 0)
+  message(FATAL_ERROR "jwhostile failed: ${generated}")
+endif()
+execute_process(COMMAND diff -r ${COMMITTED} ${OUT} RESULT_VARIABLE differs OUTPUT_VARIABLE report)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "tests/hostile/corpus is not what jwhostile writes; run scripts/make-hostile-corpus.sh\n${report}")
+endif()
