@@ -1,0 +1,111 @@
+// The host side: fuzzed documents through the driver into the HTML, RTF and Markdown renderers,
+// whose output must stay well-formed whatever text and font names the document holds.
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "convert/renderer.h"
+#include "host/driver.h"
+#include "host/filter_library.h"
+#include "host/host_stream.h"
+
+namespace {
+
+const jw::host::FilterLibrary& Filter() {
+  static const jw::host::FilterLibrary library =
+      jw::host::FilterLibrary::LoadFrom(JWFILTER_LIBRARY_PATH);
+  return library;
+}
+
+bool StartsWithAny(std::string_view s, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view p : prefixes)
+    if (s.starts_with(p)) return true;
+  return false;
+}
+
+bool IsEntity(std::string_view s) {
+  std::size_t i = 1;
+  if (i < s.size() && s[i] == '#') ++i;
+  const std::size_t first = i;
+  while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]))) ++i;
+  return i > first && i < s.size() && s[i] == ';';
+}
+
+// Markup comes only from the renderer: every '<' opens a tag it writes, every '&' an entity.
+void CheckHtml(std::string_view html) {
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const std::string_view rest = html.substr(i);
+    if (html[i] == '<') {
+      const std::string_view tag = rest.substr(rest[1] == '/' ? 2 : 1);
+      if (!StartsWithAny(tag, {"!DOCTYPE", "html", "head", "meta", "title", "style", "body", "p",
+                               "span", "sub", "sup", "br", "hr", "b>", "i>", "u>", "s>", "strong",
+                               "em", "del"}))
+        std::abort();
+    } else if (html[i] == '&' && !IsEntity(rest)) {
+      std::abort();
+    }
+  }
+}
+
+// Groups balance, every byte is ASCII, and text never leaves a bare brace or backslash.
+void CheckRtf(std::string_view rtf) {
+  long depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(rtf[i]);
+    if (c >= 0x80) std::abort();
+    if (c == '\\') {
+      ++i;  // an escaped symbol or the first letter of a control word
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) std::abort();
+  }
+  if (depth != 0) std::abort();
+}
+
+// Only the renderer's own inline tags may appear unescaped.
+void CheckMarkdown(std::string_view md) {
+  for (std::size_t i = 0; i < md.size(); ++i) {
+    if (md[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (md[i] != '<') continue;
+    const std::string_view rest = md.substr(i + 1);
+    const std::string_view tag = rest.substr(!rest.empty() && rest[0] == '/' ? 1 : 0);
+    if (!StartsWithAny(tag, {"sub>", "sup>", "u>", "br>", "strong>", "em>", "del>"}))
+      std::abort();
+  }
+}
+
+void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
+            void (*check)(std::string_view)) {
+  jw::host::MemoryStream stream(bytes);
+  std::ostringstream out;
+  jw::convert::RenderOptions options;
+  options.title = "fuzz <&> \"title\"";
+  auto renderer = jw::convert::MakeRenderer(format, out, options);
+  jw::host::ConversionOptions limits;
+  limits.maxOutputCalls = 200000;
+  try {
+    jw::host::Conversion conversion(Filter(), stream, *renderer, limits);
+    conversion.Run();
+  } catch (const jw::host::Error&) {
+    // Not a document, damaged, or over the limit: what was written must still be well-formed.
+  }
+  renderer->Finish();
+  check(out.str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  Render(bytes, jw::convert::Format::kHtml, &CheckHtml);
+  Render(bytes, jw::convert::Format::kRtf, &CheckRtf);
+  Render(bytes, jw::convert::Format::kMarkdown, &CheckMarkdown);
+  return 0;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Each fuzz target for a short while from the committed corpus; any finding fails the run.
+# scripts/fuzz-smoke.sh [SECONDS_PER_TARGET]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+bash scripts/deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target document_fuzzer storage_fuzzer render_fuzzer
+mkdir -p build/fuzz/findings
+for target in document_fuzzer storage_fuzzer render_fuzzer; do
+  work=$(mktemp -d)
+  echo "fuzzing $target for $seconds s" >&2
+  build/fuzz/bin/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict=fuzz/jwfilter.dict -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
+    "$work" tests/hostile/corpus 2>&1 | grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)|ERROR|SUMMARY' >&2
+  status=${PIPESTATUS[0]}
+  rm -rf "$work"
+  if [ "$status" -ne 0 ]; then
+    echo "$target found a problem; see build/fuzz/findings/" >&2
+    exit 1
+  fi
+done
