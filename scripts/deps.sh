@@ -2,7 +2,10 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils)
+          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils
+          pybind11-dev python3-dev python3-pytest python3-distributed)
+# The fuzz targets build with clang and its libFuzzer runtime.
+packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
