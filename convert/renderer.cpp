@@ -5,8 +5,10 @@
 #include <cctype>
 #include <string>
 
+#include "convert/docx_renderer.h"
 #include "convert/html_renderer.h"
 #include "convert/markdown_renderer.h"
+#include "convert/odt_renderer.h"
 #include "convert/rtf_renderer.h"
 #include "convert/text_renderer.h"
 #include "convert/trace_renderer.h"
@@ -19,7 +21,7 @@ struct NamedFormat {
   Format format;
 };
 
-constexpr std::array<NamedFormat, 8> kAliases = {{
+constexpr std::array<NamedFormat, 10> kAliases = {{
     {"text", Format::kText},
     {"txt", Format::kText},
     {"markdown", Format::kMarkdown},
@@ -28,11 +30,13 @@ constexpr std::array<NamedFormat, 8> kAliases = {{
     {"htm", Format::kHtml},
     {"rtf", Format::kRtf},
     {"trace", Format::kTrace},
+    {"docx", Format::kDocx},
+    {"odt", Format::kOdt},
 }};
 
 // In the order of the Format enumerators.
-constexpr std::array<std::string_view, 5> kCanonicalNames = {"text", "markdown", "html", "rtf",
-                                                             "trace"};
+constexpr std::array<std::string_view, 7> kCanonicalNames = {"text", "markdown", "html", "rtf",
+                                                             "trace", "docx", "odt"};
 
 }  // namespace
 
@@ -52,6 +56,8 @@ std::string_view FormatName(Format format) {
   return kCanonicalNames.at(static_cast<std::size_t>(format));
 }
 
+bool IsBinary(Format format) { return format == Format::kDocx || format == Format::kOdt; }
+
 std::unique_ptr<Renderer> MakeRenderer(Format format, std::ostream& out,
                                        const RenderOptions& options) {
   switch (format) {
@@ -65,6 +71,10 @@ std::unique_ptr<Renderer> MakeRenderer(Format format, std::ostream& out,
       return std::make_unique<RtfRenderer>(out, options);
     case Format::kTrace:
       return std::make_unique<TraceRenderer>(out);
+    case Format::kDocx:
+      return std::make_unique<DocxRenderer>(out, options);
+    case Format::kOdt:
+      return std::make_unique<OdtRenderer>(out, options);
   }
   return nullptr;
 }

@@ -1,6 +1,8 @@
 // Renderers: event sinks that write a document in one output format as its events arrive.
-// Each keeps at most the state of the paragraph in progress (plus the font table), so memory stays
-// flat for any document length.
+// Each keeps at most the state of the paragraph in progress (plus the font table, and for ODT the
+// distinct formats used), so memory stays flat for any document length. The packaged formats
+// (DOCX, ODT) stream their long parts through temporary files and write the package to the
+// stream in Finish().
 #pragma once
 
 #include <cstdint>
@@ -16,13 +18,15 @@
 
 namespace jw::convert {
 
-enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace };
+enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace, kDocx, kOdt };
 
-// Accepts "text" ("txt"), "markdown" ("md"), "html" ("htm"), "rtf" and "trace".
+// Accepts "text" ("txt"), "markdown" ("md"), "html" ("htm"), "rtf", "trace", "docx" and "odt".
 std::optional<Format> ParseFormat(std::string_view name);
 // One canonical name per format, for a usage message or an error listing the choices.
 std::span<const std::string_view> FormatNames();
 std::string_view FormatName(Format format);
+// Formats whose output is a binary package (a zip) rather than text.
+bool IsBinary(Format format);
 
 struct RenderOptions {
   CodePage codePage = CodePage::k437;  // how Character bytes and font names are read

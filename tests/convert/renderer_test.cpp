@@ -10,16 +10,20 @@ namespace jw::convert::testing {
 namespace {
 
 constexpr Format kAllFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf,
-                                  Format::kTrace};
+                                  Format::kTrace, Format::kDocx, Format::kOdt};
+// The formats written as text as the events arrive; the packaged ones are written at the end.
+constexpr Format kStreamedFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml,
+                                       Format::kRtf, Format::kTrace};
 
 TEST(ParseFormat, AcceptsNamesAndAliases) {
   const std::pair<std::string_view, Format> cases[] = {
       {"text", Format::kText},   {"txt", Format::kText},    {"markdown", Format::kMarkdown},
       {"md", Format::kMarkdown}, {"HTML", Format::kHtml},   {"htm", Format::kHtml},
-      {"rtf", Format::kRtf},     {"trace", Format::kTrace},
+      {"rtf", Format::kRtf},     {"trace", Format::kTrace}, {"DOCX", Format::kDocx},
+      {"odt", Format::kOdt},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(ParseFormat(name), expected) << name;
-  for (const std::string_view name : {"", "docx", "texts", "pdf"}) {
+  for (const std::string_view name : {"", "doc", "texts", "pdf"}) {
     EXPECT_EQ(ParseFormat(name), std::nullopt) << name;
   }
 }
@@ -56,7 +60,7 @@ TEST(RenderStats, CountTheSameInEveryFormat) {
 
 // Renderers must not hold the document back: a paragraph is out once its break has come.
 TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
-  for (const Format format : kAllFormats) {
+  for (const Format format : kStreamedFormats) {
     std::ostringstream out;
     auto renderer = MakeRenderer(format, out, {});
     Script().Section().Text("Early").Para().Play(*renderer);
@@ -68,7 +72,8 @@ TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
 }
 
 TEST(Renderers, FinishAfterEndOfDocumentWritesNothing) {
-  for (const Format format : {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf}) {
+  for (const Format format : {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf,
+                              Format::kDocx, Format::kOdt}) {
     std::ostringstream out;
     auto renderer = MakeRenderer(format, out, {});
     OneParagraph("x").Play(*renderer);

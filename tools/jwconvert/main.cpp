@@ -1,5 +1,6 @@
 // jwconvert: converts JustWrite and Q&A Write documents, or identifies them.
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -100,6 +101,16 @@ int Run(const Options& o) {
   if (plan.usageError) {
     PrintError(*plan.usageError);
     return kExitUsage;
+  }
+  if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
+    for (const auto& task : plan.tasks) {
+      if (!task.output && !task.refused) {
+        PrintError(fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
+                               "output to a file",
+                               convert::FormatName(o.format)));
+        return kExitUsage;
+      }
+    }
   }
   if (o.report) {
     for (const auto& task : plan.tasks) {

@@ -27,8 +27,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   o.jobs = cores > 0 ? cores : 1;
 
   CLI::App app{
-      "Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to text, Markdown, HTML, RTF or a "
-      "trace of the filter's output calls.\n"
+      "Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to text, Markdown, HTML, RTF, DOCX, "
+      "ODT or a trace of the filter's output calls.\n"
       "Every document is converted in a worker process of its own, so a document that runs too "
       "long, writes too much or crashes the filter never stops the others.",
       "jwconvert"};

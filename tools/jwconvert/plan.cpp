@@ -46,6 +46,10 @@ std::string_view ExtensionFor(convert::Format format) {
       return ".rtf";
     case convert::Format::kTrace:
       return ".trace";
+    case convert::Format::kDocx:
+      return ".docx";
+    case convert::Format::kOdt:
+      return ".odt";
   }
   return ".out";
 }

@@ -1,0 +1,449 @@
+#include "convert/odt_renderer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "convert/units.h"
+#include "convert/utf8.h"
+#include "convert/zip_package.h"
+
+namespace jw::convert {
+namespace {
+
+constexpr std::string_view kMimeType = "application/vnd.oasis.opendocument.text";
+
+constexpr std::pair<const char*, const char*> kNamespaces[] = {
+    {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+    {"xmlns:style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
+    {"xmlns:text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"},
+    {"xmlns:fo", "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"},
+    {"xmlns:svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
+};
+
+// Text is written out in pieces of about this size, so a paragraph without breaks stays small.
+constexpr std::size_t kTextChunk = 4096;
+
+void StartRoot(XmlWriter& xml, const char* name) {
+  xml.StartDocument();
+  xml.Start(name);
+  for (const auto& [attribute, uri] : kNamespaces) xml.Attribute(attribute, uri);
+  xml.Attribute("office:version", "1.2");
+}
+
+std::string Points(std::int64_t twips) {
+  // Indents relative to others can leave the 32-bit range only for hostile values.
+  return TwipsToPoints(static_cast<std::int32_t>(std::clamp<std::int64_t>(
+             twips, std::numeric_limits<std::int32_t>::min(),
+             std::numeric_limits<std::int32_t>::max()))) +
+         "pt";
+}
+
+const char* AlignValue(host::Alignment alignment) {
+  switch (alignment) {
+    case host::Alignment::kRight:
+      return "end";
+    case host::Alignment::kCentre:
+      return "center";
+    case host::Alignment::kJustified:
+      return "justify";
+    case host::Alignment::kLeft:
+      break;
+  }
+  return "start";
+}
+
+const char* TabValue(host::TabType type) {
+  switch (type) {
+    case host::TabType::kRight:
+      return "right";
+    case host::TabType::kCentre:
+      return "center";
+    case host::TabType::kDecimal:
+      return "char";
+    case host::TabType::kLeft:
+      break;
+  }
+  return "left";
+}
+
+const char* GenericValue(GenericFamily family) {
+  switch (family) {
+    case GenericFamily::kSerif:
+      return "roman";
+    case GenericFamily::kSansSerif:
+      return "swiss";
+    case GenericFamily::kMonospace:
+      return "modern";
+    case GenericFamily::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
+// svg:font-family is a CSS font list: a name with spaces is quoted.
+std::string FontFamilyValue(const std::string& name) {
+  if (name.find(' ') == std::string::npos || name.find('\'') != std::string::npos) return name;
+  return "'" + name + "'";
+}
+
+std::string ParagraphKey(const ParagraphFormat& f, bool pageBreakBefore) {
+  std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", static_cast<int>(f.alignment), f.left,
+                                f.right, f.firstLine, f.lineHeight, f.before, f.after,
+                                pageBreakBefore);
+  for (const host::TabStop& t : f.tabs)
+    key += fmt::format("|{},{},{},{}", static_cast<int>(t.type), t.alignChar, t.leader,
+                       t.position);
+  return key;
+}
+
+std::string TextKey(const CharFormat& f) {
+  std::string key;
+  for (const host::Attribute a : kAttributeOrder) key += f.attributes.Has(a) ? '1' : '0';
+  key += fmt::format("|{}|{}", f.font ? int{*f.font} : -1, f.halfPoints ? int{*f.halfPoints} : -1);
+  return key;
+}
+
+}  // namespace
+
+OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
+    : out_(out), codePage_(options.codePage), xml_(body_.file()) {}
+
+void OdtRenderer::FontEntry(const host::FontInfo& font) { fonts_.Add(font, codePage_); }
+
+void OdtRenderer::CharHeight(std::uint16_t halfPoints) { wanted_.halfPoints = halfPoints; }
+void OdtRenderer::Font(std::uint16_t fontNumber) { wanted_.font = fontNumber; }
+void OdtRenderer::AttributeChanged(host::Attribute attribute, bool on) {
+  wanted_.attributes.Set(attribute, on);
+}
+
+void OdtRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
+  paragraph_.Indents(left, right, firstLine);
+}
+void OdtRenderer::AlignmentChanged(host::Alignment alignment) { paragraph_.Alignment(alignment); }
+void OdtRenderer::ParagraphSpacing(std::int32_t, std::int32_t lineHeight, std::int32_t before,
+                                   std::int32_t after) {
+  paragraph_.Spacing(lineHeight, before, after);
+}
+void OdtRenderer::BeginTabStops() { paragraph_.BeginTabStops(); }
+void OdtRenderer::TabStopDefined(const host::TabStop& stop) { paragraph_.TabStop(stop); }
+
+std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
+  auto [it, added] = paragraphStyleNumbers_.try_emplace(
+      ParagraphKey(style.format, style.pageBreakBefore), paragraphStyles_.size() + 1);
+  if (added) paragraphStyles_.push_back(style);
+  return it->second;
+}
+
+std::size_t OdtRenderer::TextStyleNumber(const CharFormat& format) {
+  auto [it, added] = textStyleNumbers_.try_emplace(TextKey(format), textStyles_.size() + 1);
+  if (added) textStyles_.push_back(format);
+  return it->second;
+}
+
+void OdtRenderer::OpenParagraph() {
+  if (paragraphOpen_) return;
+  paragraphOpen_ = true;
+  const std::size_t number = ParagraphStyleNumber({paragraph_.format(), pageBreakPending_});
+  pageBreakPending_ = false;
+  pageBreakEnded_ = false;
+  xml_.Start("text:p");
+  xml_.Attribute("text:style-name", fmt::format("P{}", number));
+  afterText_ = false;
+}
+
+void OdtRenderer::CloseParagraph() {
+  if (!paragraphOpen_) return;
+  FlushText(/*atParagraphEnd=*/true);
+  CloseSpan();
+  xml_.End();  // text:p
+  paragraphOpen_ = false;
+}
+
+void OdtRenderer::OpenSpan() {
+  OpenParagraph();
+  if (spanFormat_ && *spanFormat_ == wanted_) return;
+  FlushText();
+  CloseSpan();
+  spanFormat_ = wanted_;
+  if (wanted_ == CharFormat{}) return;  // nothing to say: text without a span
+  xml_.Start("text:span");
+  xml_.Attribute("text:style-name", fmt::format("T{}", TextStyleNumber(wanted_)));
+  spanElement_ = true;
+}
+
+void OdtRenderer::CloseSpan() {
+  FlushText();
+  if (spanElement_) xml_.End();  // text:span
+  spanElement_ = false;
+  spanFormat_.reset();
+}
+
+void OdtRenderer::PutText(char32_t c) {
+  OpenSpan();
+  if (c == ' ') {
+    ++spaces_;
+    return;
+  }
+  FlushSpaces(false);
+  AppendUtf8(text_, c);
+  afterText_ = true;
+  if (text_.size() >= kTextChunk) FlushText();
+}
+
+// ODF readers collapse runs of spaces and drop them at a paragraph's start, so only a single
+// space after a character stays literal; the others are <text:s/>.
+void OdtRenderer::FlushSpaces(bool atParagraphEnd) {
+  if (spaces_ == 0) return;
+  std::uint32_t n = spaces_;
+  spaces_ = 0;
+  if (afterText_ && !atParagraphEnd) {
+    text_ += ' ';
+    --n;
+  }
+  if (n == 0) return;
+  xml_.Text(text_);
+  text_.clear();
+  xml_.Start("text:s");
+  if (n > 1) xml_.Attribute("text:c", std::int64_t{n});
+  xml_.End();
+  afterText_ = false;
+}
+
+void OdtRenderer::FlushText(bool atParagraphEnd) {
+  FlushSpaces(atParagraphEnd);
+  xml_.Text(text_);
+  text_.clear();
+}
+
+void OdtRenderer::Element(const char* name) {
+  OpenSpan();
+  FlushText(/*atParagraphEnd=*/true);  // spaces before an element are kept whole too
+  xml_.Start(name);
+  if (std::string_view(name) == "text:page-number")
+    xml_.Attribute("text:select-page", "current");
+  xml_.End();
+  afterText_ = false;
+}
+
+void OdtRenderer::Character(std::uint8_t byte) {
+  CountCharacter();
+  const char32_t c = ToUnicode(codePage_, byte);
+  if (IsControl(c)) return;
+  PutText(c);
+}
+
+void OdtRenderer::SpecialCharacter(host::Special special) {
+  CountSpecial();
+  switch (special) {
+    case host::Special::kTab:
+      Element("text:tab");
+      break;
+    case host::Special::kPageBreak:
+      if (paragraphOpen_) {
+        CloseParagraph();
+        pageBreakEnded_ = true;
+      }
+      pageBreakPending_ = true;
+      break;
+    case host::Special::kLineBreak:
+      Element("text:line-break");
+      break;
+    case host::Special::kNonBreakingSpace:
+      PutText(0x00A0);
+      break;
+    case host::Special::kOptionalHyphen:
+      PutText(0x00AD);
+      break;
+    case host::Special::kNonBreakingHyphen:
+      PutText(0x2011);
+      break;
+    case host::Special::kDateField:
+      Element("text:date");
+      break;
+    case host::Special::kPageNumberField:
+      Element("text:page-number");
+      break;
+  }
+}
+
+void OdtRenderer::Break(host::BreakKind kind) {
+  if (kind == host::BreakKind::kEndOfDocument) {
+    Finish();
+    return;
+  }
+  if (kind != host::BreakKind::kParagraph) return;
+  CountParagraphBreak();
+  if (pageBreakEnded_) {  // the paragraph is written; the page break goes to the next one
+    pageBreakEnded_ = false;
+    return;
+  }
+  OpenParagraph();
+  CloseParagraph();
+}
+
+void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
+  xml.Start("office:font-face-decls");
+  for (const PackageFonts::Face& face : fonts_.Faces()) {
+    xml.Start("style:font-face");
+    xml.Attribute("style:name", face.name);
+    xml.Attribute("svg:font-family", FontFamilyValue(face.name));
+    if (const char* generic = GenericValue(face.family))
+      xml.Attribute("style:font-family-generic", generic);
+    if (face.family == GenericFamily::kMonospace) xml.Attribute("style:font-pitch", "fixed");
+    xml.End();
+  }
+  xml.End();
+}
+
+void OdtRenderer::WriteTextProperties(XmlWriter& xml, const CharFormat& format) const {
+  xml.Start("style:text-properties");
+  if (format.font) {
+    if (const std::string* name = fonts_.Find(*format.font))
+      xml.Attribute("style:font-name", *name);
+  }
+  if (format.halfPoints && *format.halfPoints > 0)
+    xml.Attribute("fo:font-size", HalfPointsToPoints(*format.halfPoints) + "pt");
+  const AttributeSet& a = format.attributes;
+  if (a.Has(host::Attribute::kBold)) xml.Attribute("fo:font-weight", "bold");
+  if (a.Has(host::Attribute::kItalic)) xml.Attribute("fo:font-style", "italic");
+  if (a.Has(host::Attribute::kUnderline)) {
+    xml.Attribute("style:text-underline-style", "solid");
+    xml.Attribute("style:text-underline-width", "auto");
+    xml.Attribute("style:text-underline-color", "font-color");
+  }
+  if (a.Has(host::Attribute::kStrikethrough))
+    xml.Attribute("style:text-line-through-style", "solid");
+  // One vertical position at a time; superscript wins, as in the other formats.
+  if (a.Has(host::Attribute::kSuperscript))
+    xml.Attribute("style:text-position", "super 58%");
+  else if (a.Has(host::Attribute::kSubscript))
+    xml.Attribute("style:text-position", "sub 58%");
+  xml.End();
+}
+
+void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
+  xml.Start("office:automatic-styles");
+  for (std::size_t i = 0; i < paragraphStyles_.size(); ++i) {
+    const ParagraphFormat& f = paragraphStyles_[i].format;
+    xml.Start("style:style");
+    xml.Attribute("style:name", fmt::format("P{}", i + 1));
+    xml.Attribute("style:family", "paragraph");
+    xml.Attribute("style:parent-style-name", "Standard");
+    xml.Start("style:paragraph-properties");
+    xml.Attribute("fo:text-align", AlignValue(f.alignment));
+    xml.Attribute("fo:margin-left", Points(f.left));
+    xml.Attribute("fo:margin-right", Points(f.right));
+    xml.Attribute("fo:text-indent", Points(std::int64_t{f.firstLine} - f.left));
+    xml.Attribute("fo:margin-top", Points(f.before));
+    xml.Attribute("fo:margin-bottom", Points(f.after));
+    // "At least": a larger font still gets room.
+    if (f.lineHeight > 0) xml.Attribute("style:line-height-at-least", Points(f.lineHeight));
+    if (paragraphStyles_[i].pageBreakBefore) xml.Attribute("fo:break-before", "page");
+    if (!f.tabs.empty()) {
+      xml.Start("style:tab-stops");
+      for (const host::TabStop& stop : f.tabs) {
+        xml.Start("style:tab-stop");
+        xml.Attribute("style:position", Points(std::int64_t{stop.position} - f.left));
+        xml.Attribute("style:type", TabValue(stop.type));
+        if (stop.type == host::TabType::kDecimal) {
+          char32_t c = stop.alignChar > 0 && stop.alignChar < 256
+                           ? ToUnicode(codePage_, static_cast<std::uint8_t>(stop.alignChar))
+                           : U'.';
+          if (IsControl(c) || c == ' ') c = U'.';
+          std::string text;
+          AppendUtf8(text, c);
+          xml.Attribute("style:char", text);
+        }
+        if (stop.leader == '.') {
+          xml.Attribute("style:leader-style", "dotted");
+          xml.Attribute("style:leader-text", ".");
+        } else if (stop.leader == '_') {
+          xml.Attribute("style:leader-style", "solid");
+          xml.Attribute("style:leader-text", "_");
+        }
+        xml.End();
+      }
+      xml.End();
+    }
+    xml.End();  // style:paragraph-properties
+    xml.End();  // style:style
+  }
+  for (std::size_t i = 0; i < textStyles_.size(); ++i) {
+    xml.Start("style:style");
+    xml.Attribute("style:name", fmt::format("T{}", i + 1));
+    xml.Attribute("style:family", "text");
+    WriteTextProperties(xml, textStyles_[i]);
+    xml.End();
+  }
+  xml.End();
+}
+
+void OdtRenderer::DoFinish() {
+  CloseParagraph();
+  xml_.Flush();
+  body_.Flush();
+
+  TempFile content;
+  {
+    XmlWriter xml(content.file());
+    StartRoot(xml, "office:document-content");
+    WriteFontFaces(xml);
+    WriteAutomaticStyles(xml);
+    xml.Start("office:body");
+    xml.Start("office:text");
+    body_.ForEachChunk(
+        [&xml](const char* data, std::size_t n) { xml.Raw(std::string_view(data, n)); });
+    xml.EndDocument();
+    xml.Flush();
+  }
+  content.Flush();
+
+  XmlWriter styles;
+  StartRoot(styles, "office:document-styles");
+  WriteFontFaces(styles);
+  styles.Start("office:styles");
+  styles.Start("style:default-style");
+  styles.Attribute("style:family", "paragraph");
+  styles.Start("style:text-properties");
+  styles.Attribute("style:font-name", fonts_.DefaultName());
+  styles.Attribute("fo:font-size", "12pt");
+  styles.End();
+  styles.End();
+  styles.Start("style:style");
+  styles.Attribute("style:name", "Standard");
+  styles.Attribute("style:family", "paragraph");
+  styles.Attribute("style:class", "text");
+  styles.End();
+  styles.EndDocument();
+
+  XmlWriter manifest;
+  manifest.StartDocument();
+  manifest.Start("manifest:manifest");
+  manifest.Attribute("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+  manifest.Attribute("manifest:version", "1.2");
+  const std::pair<const char*, std::string_view> entries[] = {
+      {"/", kMimeType}, {"content.xml", "text/xml"}, {"styles.xml", "text/xml"}};
+  for (const auto& [path, type] : entries) {
+    manifest.Start("manifest:file-entry");
+    manifest.Attribute("manifest:full-path", path);
+    if (std::string_view(path) == "/") manifest.Attribute("manifest:version", "1.2");
+    manifest.Attribute("manifest:media-type", type);
+    manifest.End();
+  }
+  manifest.EndDocument();
+
+  TempFile packageFile;
+  ZipPackage package(packageFile.path());
+  package.Add("mimetype", std::string(kMimeType), ZipPackage::Compression::kStore);
+  package.Add("META-INF/manifest.xml", manifest.TakeText());
+  package.Add("styles.xml", styles.TakeText());
+  package.AddFile("content.xml", content.path());
+  package.Close();
+  packageFile.Reopen();
+  packageFile.CopyTo(out_);
+  out_.flush();
+}
+
+}  // namespace jw::convert

@@ -1,0 +1,36 @@
+#include "convert/package_fonts.h"
+
+#include <algorithm>
+
+#include "convert/utf8.h"
+
+namespace jw::convert {
+
+void PackageFonts::Add(const host::FontInfo& font, CodePage codePage) {
+  if (byNumber_.size() >= kMaxFonts || byNumber_.contains(font.number)) return;
+  std::string name;
+  for (const char byte : font.name) {
+    const char32_t c = ToUnicode(codePage, static_cast<std::uint8_t>(byte));
+    if (!IsControl(c)) AppendUtf8(name, c);
+  }
+  if (name.empty()) return;
+  if (std::ranges::none_of(faces_, [&](const Face& f) { return f.name == name; }))
+    faces_.push_back({name, GuessGenericFamily(name)});
+  byNumber_.emplace(font.number, std::move(name));
+}
+
+const std::string* PackageFonts::Find(std::uint16_t number) const {
+  const auto it = byNumber_.find(number);
+  return it == byNumber_.end() ? nullptr : &it->second;
+}
+
+std::string PackageFonts::DefaultName() const {
+  return faces_.empty() ? std::string(kFallbackName) : faces_.front().name;
+}
+
+std::vector<PackageFonts::Face> PackageFonts::Faces() const {
+  if (faces_.empty()) return {{std::string(kFallbackName), GenericFamily::kMonospace}};
+  return faces_;
+}
+
+}  // namespace jw::convert

@@ -1,0 +1,43 @@
+// The document's font table as the packaged formats declare it: names decoded to UTF-8, one
+// declaration per distinct name, and the font the document's text starts in.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "convert/codepage.h"
+#include "convert/font_family.h"
+#include "host/event_sink.h"
+
+namespace jw::convert {
+
+class PackageFonts {
+ public:
+  // A hostile stream could report fonts without end; a font table holds far fewer.
+  static constexpr std::size_t kMaxFonts = 256;
+  // The font of a document without a font table (as in the RTF output).
+  static constexpr std::string_view kFallbackName = "Courier New";
+
+  struct Face {
+    std::string name;
+    GenericFamily family = GenericFamily::kUnknown;
+  };
+
+  // Entries with an empty name (after dropping control characters) are ignored.
+  void Add(const host::FontInfo& font, CodePage codePage);
+
+  // The name for font number `number`, or nullptr when the table did not define it.
+  const std::string* Find(std::uint16_t number) const;
+  // The first entry's name, or kFallbackName.
+  std::string DefaultName() const;
+  // Distinct names in the order of their first entry; the fallback when there are none.
+  std::vector<Face> Faces() const;
+
+ private:
+  std::map<std::uint16_t, std::string> byNumber_;
+  std::vector<Face> faces_;
+};
+
+}  // namespace jw::convert

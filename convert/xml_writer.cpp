@@ -1,0 +1,92 @@
+#include "convert/xml_writer.h"
+
+#include <libxml/xmlwriter.h>
+
+#include <string>
+
+#include "host/error.h"
+
+namespace jw::convert {
+namespace {
+
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+[[noreturn]] void Fail(const char* what) {
+  throw host::Error(host::ErrorCategory::kIo, std::string("cannot write XML: ") + what);
+}
+
+}  // namespace
+
+XmlWriter::XmlWriter() {
+  buffer_ = xmlBufferCreate();
+  if (buffer_ == nullptr) Fail("out of memory");
+  writer_ = xmlNewTextWriterMemory(buffer_, 0);
+  if (writer_ == nullptr) {
+    xmlBufferFree(buffer_);
+    Fail("out of memory");
+  }
+}
+
+XmlWriter::XmlWriter(std::FILE* file) {
+  xmlOutputBufferPtr out = xmlOutputBufferCreateFile(file, nullptr);
+  if (out == nullptr) Fail("out of memory");
+  writer_ = xmlNewTextWriter(out);  // owns `out` from here, even on failure
+  if (writer_ == nullptr) Fail("out of memory");
+}
+
+XmlWriter::~XmlWriter() {
+  xmlFreeTextWriter(writer_);
+  if (buffer_ != nullptr) xmlBufferFree(buffer_);
+}
+
+void XmlWriter::Check(int result, const char* what) {
+  if (result < 0) Fail(what);
+}
+
+const unsigned char* XmlWriter::Z(std::string_view text) {
+  scratch_.assign(text);
+  return reinterpret_cast<const xmlChar*>(scratch_.c_str());
+}
+
+void XmlWriter::StartDocument() {
+  Check(xmlTextWriterStartDocument(writer_, "1.0", "UTF-8", "yes"), "document start");
+}
+
+void XmlWriter::EndDocument() { Check(xmlTextWriterEndDocument(writer_), "document end"); }
+
+void XmlWriter::Start(const char* name) {
+  Check(xmlTextWriterStartElement(writer_, X(name)), name);
+}
+
+void XmlWriter::End() { Check(xmlTextWriterEndElement(writer_), "element end"); }
+
+void XmlWriter::Attribute(const char* name, std::string_view value) {
+  Check(xmlTextWriterWriteAttribute(writer_, X(name), Z(value)), name);
+}
+
+void XmlWriter::Attribute(const char* name, std::int64_t value) {
+  Attribute(name, std::to_string(value));
+}
+
+void XmlWriter::Text(std::string_view utf8) {
+  if (utf8.empty()) return;
+  Check(xmlTextWriterWriteString(writer_, Z(utf8)), "text");
+}
+
+void XmlWriter::Raw(std::string_view markup) {
+  if (markup.size() > static_cast<std::size_t>(INT32_MAX)) Fail("raw markup too long");
+  Check(xmlTextWriterWriteRawLen(writer_, reinterpret_cast<const xmlChar*>(markup.data()),
+                                 static_cast<int>(markup.size())),
+        "raw markup");
+}
+
+void XmlWriter::Flush() { Check(xmlTextWriterFlush(writer_), "flush"); }
+
+std::string XmlWriter::TakeText() {
+  Flush();
+  if (buffer_ == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)),
+                     static_cast<std::size_t>(xmlBufferLength(buffer_)));
+}
+
+}  // namespace jw::convert

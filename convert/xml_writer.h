@@ -1,0 +1,57 @@
+// libxml2's xmlTextWriter behind a small interface that throws on failure: every XML part of the
+// packaged formats is written with it, so escaping and well-formedness are the library's.
+//
+// A writer writes either into memory (small parts, taken whole with TakeText) or into a C
+// stream it does not own (the long parts, a buffer at a time). A stream writer may also write a
+// fragment (elements without a document around them) to be spliced into a document later with
+// Raw().
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+struct _xmlTextWriter;
+struct _xmlBuffer;
+
+namespace jw::convert {
+
+class XmlWriter {
+ public:
+  XmlWriter();                         // into memory
+  explicit XmlWriter(std::FILE* file);  // into `file`, which must outlive the writer
+  XmlWriter(const XmlWriter&) = delete;
+  XmlWriter& operator=(const XmlWriter&) = delete;
+  ~XmlWriter();
+
+  // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+  void StartDocument();
+  // Closes every open element.
+  void EndDocument();
+
+  void Start(const char* name);
+  void End();
+  // An element with attributes only: Start(name), then Attribute calls, then End().
+  void Attribute(const char* name, std::string_view value);
+  void Attribute(const char* name, std::int64_t value);
+  // Character data, UTF-8; the writer escapes it.
+  void Text(std::string_view utf8);
+  // Markup written as it is: only for XML another XmlWriter wrote.
+  void Raw(std::string_view markup);
+
+  // Writes out what the writer holds back.
+  void Flush();
+  // The memory writer's text so far (call after EndDocument).
+  std::string TakeText();
+
+ private:
+  void Check(int result, const char* what);
+  const unsigned char* Z(std::string_view text);  // NUL-terminated copy, valid until next call
+
+  _xmlTextWriter* writer_ = nullptr;
+  _xmlBuffer* buffer_ = nullptr;
+  std::string scratch_;
+};
+
+}  // namespace jw::convert

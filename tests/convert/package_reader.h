@@ -1,0 +1,37 @@
+// Reading back the packages the DOCX and ODT renderers write: the zip's entries with libzip, the
+// XML parts with libxml2, and XPath queries over them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace jw::convert::testing {
+
+struct PackageEntry {
+  std::string name;
+  std::string data;
+  bool stored = false;  // not compressed
+};
+
+// Entries in archive order; empty when `bytes` is no zip.
+std::vector<PackageEntry> ReadPackage(const std::string& bytes);
+
+// Null when the text is no well-formed XML.
+class XmlPart {
+ public:
+  explicit XmlPart(const std::string& text);
+  XmlPart(const XmlPart&) = delete;
+  XmlPart& operator=(const XmlPart&) = delete;
+  ~XmlPart();
+  bool ok() const { return doc_ != nullptr; }
+  // The string value of an XPath expression, with the prefixes w, office, style, text, fo, svg
+  // and manifest bound.
+  std::string Eval(const std::string& xpath) const;
+
+ private:
+  void* doc_ = nullptr;
+};
+
+}  // namespace jw::convert::testing

@@ -1,0 +1,307 @@
+// The DOCX and ODT renderers: sound packages, well-formed parts, and the document's formatting
+// where a reader looks for it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/event_script.h"
+#include "convert/package_reader.h"
+
+namespace jw::convert::testing {
+namespace {
+
+const char* Part(Format format) { return format == Format::kDocx ? "word/document.xml" : "content.xml"; }
+
+// Every paragraph format and every character attribute, fields, and the specials.
+Script RichDocument() {
+  return std::move(
+      Script()
+          .Section()
+          .Fonts({{0, "Courier"}, {1, "Helv & Co"}})
+          .Height(24)
+          .Font(0)
+          .Align(Alignment::kCentre)
+          .Indents(720, 360, 1080)
+          .Spacing(240, 120, 60)
+          .Tabs({{TabType::kLeft, '.', 0, 1440},
+                 {TabType::kRight, '.', '.', 2880},
+                 {TabType::kCentre, '.', '_', 4320},
+                 {TabType::kDecimal, ',', 0, 5760}})
+          .Text("Plain ")
+          .On(Attribute::kBold)
+          .Text("bold")
+          .Off(Attribute::kBold)
+          .On(Attribute::kItalic)
+          .On(Attribute::kUnderline)
+          .Text("iu")
+          .Off(Attribute::kItalic)
+          .Off(Attribute::kUnderline)
+          .On(Attribute::kStrikethrough)
+          .Text("s")
+          .Off(Attribute::kStrikethrough)
+          .On(Attribute::kSuperscript)
+          .Text("2")
+          .Off(Attribute::kSuperscript)
+          .On(Attribute::kSubscript)
+          .Text("3")
+          .Off(Attribute::kSubscript)
+          .Font(1)
+          .Height(20)
+          .Text("a<b&c")
+          .Para()
+          .Align(Alignment::kRight)
+          .Indents(0, 0, 0)
+          .Spacing(0, 0, 0)
+          .Tabs({})
+          .Do(Special::kTab)
+          .Do(Special::kDateField)
+          .Do(Special::kLineBreak)
+          .Do(Special::kPageNumberField)
+          .Text("x")
+          .Do(Special::kNonBreakingSpace)
+          .Do(Special::kOptionalHyphen)
+          .Do(Special::kNonBreakingHyphen)
+          .Para()
+          .Align(Alignment::kJustified)
+          .Text("before")
+          .Do(Special::kPageBreak)
+          .Text("after")
+          .Para()
+          .End());
+}
+
+struct Check {
+  std::string xpath;
+  std::string expected;
+};
+
+// Where each property of RichDocument lands in word/document.xml.
+const std::vector<Check> kDocxChecks = {
+    {"(//w:p)[1]/w:pPr/w:jc/@w:val", "center"},
+    {"(//w:p)[1]/w:pPr/w:ind/@w:left", "720"},
+    {"(//w:p)[1]/w:pPr/w:ind/@w:right", "360"},
+    {"(//w:p)[1]/w:pPr/w:ind/@w:firstLine", "360"},
+    {"(//w:p)[1]/w:pPr/w:spacing/@w:line", "240"},
+    {"(//w:p)[1]/w:pPr/w:spacing/@w:lineRule", "atLeast"},
+    {"(//w:p)[1]/w:pPr/w:spacing/@w:before", "120"},
+    {"(//w:p)[1]/w:pPr/w:spacing/@w:after", "60"},
+    {"count((//w:p)[1]/w:pPr/w:tabs/w:tab)", "4"},
+    {"(//w:p)[1]//w:tab[@w:pos='2880']/@w:val", "right"},
+    {"(//w:p)[1]//w:tab[@w:pos='2880']/@w:leader", "dot"},
+    {"(//w:p)[1]//w:tab[@w:pos='4320']/@w:val", "center"},
+    {"(//w:p)[1]//w:tab[@w:pos='4320']/@w:leader", "underscore"},
+    {"(//w:p)[1]//w:tab[@w:pos='5760']/@w:val", "decimal"},
+    {"(//w:p)[1]", "Plain boldius23a<b&c"},
+    {"count(//w:r[w:rPr/w:b])", "1"},
+    {"//w:r[w:rPr/w:b]", "bold"},
+    {"//w:r[w:rPr/w:i and w:rPr/w:u/@w:val='single']", "iu"},
+    {"//w:r[w:rPr/w:strike]", "s"},
+    {"//w:r[w:rPr/w:vertAlign/@w:val='superscript']", "2"},
+    {"//w:r[w:rPr/w:vertAlign/@w:val='subscript']", "3"},
+    {"//w:r[w:rPr/w:rFonts/@w:ascii='Helv & Co']", "a<b&c"},
+    {"//w:r[w:rPr/w:sz/@w:val='20']", "a<b&c"},
+    {"//w:r[w:rPr/w:sz/@w:val='24'][1]", "Plain "},
+    {"(//w:p)[2]/w:pPr/w:jc/@w:val", "right"},
+    {"count((//w:p)[2]/w:pPr/w:tabs)", "0"},
+    {"count((//w:p)[2]//w:r/w:tab)", "1"},
+    {"normalize-space((//w:p)[2]/w:fldSimple[1]/@w:instr)", "DATE"},
+    {"normalize-space((//w:p)[2]/w:fldSimple[2]/@w:instr)", "PAGE"},
+    {"count((//w:p)[2]//w:br[not(@w:type)])", "1"},
+    {"(//w:p)[2]", "x\u00A0"},
+    {"count((//w:p)[2]//w:softHyphen)", "1"},
+    {"count((//w:p)[2]//w:noBreakHyphen)", "1"},
+    {"(//w:p)[3]/w:pPr/w:jc/@w:val", "both"},
+    {"count((//w:p)[3]//w:br[@w:type='page'])", "1"},
+    {"(//w:p)[3]", "beforeafter"},
+    {"count(//w:p)", "3"},
+};
+
+std::string OdtParagraphProperty(int paragraph, const std::string& property) {
+  return "//style:style[@style:name=(//text:p)[" + std::to_string(paragraph) +
+         "]/@text:style-name]/style:paragraph-properties/" + property;
+}
+std::string OdtSpan(const std::string& textProperty) {
+  return "//text:span[@text:style-name=//style:style[style:text-properties[" + textProperty +
+         "]]/@style:name]";
+}
+
+const std::vector<Check> kOdtChecks = {
+    {OdtParagraphProperty(1, "@fo:text-align"), "center"},
+    {OdtParagraphProperty(1, "@fo:margin-left"), "36pt"},
+    {OdtParagraphProperty(1, "@fo:margin-right"), "18pt"},
+    {OdtParagraphProperty(1, "@fo:text-indent"), "18pt"},
+    {OdtParagraphProperty(1, "@style:line-height-at-least"), "12pt"},
+    {OdtParagraphProperty(1, "@fo:margin-top"), "6pt"},
+    {OdtParagraphProperty(1, "@fo:margin-bottom"), "3pt"},
+    {"count(" + OdtParagraphProperty(1, "style:tab-stops/style:tab-stop") + ")", "4"},
+    // Positions are relative to the left indent (36pt).
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[1]/@style:position"), "36pt"},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[2]/@style:type"), "right"},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[2]/@style:leader-text"), "."},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[3]/@style:type"), "center"},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[3]/@style:leader-text"), "_"},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[4]/@style:type"), "char"},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[4]/@style:char"), ","},
+    {OdtParagraphProperty(1, "style:tab-stops/style:tab-stop[4]/@style:position"), "252pt"},
+    {"(//text:p)[1]", "Plain boldius23a<b&c"},
+    {OdtSpan("@fo:font-weight='bold'"), "bold"},
+    {OdtSpan("@fo:font-style='italic' and @style:text-underline-style='solid'"), "iu"},
+    {OdtSpan("@style:text-line-through-style='solid'"), "s"},
+    {OdtSpan("starts-with(@style:text-position,'super')"), "2"},
+    {OdtSpan("starts-with(@style:text-position,'sub')"), "3"},
+    {OdtSpan("@style:font-name='Helv & Co' and @fo:font-size='10pt'"), "a<b&c"},
+    {"//style:font-face[@style:name='Helv & Co']/@svg:font-family", "'Helv & Co'"},
+    {"//style:font-face[@style:name='Courier']/@style:font-pitch", "fixed"},
+    {OdtParagraphProperty(2, "@fo:text-align"), "end"},
+    {"count(" + OdtParagraphProperty(2, "style:tab-stops") + ")", "0"},
+    {"count((//text:p)[2]//text:tab)", "1"},
+    {"count((//text:p)[2]//text:date)", "1"},
+    {"(//text:p)[2]//text:page-number/@text:select-page", "current"},
+    {"count((//text:p)[2]//text:line-break)", "1"},
+    {"(//text:p)[2]", "x\u00A0\u00AD\u2011"},
+    // The page break splits the paragraph; its second half starts the new page.
+    {"(//text:p)[3]", "before"},
+    {"(//text:p)[4]", "after"},
+    {"count(" + OdtParagraphProperty(3, "@fo:break-before") + ")", "0"},
+    {OdtParagraphProperty(4, "@fo:break-before"), "page"},
+    {OdtParagraphProperty(4, "@fo:text-align"), "justify"},
+    {"count(//text:p)", "4"},
+};
+
+struct Packaged {
+  Format format;
+  std::vector<std::string> entries;  // in archive order
+  friend void PrintTo(const Packaged& p, std::ostream* os) { *os << FormatName(p.format); }
+};
+
+const Packaged kPackages[] = {
+    {Format::kDocx,
+     {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels",
+      "word/styles.xml", "word/fontTable.xml"}},
+    {Format::kOdt, {"mimetype", "META-INF/manifest.xml", "styles.xml", "content.xml"}},
+};
+
+class PackageRendering : public ::testing::TestWithParam<Packaged> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, PackageRendering, ::testing::ValuesIn(kPackages),
+                         [](const auto& info) { return std::string(FormatName(info.param.format)); });
+
+TEST_P(PackageRendering, WritesSoundPackagesOfWellFormedParts) {
+  const Script scripts[] = {RichDocument(), Script().Section().End(), OneParagraph("x"),
+                            // no end of document: Finish() completes it
+                            std::move(Script().Section().Fonts({{3, "Times"}}).Text("cut"))};
+  for (const Script& script : scripts) {
+    std::ostringstream out;
+    auto renderer = MakeRenderer(GetParam().format, out, {});
+    script.Play(*renderer);
+    renderer->Finish();
+    const std::string bytes = out.str();
+    const ToolResult unzip = RunTool("unzip -tq", bytes);
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+    const auto entries = ReadPackage(bytes);
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+      names.push_back(entry.name);
+      if (entry.name == "mimetype") continue;
+      EXPECT_TRUE(XmlPart(entry.data).ok()) << entry.name << ":\n" << entry.data;
+    }
+    EXPECT_EQ(names, GetParam().entries);
+  }
+}
+
+TEST_P(PackageRendering, PutsTheFormattingWhereReadersLook) {
+  const auto entries = ReadPackage(Render(GetParam().format, RichDocument()));
+  const auto part = std::ranges::find(entries, Part(GetParam().format), &PackageEntry::name);
+  ASSERT_NE(part, entries.end());
+  const XmlPart xml(part->data);
+  ASSERT_TRUE(xml.ok());
+  for (const Check& check : GetParam().format == Format::kDocx ? kDocxChecks : kOdtChecks)
+    EXPECT_EQ(xml.Eval(check.xpath), check.expected) << check.xpath;
+}
+
+TEST_P(PackageRendering, SameDocumentSameBytes) {
+  EXPECT_EQ(Render(GetParam().format, RichDocument()), Render(GetParam().format, RichDocument()));
+}
+
+TEST_P(PackageRendering, LeavesNoTemporaryFiles) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("jw-package-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const char* saved = getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  setenv("TMPDIR", dir.c_str(), 1);
+  {
+    // One finished, one dropped half-way.
+    Render(GetParam().format, RichDocument());
+    std::ostringstream out;
+    auto renderer = MakeRenderer(GetParam().format, out, {});
+    Script().Section().Text("half").Play(*renderer);
+  }
+  if (saved) setenv("TMPDIR", savedValue.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(OdtRenderer, KeepsRunsOfSpaces) {
+  struct Case {
+    std::string text;
+    std::string expectedParagraph;  // the content of text:p
+  };
+  const Case cases[] = {
+      {"a b", "a b"},
+      {"a  b", "a <text:s/>b"},
+      {"a    b", "a <text:s text:c=\"3\"/>b"},
+      {" a", "<text:s/>a"},
+      {"a ", "a<text:s/>"},
+  };
+  for (const Case& c : cases) {
+    const auto entries = ReadPackage(Render(Format::kOdt, OneParagraph(c.text)));
+    const auto part = std::ranges::find(entries, "content.xml", &PackageEntry::name);
+    ASSERT_NE(part, entries.end());
+    const std::size_t open = part->data.find("<text:p ");
+    const std::size_t start = part->data.find('>', open) + 1;
+    EXPECT_EQ(part->data.substr(start, part->data.find("</text:p>") - start),
+              c.expectedParagraph)
+        << "'" << c.text << "'";
+  }
+}
+
+TEST(OdtRenderer, MimetypeEntryComesFirstStoredWithoutExtraField) {
+  const std::string bytes = Render(Format::kOdt, OneParagraph("x"));
+  ASSERT_GT(bytes.size(), 38u + 39u);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(u16(8), 0u);    // compression method: stored
+  EXPECT_EQ(u16(26), 8u);   // name length
+  EXPECT_EQ(u16(28), 0u);   // extra field length
+  EXPECT_EQ(bytes.substr(30, 8 + 39), "mimetypeapplication/vnd.oasis.opendocument.text");
+}
+
+TEST(DocxRenderer, DeclaresTheFontTable) {
+  const auto entries = ReadPackage(Render(
+      Format::kDocx,
+      Script().Section().Fonts({{0, "Times"}, {1, "Courier"}, {2, "Times"}}).Text("x").Para().End()));
+  const auto fonts = std::ranges::find(entries, "word/fontTable.xml", &PackageEntry::name);
+  const auto styles = std::ranges::find(entries, "word/styles.xml", &PackageEntry::name);
+  ASSERT_NE(fonts, entries.end());
+  ASSERT_NE(styles, entries.end());
+  const XmlPart table(fonts->data);
+  EXPECT_EQ(table.Eval("count(//w:font)"), "2");  // one declaration per name
+  EXPECT_EQ(table.Eval("//w:font[@w:name='Times']/w:family/@w:val"), "roman");
+  EXPECT_EQ(table.Eval("//w:font[@w:name='Courier']/w:pitch/@w:val"), "fixed");
+  EXPECT_EQ(XmlPart(styles->data).Eval("//w:docDefaults//w:rFonts/@w:ascii"), "Times");
+}
+
+}  // namespace
+}  // namespace jw::convert::testing
