@@ -184,6 +184,7 @@ void HtmlRenderer::DoFinish() {
   Start();
   CloseParagraph();
   out_.Write("</body>\n</html>\n");
+  out_.Flush();
 }
 
 void HtmlRenderer::OpenParagraph() {

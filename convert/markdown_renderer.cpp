@@ -158,7 +158,10 @@ void MarkdownRenderer::Break(host::BreakKind kind) {
   EndBlock();
 }
 
-void MarkdownRenderer::DoFinish() { EndBlock(); }
+void MarkdownRenderer::DoFinish() {
+  EndBlock();
+  out_.Flush();
+}
 
 void MarkdownRenderer::Whitespace(char32_t c) {
   // Leading spaces and tabs would indent the line into a code block; a no-break space does not.

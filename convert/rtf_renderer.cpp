@@ -235,6 +235,7 @@ void RtfRenderer::DoFinish() {
   if (paragraphOpen_) rtf_.Raw("\\par\n");
   paragraphOpen_ = false;
   rtf_.Raw("}\n");
+  out_.Flush();
 }
 
 }  // namespace jw::convert

@@ -65,6 +65,7 @@ void TextRenderer::Break(host::BreakKind kind) {
 void TextRenderer::DoFinish() {
   if (lineOpen_) out_.Put('\n');
   lineOpen_ = false;
+  out_.Flush();
 }
 
 }  // namespace jw::convert

@@ -36,7 +36,7 @@ class TraceRenderer final : public Renderer {
                      std::int32_t v3) override;
 
  private:
-  void DoFinish() override {}
+  void DoFinish() override { out_.Flush(); }
   void Property(std::int32_t selector, std::int32_t v1, std::int32_t v2, std::int32_t v3);
 
   Output out_;
