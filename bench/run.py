@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table: the filter against its floors, jwconvert's throughput and memory
+at 1, 8 and 64 MB, and batch throughput against the number of jobs.
+
+    bench/run.py [BUILD_DIR]        (default build/release; builds nothing itself)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SIZES_MB = (1, 8, 64)
+BATCH_DOCUMENTS = 48
+
+
+def run_benchmarks(bindir):
+    out = subprocess.run(
+        [os.path.join(bindir, "filter_bench"), "--benchmark_format=json",
+         "--benchmark_min_time=0.5", "--benchmark_repetitions=3",
+         "--benchmark_report_aggregates_only=true"],
+        check=True, capture_output=True, text=True).stdout
+    results = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            results[b["run_name"]] = b["bytes_per_second"] / 1e6
+    return results
+
+
+def timed(cmd):
+    """Wall seconds and peak resident memory (MiB, the largest of the process and its workers)."""
+    start = time.perf_counter()
+    with open(os.devnull, "wb") as sink:
+        proc = subprocess.Popen(cmd, stdout=sink, stderr=subprocess.PIPE)
+        _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{cmd} failed: {proc.stderr.read().decode()}")
+    return elapsed, usage.ru_maxrss / 1024
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    bindir = os.path.join(build, "bin")
+    jwconvert = os.path.join(bindir, "jwconvert")
+    make_doc = os.path.join(bindir, "make_bench_document")
+    bench = run_benchmarks(bindir)
+
+    print("filter, MB of text per second (median of 3)")
+    print(f"{'size':>6} {'null host':>10} {'floor':>8} {'floor in .so':>13} {'vs floor':>9} "
+          f"{'vs .so floor':>13} {'ms per MB':>10}")
+    for mb in SIZES_MB:
+        f = bench[f"BM_FilterNullHost/{mb}"]
+        floor = bench[f"BM_DecodeAndCallFloor/{mb}"]
+        lib = bench[f"BM_DecodeAndCallFloorInLibrary/{mb}"]
+        print(f"{mb:>4}MB {f:>10.0f} {floor:>8.0f} {lib:>13.0f} {f / floor:>8.0%} "
+              f"{f / lib:>12.0%} {1000 / f * 1.048576:>10.2f}")
+    print(f"without character calls (8 MB): {bench['BM_FilterWithoutCharCalls/8']:.0f} MB/s")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        print("\njwconvert, one document")
+        print(f"{'size':>6} {'format':>6} {'seconds':>8} {'MB/s':>7} {'ms per MB':>10} {'peak MiB':>9}")
+        for mb in SIZES_MB:
+            doc = os.path.join(tmp, f"doc{mb}.jw")
+            subprocess.run([make_doc, str(mb), doc], check=True)
+            for fmt in ("text", "html"):
+                seconds, peak = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0",
+                                       "-t", fmt, doc])
+                print(f"{mb:>4}MB {fmt:>6} {seconds:>8.2f} {mb / seconds:>7.1f} "
+                      f"{seconds * 1000 / mb:>10.1f} {peak:>9.1f}")
+
+        batch = os.path.join(tmp, "batch")
+        os.makedirs(batch)
+        for i in range(BATCH_DOCUMENTS):
+            shutil.copy(os.path.join(tmp, "doc1.jw"), os.path.join(batch, f"{i:04d}.jw"))
+        print(f"\njwconvert -j N, {BATCH_DOCUMENTS} documents of 1 MB to HTML")
+        print(f"{'jobs':>5} {'seconds':>8} {'docs/s':>8}")
+        cores = os.cpu_count() or 1
+        for jobs in sorted({1, 2, 4, cores}):
+            out = os.path.join(tmp, f"out{jobs}")
+            seconds, _ = timed([jwconvert, "-q", "-j", str(jobs), "-t", "html", "-o", out, batch])
+            print(f"{jobs:>5} {seconds:>8.2f} {BATCH_DOCUMENTS / seconds:>8.1f}")
+
+
+if __name__ == "__main__":
+    main()
