@@ -1,0 +1,299 @@
+// LibreOffice reads what jwconvert writes: every sample and a few generated documents go through
+// `jwconvert -t docx` and `-t odt`, then through soffice to text, HTML and flat ODT. The text must
+// be jwconvert's own text output, and the formatting the packages declare must survive the
+// reading. LibreOffice starts slowly, so each conversion step handles all files at once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/run_process.h"
+#include "convert/package_reader.h"
+#include "docwriter/document.h"
+
+namespace jw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dw = jw::docwriter;
+using convert::testing::ReadPackage;
+using convert::testing::XmlPart;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+// Every alignment, attribute and tab type, fields, spaces and the specials.
+std::vector<std::uint8_t> FormattingDocument() {
+  dw::Document doc(3);
+  doc.addFont({0x22, "Times"});
+  doc.addFont({0x10, "Helvetica"});
+  dw::ParagraphFormat centred;
+  centred.alignment = dw::Alignment::kCentre;
+  dw::ParagraphFormat right;
+  right.alignment = dw::Alignment::kRight;
+  dw::ParagraphFormat justified;
+  justified.alignment = dw::Alignment::kJustified;
+  justified.leftIndent = 720;
+  justified.firstLineOffset = 360;
+  dw::ParagraphFormat tabs;
+  tabs.addTab(dw::TabType::kRight, 2880, dw::TabLeader::kDots)
+      .addTab(dw::TabType::kCentre, 4320, dw::TabLeader::kUnderline)
+      .addTab(dw::TabType::kDecimal, 5760);
+  const auto c = doc.addFormat(centred);
+  const auto r = doc.addFormat(right);
+  const auto j = doc.addFormat(justified);
+  const auto t = doc.addFormat(tabs);
+  doc.content().paragraph(c).bold(true).text("Centred Bold Title").bold(false);
+  doc.content().paragraph(r).italic(true).text("right italic").italic(false).text(" page ")
+      .field(dw::Field::kPageNumber);
+  doc.content().paragraph(j).text("Justified ").underline(true).text("underlined words")
+      .underline(false).text(" and ").strikeThrough(true).text("struck").strikeThrough(false)
+      .text(" x").superscript(true).text("2").superscript(false).text(" H").subscript(true)
+      .text("2").subscript(false).text("O.");
+  doc.content().paragraph(t).text("Item").tab().text("Right").tab().text("Centre").tab().text(
+      "12.50");
+  doc.content().paragraph(t).text("Spaces:  two,   three, nbsp").nonBreakingSpace().text("end");
+  doc.content().paragraph(t).font(1).text("Before the break").pageBreak().text("after the break");
+  doc.content().paragraph(t).text("Dated ").field(dw::Field::kDate).text(" hyphen").field(
+      dw::Field::kNonBreakingHyphen).text("ated, op").optionalHyphen().text("tional");
+  return doc.serialize();
+}
+
+// Many paragraphs in a few formats that come back again and again.
+std::vector<std::uint8_t> RepeatingDocument() {
+  dw::Document doc(3);
+  doc.addFont({0x05, "Courier"});
+  dw::ParagraphFormat plain;
+  dw::ParagraphFormat indented;
+  indented.leftIndent = 1440;
+  const auto p = doc.addFormat(plain);
+  const auto i = doc.addFormat(indented);
+  for (int n = 0; n < 200; ++n) {
+    auto& content = doc.content().paragraph(n % 3 == 0 ? i : p).text("Line " + std::to_string(n));
+    if (n % 7 == 0) content.text(" ").bold(true).text("bold").bold(false);
+  }
+  return doc.serialize();
+}
+
+// LibreOffice's text: no byte order mark, no soft hyphens; jwconvert's: page breaks end lines
+// (LibreOffice starts the text after a page break in a new paragraph). Both: no trailing
+// newlines. (Blanks at line ends stay: a field may follow them.)
+std::string Normalised(std::string text, bool fromOffice) {
+  if (fromOffice) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    text = std::regex_replace(text, std::regex("\xC2\xAD"), "");
+    text = std::regex_replace(text, std::regex("\r\n"), "\n");
+  } else {
+    text = std::regex_replace(text, std::regex("\f\n"), "\n");
+    text = std::regex_replace(text, std::regex("\f"), "\n");
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Matches LibreOffice's text against jwconvert's, where LibreOffice shows a value for each field
+// and jwconvert nothing: where they differ, a date or a page number may come in. Returns the
+// number of field values taken, or -1 when the texts differ otherwise.
+int MatchWithFields(const std::string& expected, const std::string& actual) {
+  static const std::regex field("^([0-9]{1,4}([/.-][0-9]{1,4}){2}|[0-9]+)");
+  std::size_t e = 0;
+  std::size_t a = 0;
+  int fields = 0;
+  while (e < expected.size() || a < actual.size()) {
+    if (e < expected.size() && a < actual.size() && expected[e] == actual[a]) {
+      ++e;
+      ++a;
+      continue;
+    }
+    std::smatch m;
+    const std::string rest = actual.substr(a, 32);
+    if (!std::regex_search(rest, m, field)) return -1;
+    a += static_cast<std::size_t>(m.length(0));
+    ++fields;
+  }
+  return fields;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class OfficeReading : public ::testing::Test {
+ protected:
+  struct Document {
+    std::string name;
+    fs::path input;
+  };
+
+  static void SetUpTestSuite() {
+    const auto which = RunProcess({"/bin/sh", "-c", "command -v soffice"});
+    if (which.exitCode != 0) return;
+    available_ = true;
+    const std::string soffice = which.out.substr(0, which.out.find('\n'));
+    dir_ = fs::temp_directory_path() / ("jw-office-test-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "in");
+    for (const auto& entry : fs::directory_iterator(fs::path(JW_SOURCE_DIR) / "samples")) {
+      if (entry.path().extension() == ".jw")
+        documents_.push_back({entry.path().stem().string(), entry.path()});
+    }
+    WriteFile(dir_ / "in" / "formatting.jw", FormattingDocument());
+    WriteFile(dir_ / "in" / "repeating.jw", RepeatingDocument());
+    documents_.push_back({"formatting", dir_ / "in" / "formatting.jw"});
+    documents_.push_back({"repeating", dir_ / "in" / "repeating.jw"});
+    std::ranges::sort(documents_, {}, &Document::name);
+
+    std::vector<std::string> packages;
+    for (const Document& d : documents_) {
+      for (const char* format : {"docx", "odt"}) {
+        const fs::path out = dir_ / (d.name + "-" + format + "." + format);
+        const auto r = RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(),
+                                   d.input.string()});
+        ASSERT_EQ(r.exitCode, 0) << d.name << " " << format << ": " << r.err;
+        packages.push_back(out.string());
+      }
+      const auto text = RunProcess({JWCONVERT_PATH, "-q", "-t", "text", d.input.string()});
+      ASSERT_EQ(text.exitCode, 0) << text.err;
+      expectedText_[d.name] = text.out;
+    }
+    // One soffice run per target format, each with all the packages.
+    for (const auto& [target, sub] : std::vector<std::pair<std::string, std::string>>{
+             {"txt:Text (encoded):UTF8", "txt"}, {"html", "html"}, {"fodt", "fodt"}}) {
+      std::vector<std::string> argv = {soffice,
+                                       "-env:UserInstallation=file://" + (dir_ / "profile").string(),
+                                       "--headless", "--norestore", "--convert-to", target,
+                                       "--outdir", (dir_ / sub).string()};
+      argv.insert(argv.end(), packages.begin(), packages.end());
+      const auto r = RunProcess(argv, {"HOME=" + dir_.string()});
+      ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
+  }
+
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  void SetUp() override {
+    if (!available_) GTEST_SKIP() << "soffice is not installed";
+  }
+
+  static fs::path Converted(const std::string& name, const char* format, const char* sub,
+                            const char* extension) {
+    return dir_ / sub / (name + "-" + format + "." + extension);
+  }
+  static std::string Package(const std::string& name, const char* format, const char* part) {
+    for (auto& e : ReadPackage(ReadFile(dir_ / (name + "-" + format + "." + format))))
+      if (e.name == part) return e.data;
+    return {};
+  }
+
+  static inline bool available_ = false;
+  static inline fs::path dir_;
+  static inline std::vector<Document> documents_;
+  static inline std::map<std::string, std::string> expectedText_;
+};
+
+TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
+  ASSERT_GE(documents_.size(), 6u);
+  for (const Document& d : documents_) {
+    const std::string expected = Normalised(expectedText_[d.name], false);
+    for (const char* format : {"docx", "odt"}) {
+      const fs::path txt = Converted(d.name, format, "txt", "txt");
+      ASSERT_TRUE(fs::exists(txt)) << txt;
+      const std::string actual = Normalised(ReadFile(txt), true);
+      const std::string part = Package(d.name, format, format[0] == 'd' ? "word/document.xml"
+                                                                        : "content.xml");
+      const int fieldsInPackage = format[0] == 'd'
+                                      ? CountOf(part, "<w:fldSimple ")
+                                      : CountOf(part, "<text:date") +
+                                            CountOf(part, "<text:page-number");
+      EXPECT_EQ(MatchWithFields(expected, actual), fieldsInPackage)
+          << d.name << " " << format << "\n--- jwconvert:\n" << expected
+          << "\n--- LibreOffice:\n" << actual;
+    }
+  }
+}
+
+// What the DOCX says of a paragraph or a run, and how LibreOffice's HTML shows it.
+struct Shown {
+  std::string docxXpath;   // a count over word/document.xml
+  std::string htmlMarker;  // in LibreOffice's HTML of both packages
+};
+
+TEST_F(OfficeReading, HtmlShowsTheAttributesAndAlignments) {
+  const Shown shown[] = {
+      {"count(//w:r[w:rPr/w:b])", "<b>"},
+      {"count(//w:r[w:rPr/w:i])", "<i>"},
+      {"count(//w:r[w:rPr/w:u])", "<u>"},
+      {"count(//w:r[w:rPr/w:strike])", "<strike>"},
+      {"count(//w:r[w:rPr/w:vertAlign/@w:val='superscript'])", "<sup>"},
+      {"count(//w:r[w:rPr/w:vertAlign/@w:val='subscript'])", "<sub>"},
+      {"count(//w:jc[@w:val='center'])", "align=\"center\""},
+      {"count(//w:jc[@w:val='right'])", "align=\"right\""},
+      {"count(//w:jc[@w:val='both'])", "align=\"justify\""},
+  };
+  int seen = 0;
+  for (const Document& d : documents_) {
+    const XmlPart docx(Package(d.name, "docx", "word/document.xml"));
+    ASSERT_TRUE(docx.ok()) << d.name;
+    for (const char* format : {"docx", "odt"}) {
+      const std::string html = ReadFile(Converted(d.name, format, "html", "html"));
+      ASSERT_FALSE(html.empty()) << d.name << " " << format;
+      for (const Shown& s : shown) {
+        const bool has = docx.Eval(s.docxXpath) != "0";
+        seen += has;
+        EXPECT_EQ(html.find(s.htmlMarker) != std::string::npos, has)
+            << d.name << " " << format << ": " << s.htmlMarker;
+      }
+    }
+  }
+  EXPECT_GE(seen, 2 * 9);  // the generated document has each at least once
+}
+
+// Tab stops do not show in HTML: LibreOffice's own ODF export of what it read shows them.
+TEST_F(OfficeReading, TabStopsSurviveWithTypesAndLeaders) {
+  struct Stop {
+    std::string docxXpath;
+    std::string fodtMarker;
+  };
+  const Stop stops[] = {
+      {"count(//w:tabs/w:tab[@w:val='right'])", "style:type=\"right\""},
+      {"count(//w:tabs/w:tab[@w:val='center'])", "style:type=\"center\""},
+      {"count(//w:tabs/w:tab[@w:val='decimal'])", "style:type=\"char\""},
+      {"count(//w:tabs/w:tab[@w:leader='dot'])", "style:leader-text=\".\""},
+      {"count(//w:tabs/w:tab[@w:leader='underscore'])", "style:leader-text=\"_\""},
+  };
+  for (const Document& d : documents_) {
+    const XmlPart docx(Package(d.name, "docx", "word/document.xml"));
+    for (const char* format : {"docx", "odt"}) {
+      const std::string fodt = ReadFile(Converted(d.name, format, "fodt", "fodt"));
+      ASSERT_FALSE(fodt.empty()) << d.name << " " << format;
+      for (const Stop& s : stops) {
+        EXPECT_EQ(fodt.find(s.fodtMarker) != std::string::npos, docx.Eval(s.docxXpath) != "0")
+            << d.name << " " << format << ": " << s.fodtMarker;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jw::testing
