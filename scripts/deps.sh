@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils
+          libxml2-dev libzip-dev unzip libreoffice-writer-nogui
           pybind11-dev python3-dev python3-pytest python3-distributed)
 # The fuzz targets build with clang and its libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
