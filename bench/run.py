@@ -65,7 +65,7 @@ def main():
         for mb in SIZES_MB:
             doc = os.path.join(tmp, f"doc{mb}.jw")
             subprocess.run([make_doc, str(mb), doc], check=True)
-            for fmt in ("text", "html"):
+            for fmt in ("text", "html", "docx", "odt"):
                 seconds, peak = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0",
                                        "-t", fmt, doc])
                 print(f"{mb:>4}MB {fmt:>6} {seconds:>8.2f} {mb / seconds:>7.1f} "
