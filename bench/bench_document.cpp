@@ -14,12 +14,11 @@ constexpr std::array<const char*, 24> kWords = {
 
 }  // namespace
 
-docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed) {
+docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed,
+                                      bool smallBlocks) {
   docwriter::Document doc(3);
-  // The text header's index offsets are 16-bit, which bounds the number of blocks; documents of
-  // tens of megabytes need blocks of tens of kilobytes.
-  doc.blocks.textBlockSize = 32768;
-  doc.blocks.recordsPerBlock = 2048;
+  doc.blocks.textBlockSize = smallBlocks ? 4096 : 32768;
+  doc.blocks.recordsPerBlock = smallBlocks ? 256 : 2048;
   doc.addFont({0x22, "Times"});
   doc.addFont({0x05, "Courier"});
   docwriter::ParagraphFormat body;

@@ -10,7 +10,11 @@
 
 namespace jw::bench {
 
-// A document with about `textBytes` bytes of text.
-docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed = 1);
+// A document with about `textBytes` bytes of text. Blocks of tens of kilobytes keep documents of
+// tens of megabytes within the text header's 16-bit index offsets; `smallBlocks` cuts the text
+// into 4 KB blocks and 256-record blocks instead, so that documents up to a few megabytes have
+// thousands of blocks.
+docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed = 1,
+                                      bool smallBlocks = false);
 
 }  // namespace jw::bench

@@ -105,6 +105,18 @@ void BM_FilterWithoutCharCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterWithoutCharCalls)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// Thousands of 4 KB blocks: the cost of moving between blocks, per MB of text.
+void BM_FilterNullHostSmallBlocks(benchmark::State& state) {
+  static std::map<std::int64_t, Bytes> files;
+  Bytes& file = files[state.range(0)];
+  if (file.empty())
+    file = jw::bench::MakeBenchDocument(static_cast<std::size_t>(state.range(0)) << 20, 1, true)
+               .serialize();
+  for (auto _ : state) ConvertWithNullHost(file);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (state.range(0) << 20)));
+}
+BENCHMARK(BM_FilterNullHostSmallBlocks)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
 // The floor: decode the same run-length data and make one indirect call per decoded byte.
 void BM_DecodeAndCallFloor(benchmark::State& state) {
   const Corpus& c = CorpusOf(static_cast<std::size_t>(state.range(0)));

@@ -46,6 +46,8 @@ struct FilterInstance {
   std::int64_t fuzzWorkLeft;  // fuzzing builds only: see filter/storage/work_budget.h
   BlockSearchHint textHint;    // the text block the TextReader was last primed on
   BlockSearchHint recordHint;  // the record block the RecordReader was last primed on
+  TableBookmark textIndexMark;    // the table reader after reading a text index entry
+  TableBookmark recordIndexMark;  // the table reader after reading a record index entry
 };
 
 static_assert(offsetof(FilterInstance, position) == 0);

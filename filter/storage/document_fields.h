@@ -62,6 +62,17 @@ struct BlockSearchHint {
   bool valid;
 };
 
+// Where the table reader's decoder stood at a decoded offset of the text header, so that a
+// return to an index table resumes there instead of decoding the header again from its start.
+struct TableBookmark {
+  std::int32_t windowOffset;  // decoded offset the snapshot decodes from
+  std::int32_t filePosition;
+  std::int32_t remaining;
+  std::int32_t repeatCount;
+  std::uint8_t repeatByte;
+  bool valid;
+};
+
 struct FontTableFields {
   std::uint32_t fontStreamId;
   std::uint16_t fontCount;

@@ -46,6 +46,8 @@ bool ReadTextHeader(FilterInstance& in) {
   t.textHeaderPosition = FindBlock(in, in.document.textStreamId, 1, in.tableReader);
   in.textHint.valid = false;
   in.recordHint.valid = false;
+  in.textIndexMark.valid = false;
+  in.recordIndexMark.valid = false;
   if (t.textHeaderPosition == -1) return false;
   BlockReader& r = in.tableReader;
   ReaderGetWord(in, r);
