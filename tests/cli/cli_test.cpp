@@ -86,7 +86,7 @@ TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
       {{damaged.string()}, 4, "damaged.jw: damaged document: its block structure cannot be read"},
       {{noText.string()}, 4, "notext.jw: damaged document: its text cannot be read"},
       {{"--codepage", "cp999", good.string()}, 2, "choose one of: 437, 850, 1252, latin1"},
-      {{"--to", "docx", good.string()}, 2, "unknown format 'docx'"},
+      {{"--to", "pdf", good.string()}, 2, "unknown format 'pdf'"},
       {{"--filter", (dir_ / "nofilter.so").string(), good.string()},
        1,
        "nofilter.so: no such file"},
