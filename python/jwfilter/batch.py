@@ -1,0 +1,491 @@
+"""Convert a tree of documents on a Dask cluster.
+
+    python3 -m jwfilter.batch [--scheduler tcp://HOST:PORT] [-t FORMAT] INPUT_DIR OUTPUT_DIR
+
+Every file under INPUT_DIR is one task. The task converts its document with jwconvert, in a
+process of its own with jwconvert's --timeout and --max-output, so a document that runs too long,
+writes too much or crashes the filter costs only its own task. The output tree mirrors the input
+tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
+writes each output under a temporary name and renames it into place when complete, so a task that
+Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
+the same content and never leaves half a file under the final name.
+
+The report (--report) has jwconvert's JSON lines, one per input, in the order jwconvert writes
+them. The exit status is jwconvert's: 0 all converted, 1 I/O error, 2 usage, 3 not a document,
+4 damaged, 5 over a limit; the most severe one met wins (1, then 5, 4, 3).
+
+The workers must see INPUT_DIR and OUTPUT_DIR at the same paths as this process (one machine or
+a shared file system) and must have this package installed. Without --scheduler a local cluster
+is started for the run.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import uuid
+from dataclasses import dataclass
+from typing import Dict, Iterable, List, Optional, Sequence
+
+from . import _jwfilter, extension_for
+
+PROGRAM = "jwfilter.batch"
+
+EXIT_OK, EXIT_IO, EXIT_USAGE, EXIT_NOT_THIS_FORMAT, EXIT_DAMAGED, EXIT_LIMIT = 0, 1, 2, 3, 4, 5
+_EXIT_FOR_STATUS = {"ok": EXIT_OK, "not-this-format": EXIT_NOT_THIS_FORMAT,
+                    "damaged": EXIT_DAMAGED, "limit-exceeded": EXIT_LIMIT, "io-error": EXIT_IO}
+_SEVERITY = [EXIT_OK, EXIT_NOT_THIS_FORMAT, EXIT_DAMAGED, EXIT_LIMIT, EXIT_IO, EXIT_USAGE]
+
+# A jwconvert that is still running this long after its own --timeout is stopped from here.
+_GRACE_SECONDS = 30
+# Tasks handed to the scheduler at once; more are submitted as these end.
+_WINDOW = 4096
+
+
+def more_severe(a: int, b: int) -> int:
+    """The exit code that wins when documents end in `a` and `b`."""
+    return a if _SEVERITY.index(a) >= _SEVERITY.index(b) else b
+
+
+def exit_code_for(status: str) -> int:
+    return _EXIT_FOR_STATUS.get(status, EXIT_IO)
+
+
+def parse_size(text: str) -> int:
+    """A byte count as jwconvert's --max-output reads it: "4096", "50MB", "1GiB" (k = 1024)."""
+    match = re.fullmatch(r"\s*(\d+)\s*([A-Za-z]*)\s*", text)
+    if not match:
+        raise ValueError(f"not a size: {text!r}")
+    number, unit = int(match.group(1)), match.group(2).lower()
+    if unit in ("", "b"):
+        return number
+    powers = {"k": 1, "m": 2, "g": 3, "t": 4, "p": 5, "e": 6}
+    if unit[0] not in powers or unit[1:] not in ("", "b", "i", "ib"):
+        raise ValueError(f"unknown size unit in {text!r}")
+    return number * 1024 ** powers[unit[0]]
+
+
+def format_seconds(seconds: float) -> str:
+    """A number of seconds written the way jwconvert writes its --timeout."""
+    return str(int(seconds)) if float(seconds).is_integer() else repr(float(seconds))
+
+
+def report_line(record: dict) -> str:
+    """A report record in jwconvert's spelling: keys sorted, no spaces, UTF-8."""
+    return json.dumps(record, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+
+
+def failure_record(path: str, status: str, message: str, milliseconds: float = 0.0) -> dict:
+    return {"path": path, "status": status, "error": message, "layoutVersion": None,
+            "characters": 0, "paragraphs": 0, "milliseconds": round(milliseconds, 3)}
+
+
+def replace_extension(name: str, extension: str) -> str:
+    """std::filesystem::path::replace_extension, as jwconvert names its outputs."""
+    dot = name.rfind(".")
+    if name in (".", "..") or dot <= 0:
+        return name + extension
+    return name[:dot] + extension
+
+
+@dataclass
+class Job:
+    """One document: where it is (as the report names it), and where its output goes."""
+
+    input: str
+    output: Optional[str]
+    refused: Optional[dict] = None  # the report record when the document is not converted
+
+
+def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
+    """Every regular file under `input_dir`, in jwconvert's order, with its output path.
+
+    Directories are not followed through links. An output directory inside the input tree is
+    left out of the walk, so a second run does not convert the first run's output.
+    """
+    extension = extension_for(to)
+    skip = os.path.realpath(output_dir)
+    found = []
+    walk_errors = []
+
+    def on_error(error: OSError) -> None:
+        walk_errors.append(error)
+
+    for root, dirs, files in os.walk(input_dir, onerror=on_error):
+        dirs[:] = [d for d in dirs if os.path.realpath(os.path.join(root, d)) != skip]
+        for name in files:
+            path = os.path.join(root, name)
+            if os.path.isfile(path):
+                relative = os.path.relpath(path, input_dir)
+                found.append((tuple(os.fsencode(p) for p in relative.split(os.sep)), path,
+                              relative))
+    found.sort()
+
+    inputs = set()
+    for _, path, _ in found:
+        try:
+            st = os.stat(path)
+            inputs.add((st.st_dev, st.st_ino))
+        except OSError:
+            pass
+
+    jobs = []
+    claimed: Dict[str, str] = {}
+    for _, path, relative in found:
+        head, tail = os.path.split(relative)
+        output = os.path.join(output_dir, head, replace_extension(tail, extension))
+        job = Job(path, output)
+        try:
+            st = os.stat(output)
+            is_input = (st.st_dev, st.st_ino) in inputs
+        except OSError:
+            is_input = False
+        key = os.path.normpath(os.path.abspath(output))
+        if is_input:
+            job.refused = failure_record(
+                path, "io-error", f"{path}: refusing to write {output}: it is one of the inputs")
+        elif key in claimed:
+            job.refused = failure_record(
+                path, "io-error",
+                f"{path}: refusing to write {output}: {claimed[key]} is written there already")
+        else:
+            claimed[key] = path
+        jobs.append(job)
+    for error in walk_errors:
+        where = error.filename or input_dir
+        jobs.append(Job(where, None, failure_record(
+            where, "io-error", f"{where}: cannot open: {error.strerror}")))
+    return jobs
+
+
+def bundled_jwconvert() -> Optional[str]:
+    """The jwconvert installed with this package, else the one on PATH."""
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwconvert")
+    if os.access(here, os.X_OK):
+        return here
+    return shutil.which("jwconvert")
+
+
+def convert_document(task: dict) -> dict:
+    """Convert one document with jwconvert; runs on a worker. Never raises.
+
+    `task` has: input, output, cwd, to, codepage, timeout, max_output, jwconvert (or None).
+    Returns {"record": the report record, "line": its report line}.
+    """
+    path = task["input"]
+    started = time.monotonic()
+
+    def failed(status: str, message: str) -> dict:
+        record = failure_record(path, status, message, (time.monotonic() - started) * 1000)
+        return {"record": record, "line": report_line(record)}
+
+    exe = task.get("jwconvert") or bundled_jwconvert()
+    if not exe:
+        return failed("io-error", f"{path}: cannot convert: jwconvert is not installed on this "
+                                  "worker")
+    timeout = float(task["timeout"])
+    # Every value is attached to its option and the input follows "--", so no file name can be
+    # taken for an option. The report line comes back on standard output, which jwconvert does
+    # not otherwise use when it writes to a file.
+    argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
+            f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
+            f"--output={task['output']}", "--report=/dev/stdout", "--", path]
+    try:
+        process = subprocess.Popen(argv, cwd=task["cwd"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+    except OSError as e:
+        return failed("io-error", f"{path}: cannot start jwconvert: {e.strerror}")
+    try:
+        out, err = process.communicate(timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
+    except subprocess.TimeoutExpired:
+        _kill_group(process)
+        return failed("limit-exceeded", f"{path}: stopped: converting took longer than "
+                                        f"{format_seconds(timeout)} s (--timeout)")
+    except BaseException:
+        _kill_group(process)
+        raise
+    line = out.decode("utf-8", "surrogateescape").rstrip("\n")
+    try:
+        record = json.loads(line)
+        if not isinstance(record, dict) or "status" not in record:
+            raise ValueError(line)
+    except ValueError:
+        detail = err.decode("utf-8", "replace").strip().splitlines()
+        why = f": {detail[-1]}" if detail else ""
+        return failed("io-error", f"{path}: jwconvert ended with status {process.returncode} "
+                                  f"and no report{why}")
+    return {"record": record, "line": line}
+
+
+def _kill_group(process: subprocess.Popen) -> None:
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+class _Progress:
+    """jwconvert's progress bar, on standard error when it is a terminal."""
+
+    def __init__(self, total: int, enabled: bool) -> None:
+        self.total, self.done = total, 0
+        self.enabled = enabled and total > 1 and sys.stderr.isatty()
+        self.drawn = False
+
+    def advance(self, name: str) -> None:
+        self.done += 1
+        if not self.enabled:
+            return
+        filled = self.done * 30 // self.total if self.total else 30
+        shown = name if len(name) <= 36 else "..." + name[-33:]
+        sys.stderr.write(f"\r\033[K[{'#' * filled}{' ' * (30 - filled)}] "
+                         f"{self.done}/{self.total} {shown}")
+        sys.stderr.flush()
+        self.drawn = True
+
+    def clear(self) -> None:
+        if self.drawn:
+            sys.stderr.write("\r\033[K")
+            sys.stderr.flush()
+            self.drawn = False
+
+
+def _summary(records: Sequence[dict], seconds: float) -> str:
+    names = {"not-this-format": "not a document", "damaged": "damaged",
+             "limit-exceeded": "over a limit", "io-error": "I/O error"}
+    failed: Dict[str, int] = {}
+    ok = 0
+    for record in records:
+        if record["status"] == "ok":
+            ok += 1
+        else:
+            what = names.get(record["status"], "I/O error")
+            failed[what] = failed.get(what, 0) + 1
+    detail = ", ".join(f"{n} {what}" for what, n in sorted(failed.items()))
+    return (f"{ok} of {len(records)} documents converted in {seconds:.1f} s"
+            + (f" ({detail})" if detail else ""))
+
+
+def _error(message: str) -> None:
+    print(f"{PROGRAM}: {message}", file=sys.stderr, flush=True)
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog=f"python3 -m {PROGRAM}",
+        description="Converts a tree of JustWrite and Q&A Write documents on a Dask cluster, "
+                    "one task per document, each converted by jwconvert in a process of its own.",
+        epilog="Exit status: 0 all converted; 1 a file could not be opened, read or written; "
+               "2 usage error; 3 not a JustWrite or Q&A Write document; 4 damaged document (or "
+               "the conversion crashed); 5 over --timeout or --max-output. The most severe "
+               "applies (1, then 5, 4, 3).")
+    parser.add_argument("input_dir", metavar="INPUT_DIR", help="the tree of documents")
+    parser.add_argument("output_dir", metavar="OUTPUT_DIR",
+                        help="where the converted tree goes (created when missing)")
+    parser.add_argument("--scheduler", metavar="ADDRESS",
+                        help="the Dask scheduler, e.g. tcp://HOST:8786 (default: start a local "
+                             "cluster for this run)")
+    parser.add_argument("-t", "--to", default="text", metavar="FORMAT",
+                        help="output format: " + ", ".join(_jwfilter.format_names())
+                             + " (default text)")
+    parser.add_argument("--codepage", default="437", metavar="CODEPAGE",
+                        help="code page of the documents' text: "
+                             + ", ".join(_jwfilter.codepage_names()) + " (default 437)")
+    parser.add_argument("--timeout", default="60", metavar="SECONDS",
+                        help="seconds a document may take (default 60; 0: no limit)")
+    parser.add_argument("--max-output", default="1GiB", metavar="SIZE",
+                        help="bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 "
+                             "(default 1 GiB; 0: no limit)")
+    parser.add_argument("--report", metavar="FILE",
+                        help="write one JSON line per document (jwconvert's --report) to FILE")
+    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1, metavar="N",
+                        help="with the local cluster: documents converted at once "
+                             "(default: the cores)")
+    parser.add_argument("--jwconvert", metavar="PATH",
+                        help="the jwconvert the workers run (default: the one installed with "
+                             "this package, else jwconvert on PATH)")
+    parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar and no summary")
+    return parser
+
+
+def _usage(args: argparse.Namespace) -> Optional[str]:
+    """What is wrong with the command line, or None; normalises args in place."""
+    try:
+        args.to = _jwfilter.format_name(args.to)
+        args.codepage = _jwfilter.codepage_name(args.codepage)
+    except ValueError as e:
+        return str(e)
+    try:
+        args.timeout = float(args.timeout)
+    except ValueError:
+        return f"--timeout {args.timeout}: not a number"
+    if not 0 <= args.timeout <= 1e6:
+        return f"--timeout {format_seconds(args.timeout)}: not in 0 to 1000000"
+    try:
+        args.max_output = parse_size(args.max_output)
+    except ValueError as e:
+        return f"--max-output: {e}"
+    if not 1 <= args.jobs <= 1024:
+        return f"--jobs {args.jobs}: not in 1 to 1024"
+    if os.path.exists(args.input_dir) and not os.path.isdir(args.input_dir):
+        return f"{args.input_dir}: INPUT_DIR must be a directory"
+    if os.path.exists(args.output_dir) and not os.path.isdir(args.output_dir):
+        return f"-o {args.output_dir}: with several documents or a directory, -o must name a " \
+               "directory"
+    return None
+
+
+def _connect(args: argparse.Namespace):
+    from distributed import Client, LocalCluster
+
+    if args.scheduler:
+        return Client(args.scheduler), None
+    # Each task waits on a jwconvert process, so threads of one worker are enough.
+    cluster = LocalCluster(n_workers=1, threads_per_worker=args.jobs, processes=False,
+                           dashboard_address=None)
+    return Client(cluster), cluster
+
+
+def run(args: argparse.Namespace) -> int:
+    started = time.monotonic()
+    if not os.path.isdir(args.input_dir):
+        _error(f"{args.input_dir}: cannot open: {os.strerror(2)}")
+        return EXIT_IO
+    jobs = plan(args.input_dir, args.output_dir, args.to)
+    if args.report:
+        for job in jobs:
+            if os.path.exists(args.report) and os.path.samefile(job.input, args.report):
+                _error(f"--report {args.report}: refusing to overwrite an input")
+                return EXIT_USAGE
+    try:
+        report = open(args.report, "w", encoding="utf-8", errors="surrogateescape") \
+            if args.report else None
+    except OSError as e:
+        _error(f"{args.report}: cannot write the report: {e.strerror}")
+        return EXIT_IO
+
+    cwd = os.getcwd()
+    common = {"cwd": cwd, "to": args.to, "codepage": args.codepage, "timeout": args.timeout,
+              "max_output": args.max_output,
+              "jwconvert": os.path.abspath(args.jwconvert) if args.jwconvert else None}
+    worst = EXIT_OK
+    records: List[dict] = []
+    ended: Dict[int, dict] = {}
+    next_to_record = 0
+    progress = _Progress(len(jobs), not args.quiet)
+
+    def finish(index: int, result: dict) -> None:
+        nonlocal next_to_record, worst
+        ended[index] = result
+        progress.clear()
+        # Records are written in input order, whatever order the tasks end in.
+        while next_to_record in ended:
+            done = ended.pop(next_to_record)
+            record = done["record"]
+            if record["status"] != "ok":
+                _error(record["error"])
+            if report:
+                report.write(done["line"] + "\n")
+                report.flush()
+            worst = more_severe(worst, exit_code_for(record["status"]))
+            records.append(record)
+            next_to_record += 1
+        progress.advance(jobs[index].input)
+
+    pending = []
+    for index, job in enumerate(jobs):
+        if job.refused:
+            finish(index, {"record": job.refused, "line": report_line(job.refused)})
+        else:
+            pending.append(index)
+    try:
+        if pending:
+            # finish() raises `worst` as documents end; this adds a failure to reach the cluster.
+            reached = _run_on_cluster(args, jobs, pending, common, finish)
+            worst = more_severe(worst, reached)
+    finally:
+        progress.clear()
+        if report:
+            try:
+                report.close()
+            except OSError as e:
+                _error(f"{args.report}: cannot write the report: {e.strerror}")
+                worst = more_severe(worst, EXIT_IO)
+    if len(records) > 1 and not args.quiet:
+        _error(_summary(records, time.monotonic() - started))
+    return worst
+
+
+def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict, finish) -> int:
+    from distributed import as_completed
+
+    try:
+        client, cluster = _connect(args)
+    except (OSError, TimeoutError, ValueError) as e:
+        _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
+        return EXIT_IO
+    run_id = uuid.uuid4().hex[:12]
+    try:
+        queue = iter(pending)
+        index_of = {}
+        running = as_completed()
+
+        def submit_next() -> None:
+            index = next(queue, None)
+            if index is None:
+                return
+            job = jobs[index]
+            task = dict(common, input=job.input, output=job.output)
+            # One key per document and run: a retried task is the same task, never a second one.
+            future = client.submit(convert_document, task, key=f"jwfilter-{run_id}-{index}",
+                                   pure=False)
+            index_of[future.key] = index
+            running.add(future)
+
+        for _ in range(_WINDOW):
+            submit_next()
+        for future in running:
+            index = index_of.pop(future.key)
+            try:
+                result = future.result()
+            except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
+                path = jobs[index].input
+                record = failure_record(path, "io-error",
+                                        f"{path}: the cluster could not run its task: "
+                                        f"{type(e).__name__}: {e}")
+                result = {"record": record, "line": report_line(record)}
+            future.release()
+            finish(index, result)
+            submit_next()
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    return EXIT_OK
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    parser = _parser()
+    args = parser.parse_args(argv)
+    problem = _usage(args)
+    if problem:
+        _error(problem)
+        return EXIT_USAGE
+    try:
+        return run(args)
+    except KeyboardInterrupt:
+        _error("interrupted")
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,305 @@
+// _jwfilter: the host library for Python. The public API (jwfilter/__init__.py) wraps these
+// functions; they take a path (str or os.PathLike) or the document's bytes, run the filter with
+// the interpreter lock released, and report every failure as HostError(category, message, errno,
+// path), which the wrapper turns into the jwfilter.Error classes.
+#include <Python.h>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/reading.h"
+
+namespace py = pybind11;
+
+namespace jw::python {
+namespace {
+
+// A Source with what keeps its bytes alive: the caller's bytes object, or a copy of a mutable
+// buffer (bytearray, memoryview), which could change while the filter reads it.
+struct HeldSource {
+  Source source;
+  py::object keep;
+  std::shared_ptr<const std::string> copy;
+};
+
+// Paths and names cross as bytes in the file system's encoding, so undecodable names survive.
+py::str FromFsBytes(const std::string& bytes) {
+  PyObject* s = PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+  if (s == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+std::string ToFsBytes(py::handle text) {
+  PyObject* encoded = nullptr;
+  if (PyUnicode_FSConverter(text.ptr(), &encoded) == 0) throw py::error_already_set();
+  auto held = py::reinterpret_steal<py::bytes>(encoded);
+  return std::string(held);
+}
+
+HeldSource ToSource(py::handle object, const std::optional<py::object>& name) {
+  HeldSource held;
+  if (PyBytes_Check(object.ptr())) {
+    held.keep = py::reinterpret_borrow<py::object>(object);
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    PyBytes_AsStringAndSize(object.ptr(), &data, &size);
+    held.source.bytes = std::string_view(data, static_cast<std::size_t>(size));
+  } else if (PyObject_CheckBuffer(object.ptr()) != 0) {
+    py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
+    if (info.ndim != 1 || info.strides[0] != info.itemsize)
+      throw py::value_error("the document's bytes must be a contiguous buffer");
+    held.copy = std::make_shared<const std::string>(static_cast<const char*>(info.ptr),
+                                                    static_cast<std::size_t>(info.size * info.itemsize));
+    held.source.bytes = *held.copy;
+  } else if (PyUnicode_Check(object.ptr()) || PyObject_HasAttrString(object.ptr(), "__fspath__")) {
+    py::object path = py::module_::import("os").attr("fspath")(object);
+    held.source.path = ToFsBytes(path);
+    held.source.name = *held.source.path;
+    held.source.title = std::filesystem::path(*held.source.path).stem().string();
+  } else {
+    throw py::type_error(
+        fmt::format("expected a path (str or os.PathLike) or the document's bytes, not {}",
+                    std::string(py::str(py::type::handle_of(object).attr("__name__")))));
+  }
+  if (name && !name->is_none()) {
+    held.source.name = ToFsBytes(*name);
+    if (!held.source.path) held.source.title = std::filesystem::path(held.source.name).stem().string();
+  } else if (!held.source.path) {
+    held.source.name = "<bytes>";
+  }
+  return held;
+}
+
+convert::Format ToFormat(const std::string& name) {
+  if (const auto format = convert::ParseFormat(name)) return *format;
+  throw py::value_error(fmt::format("unknown format '{}'; choose one of: {}", name,
+                                    fmt::join(convert::FormatNames(), ", ")));
+}
+
+convert::CodePage ToCodePage(const std::string& name) {
+  if (const auto codePage = convert::ParseCodePage(name)) return *codePage;
+  throw py::value_error(fmt::format("unknown code page '{}'; choose one of: {}", name,
+                                    fmt::join(convert::CodePageNames(), ", ")));
+}
+
+std::vector<std::string> Names(std::span<const std::string_view> names) {
+  return {names.begin(), names.end()};
+}
+
+const char* VerdictStatus(host::Identification::Verdict verdict) {
+  switch (verdict) {
+    case host::Identification::Verdict::kDocument:
+      return "ok";
+    case host::Identification::Verdict::kNotThisFormat:
+      return "not-this-format";
+    case host::Identification::Verdict::kDamaged:
+      return "damaged";
+  }
+  return "damaged";
+}
+
+// Names of the codes the host decodes; an unknown code is passed on as its number.
+py::object AttributeName(std::int32_t code) {
+  switch (static_cast<host::Attribute>(code)) {
+    case host::Attribute::kBold: return py::str("bold");
+    case host::Attribute::kItalic: return py::str("italic");
+    case host::Attribute::kUnderline: return py::str("underline");
+    case host::Attribute::kSubscript: return py::str("subscript");
+    case host::Attribute::kSuperscript: return py::str("superscript");
+    case host::Attribute::kStrikethrough: return py::str("strikethrough");
+  }
+  return py::int_(code);
+}
+
+py::object AlignmentName(std::int32_t code) {
+  switch (static_cast<host::Alignment>(code)) {
+    case host::Alignment::kLeft: return py::str("left");
+    case host::Alignment::kRight: return py::str("right");
+    case host::Alignment::kCentre: return py::str("centre");
+    case host::Alignment::kJustified: return py::str("justified");
+  }
+  return py::int_(code);
+}
+
+py::object TabTypeName(std::int32_t code) {
+  switch (static_cast<host::TabType>(code)) {
+    case host::TabType::kLeft: return py::str("left");
+    case host::TabType::kRight: return py::str("right");
+    case host::TabType::kCentre: return py::str("centre");
+    case host::TabType::kDecimal: return py::str("decimal");
+  }
+  return py::int_(code);
+}
+
+py::object SpecialName(std::int32_t code) {
+  switch (static_cast<host::Special>(code)) {
+    case host::Special::kTab: return py::str("tab");
+    case host::Special::kPageBreak: return py::str("page_break");
+    case host::Special::kLineBreak: return py::str("line_break");
+    case host::Special::kNonBreakingSpace: return py::str("non_breaking_space");
+    case host::Special::kOptionalHyphen: return py::str("optional_hyphen");
+    case host::Special::kNonBreakingHyphen: return py::str("non_breaking_hyphen");
+    case host::Special::kDateField: return py::str("date_field");
+    case host::Special::kPageNumberField: return py::str("page_number_field");
+  }
+  return py::int_(code);
+}
+
+py::object BreakName(std::int32_t code) {
+  switch (static_cast<host::BreakKind>(code)) {
+    case host::BreakKind::kParagraph: return py::str("paragraph");
+    case host::BreakKind::kEndOfDocument: return py::str("end_of_document");
+  }
+  return py::int_(code);
+}
+
+// The Python side of EventReader: builds the jwfilter._events tuples from each step's events.
+class PyEventReader {
+ public:
+  PyEventReader(py::handle source, std::optional<py::object> name, std::size_t maxPending)
+      : held_(ToSource(source, name)) {
+    const auto& filter = Filter();
+    py::gil_scoped_release release;
+    reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending);
+  }
+
+  // The next step's events, or None once the document has ended.
+  py::object NextBatch() {
+    if (!types_) types_ = py::module_::import("jwfilter._events").attr("EVENT_TYPES");
+    bool more = false;
+    {
+      py::gil_scoped_release release;
+      more = reader_->Next(events_);
+    }
+    if (!more) return py::none();
+    py::list batch(events_.size());
+    const py::tuple types = *types_;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+      const Event& e = events_[i];
+      const py::handle type = types[static_cast<std::size_t>(e.kind)];
+      py::object item;
+      switch (e.kind) {
+        case Event::Kind::kSectionStart: item = type(e.a, e.b, e.c); break;
+        case Event::Kind::kFontEntry: item = type(e.a, e.b, py::bytes(e.text)); break;
+        case Event::Kind::kCharHeight:
+        case Event::Kind::kFont:
+        case Event::Kind::kCharacter: item = type(e.a); break;
+        case Event::Kind::kAttribute: item = type(AttributeName(e.a), e.b != 0); break;
+        case Event::Kind::kIndents: item = type(e.a, e.b, e.c); break;
+        case Event::Kind::kAlignment: item = type(AlignmentName(e.a)); break;
+        case Event::Kind::kParagraphSpacing: item = type(e.a, e.b, e.c, e.d); break;
+        case Event::Kind::kTabStop: item = type(TabTypeName(e.a), e.b, e.c, e.d); break;
+        case Event::Kind::kSpecial: item = type(SpecialName(e.a)); break;
+        case Event::Kind::kBreak: item = type(BreakName(e.a)); break;
+        case Event::Kind::kOtherProperty: item = type(e.a, e.b, e.c, e.d); break;
+        case Event::Kind::kBeginFontTable:
+        case Event::Kind::kEndFontTable:
+        case Event::Kind::kBeginTabStops:
+        case Event::Kind::kEndTabStops: item = type(); break;
+      }
+      PyList_SET_ITEM(batch.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
+    }
+    events_.clear();
+    return batch;
+  }
+
+ private:
+  HeldSource held_;
+  std::unique_ptr<EventReader> reader_;
+  std::vector<Event> events_;
+  std::optional<py::tuple> types_;
+};
+
+}  // namespace
+}  // namespace jw::python
+
+PYBIND11_MODULE(_jwfilter, m) {
+  using namespace jw::python;
+  m.doc() = "The jwfilter host library; use the jwfilter package rather than this module.";
+
+  static py::exception<Failure> hostError(m, "HostError");
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const Failure& f) {
+      py::tuple args = py::make_tuple(
+          std::string(jw::host::CategoryName(f.category)), FromFsBytes(f.message),
+          f.err != 0 ? py::object(py::int_(f.err)) : py::object(py::none()),
+          f.path.empty() ? py::object(py::none()) : py::object(FromFsBytes(f.path)));
+      PyErr_SetObject(hostError.ptr(), args.ptr());
+    }
+  });
+
+  m.def(
+      "identify",
+      [](py::handle source, std::optional<py::object> name) {
+        HeldSource held = ToSource(source, name);
+        const auto& filter = Filter();
+        IdentifyResult result;
+        {
+          py::gil_scoped_release release;
+          result = Identify(filter, held.source);
+        }
+        return py::make_tuple(FromFsBytes(held.source.name), VerdictStatus(result.verdict),
+                              result.layoutVersion, FromFsBytes(result.message));
+      },
+      py::arg("source"), py::arg("name") = py::none(),
+      "(name, status, layout version or -1, message) for the document.");
+
+  m.def(
+      "convert",
+      [](py::handle source, const std::string& to, const std::string& codepage,
+         std::optional<py::object> name, std::uint64_t maxOutput) {
+        const auto format = ToFormat(to);
+        const auto codePage = ToCodePage(codepage);
+        HeldSource held = ToSource(source, name);
+        const auto& filter = Filter();
+        ConvertResult result;
+        {
+          py::gil_scoped_release release;
+          result = Convert(filter, held.source, format, codePage, maxOutput);
+        }
+        py::bytes output(result.output);
+        result.output.clear();
+        result.output.shrink_to_fit();
+        return py::make_tuple(output, result.layoutVersion, result.stats.characters,
+                              result.stats.paragraphs);
+      },
+      py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
+      py::arg("max_output") = 0,
+      "(output bytes, layout version or -1, characters, paragraphs) for the document.");
+
+  m.def(
+      "format_name", [](const std::string& name) { return std::string(jw::convert::FormatName(ToFormat(name))); },
+      py::arg("name"), "The canonical name of an output format or one of its aliases.");
+  m.def(
+      "codepage_name",
+      [](const std::string& name) { return std::string(jw::convert::CodePageName(ToCodePage(name))); },
+      py::arg("name"), "The canonical name of a code page or one of its aliases.");
+  m.def("format_names", [] { return Names(jw::convert::FormatNames()); });
+  m.def("codepage_names", [] { return Names(jw::convert::CodePageNames()); });
+  m.def(
+      "to_unicode",
+      [](int byte, const std::string& codepage) {
+        if (byte < 0 || byte > 255) throw py::value_error("a byte is 0 to 255");
+        const char32_t c = jw::convert::ToUnicode(ToCodePage(codepage), static_cast<std::uint8_t>(byte));
+        PyObject* text = PyUnicode_FromOrdinal(static_cast<int>(c));
+        if (text == nullptr) throw py::error_already_set();
+        return py::reinterpret_steal<py::str>(text);
+      },
+      py::arg("byte"), py::arg("codepage") = "437");
+  m.def(
+      "filter_path", [] { return FromFsBytes(Filter().path().string()); },
+      "Loads the filter if needed; the path it was loaded from.");
+
+  py::class_<PyEventReader>(m, "_EventReader")
+      .def(py::init<py::handle, std::optional<py::object>, std::size_t>(), py::arg("source"),
+           py::arg("name") = py::none(), py::arg("max_pending") = 0)
+      .def("next_batch", &PyEventReader::NextBatch);
+}

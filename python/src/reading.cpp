@@ -1,0 +1,290 @@
+#include "src/reading.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <span>
+
+#include "src/string_budget.h"
+
+namespace jw::python {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::uint32_t kLayoutVersionOffset = 8;
+constexpr const char* kLibraryName = "libjwfilter.so";
+
+Failure FromError(const host::Error& e, const Source& source) {
+  return Failure{e.category(), e.what(), 0, source.path.value_or("")};
+}
+
+// The checks FileStream::Open makes, done first so that the caller learns the system's error
+// number, and without blocking on a FIFO or a device (FileStream::Open would wait for a writer).
+void CheckOpenable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot open", err).what(),
+                  err, path};
+  }
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  ::close(fd);
+  if (err != 0)
+    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot read", err).what(),
+                  err, path};
+}
+
+std::unique_ptr<host::HostStreamBase> OpenStream(const Source& source) {
+  if (!source.path) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(source.bytes.data());
+    return std::make_unique<host::MemoryStream>(
+        std::span<const std::uint8_t>(data, source.bytes.size()));
+  }
+  CheckOpenable(*source.path);
+  try {
+    return host::FileStream::Open(*source.path);
+  } catch (const host::Error& e) {
+    throw FromError(e, source);
+  }
+}
+
+int LayoutVersion(host::HostStreamBase& stream) {
+  const auto byte = stream.ByteAt(kLayoutVersionOffset);
+  return byte ? *byte : -1;
+}
+
+// Makes this module's exported names (UTGetGlobalOption above all) visible to libraries loaded
+// after it. Python loads extension modules with RTLD_LOCAL, and the filter binds
+// UTGetGlobalOption from the global scope when it is loaded.
+void ExportHostSymbols() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ExportHostSymbols), &info) == 0 || info.dli_fname == nullptr)
+    return;
+  if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL)) dlclose(self);
+}
+
+// Runs `fn`, turning whatever escapes into a Failure with the messages jwconvert gives.
+template <typename Fn>
+auto Guarded(const Source& source, Fn&& fn) {
+  try {
+    return fn();
+  } catch (const Failure&) {
+    throw;
+  } catch (const host::Error& e) {
+    throw FromError(e, source);
+  } catch (const std::bad_alloc&) {
+    throw Failure{host::ErrorCategory::kLimitExceeded,
+                  fmt::format("{}: out of memory while converting", source.name), 0,
+                  source.path.value_or("")};
+  } catch (const std::exception& e) {
+    throw Failure{host::ErrorCategory::kIo, fmt::format("{}: {}", source.name, e.what()), 0,
+                  source.path.value_or("")};
+  }
+}
+
+}  // namespace
+
+fs::path ModuleDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ExportHostSymbols), &info) == 0 || info.dli_fname == nullptr)
+    return {};
+  std::error_code ec;
+  const fs::path module = fs::canonical(info.dli_fname, ec);
+  return ec ? fs::path(info.dli_fname).parent_path() : module.parent_path();
+}
+
+const host::FilterLibrary& Filter() {
+  static std::unique_ptr<host::FilterLibrary> loaded;
+  if (loaded) return *loaded;
+  ExportHostSymbols();
+  std::optional<fs::path> where;
+  if (const char* env = std::getenv("JWFILTER_LIBRARY"); env != nullptr && *env != '\0') {
+    where = fs::path(env);
+  } else if (const auto dir = ModuleDirectory(); !dir.empty()) {
+    std::error_code ec;
+    if (fs::exists(dir / kLibraryName, ec)) where = dir / kLibraryName;
+  }
+  try {
+    loaded = std::make_unique<host::FilterLibrary>(host::FilterLibrary::Load(where));
+  } catch (const host::Error& e) {
+    throw Failure{e.category(), e.what(), 0, {}};
+  }
+  return *loaded;
+}
+
+IdentifyResult Identify(const host::FilterLibrary& filter, const Source& source) {
+  return Guarded(source, [&] {
+    auto stream = OpenStream(source);
+    const auto id = host::Identify(filter, *stream, source.name);
+    IdentifyResult result;
+    result.verdict = id.verdict;
+    result.layoutVersion = id.layoutVersion;
+    if (id.verdict != host::Identification::Verdict::kDocument)
+      result.message = fmt::format("{}: {}", source.name, host::DescribeVerdict(id.verdict));
+    return result;
+  });
+}
+
+ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput) {
+  return Guarded(source, [&] {
+    auto stream = OpenStream(source);
+    ConvertResult result;
+    result.layoutVersion = LayoutVersion(*stream);
+
+    StringBudget buffer(maxOutput);
+    std::ostream out(&buffer);
+    convert::RenderOptions renderOptions;
+    renderOptions.codePage = codePage;
+    renderOptions.title = source.title;
+    auto renderer = convert::MakeRenderer(format, out, renderOptions);
+
+    host::ConversionOptions options;
+    options.documentName = source.name;
+    options.stopRequested = [&buffer] { return buffer.exceeded(); };
+    options.stopMessage = fmt::format("its output exceeds {} bytes (max_output)", maxOutput);
+    // As in jwconvert: renderers may hold a paragraph back, so the filter's calls are counted
+    // too, against a document that expands without breaks.
+    if (maxOutput != 0) options.maxOutputCalls = maxOutput;
+    const auto overBudget = [&] {
+      return host::Error(host::ErrorCategory::kLimitExceeded,
+                         fmt::format("{}: conversion stopped: {}", source.name, options.stopMessage));
+    };
+    try {
+      host::Conversion conversion(filter, *stream, *renderer, options);
+      conversion.Run();
+    } catch (const host::Error& e) {
+      // Named as jwconvert names the two limits its --max-output sets.
+      if (e.category() == host::ErrorCategory::kLimitExceeded && buffer.exceeded())
+        throw overBudget();
+      if (e.category() == host::ErrorCategory::kLimitExceeded)
+        throw host::Error(host::ErrorCategory::kLimitExceeded,
+                          fmt::format("{}: conversion stopped: it produces more than {} output "
+                                      "calls (max_output)",
+                                      source.name, maxOutput));
+      throw;
+    }
+    renderer->Finish();
+    out.flush();
+    if (buffer.exceeded()) throw overBudget();
+    result.output = std::move(buffer.text());
+    result.stats = renderer->Stats();
+    return result;
+  });
+}
+
+// Keeps each event as it arrives, and asks the conversion to stop when too many are waiting.
+class EventReader::Collector final : public host::EventSink {
+ public:
+  std::vector<Event> events;
+
+  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override {
+    Add(Event::Kind::kSectionStart, a, b, c);
+  }
+  void BeginFontTable() override { Add(Event::Kind::kBeginFontTable); }
+  void FontEntry(const host::FontInfo& font) override {
+    Add(Event::Kind::kFontEntry, font.number, font.family);
+    events.back().text.assign(font.name);
+  }
+  void EndFontTable() override { Add(Event::Kind::kEndFontTable); }
+  void CharHeight(std::uint16_t halfPoints) override { Add(Event::Kind::kCharHeight, halfPoints); }
+  void Font(std::uint16_t fontNumber) override { Add(Event::Kind::kFont, fontNumber); }
+  void AttributeChanged(host::Attribute attribute, bool on) override {
+    Add(Event::Kind::kAttribute, static_cast<std::int32_t>(attribute), on ? 1 : 0);
+  }
+  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override {
+    Add(Event::Kind::kIndents, left, right, firstLine);
+  }
+  void AlignmentChanged(host::Alignment alignment) override {
+    Add(Event::Kind::kAlignment, static_cast<std::int32_t>(alignment));
+  }
+  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
+                        std::int32_t after) override {
+    Add(Event::Kind::kParagraphSpacing, leading, lineHeight, before, after);
+  }
+  void BeginTabStops() override { Add(Event::Kind::kBeginTabStops); }
+  void TabStopDefined(const host::TabStop& stop) override {
+    Add(Event::Kind::kTabStop, static_cast<std::int32_t>(stop.type), stop.alignChar, stop.leader,
+        stop.position);
+  }
+  void EndTabStops() override { Add(Event::Kind::kEndTabStops); }
+  void Character(std::uint8_t byte) override { Add(Event::Kind::kCharacter, byte); }
+  void SpecialCharacter(host::Special special) override {
+    Add(Event::Kind::kSpecial, static_cast<std::int32_t>(special));
+  }
+  void Break(host::BreakKind kind) override {
+    Add(Event::Kind::kBreak, static_cast<std::int32_t>(kind));
+  }
+  void OtherProperty(std::int32_t selector, std::int32_t v1, std::int32_t v2,
+                     std::int32_t v3) override {
+    Add(Event::Kind::kOtherProperty, selector, v1, v2, v3);
+  }
+
+ private:
+  void Add(Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
+           std::int32_t d = 0) {
+    events.push_back(Event{kind, a, b, c, d, {}});
+  }
+};
+
+EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending)
+    : source_(std::move(source)), maxPending_(maxPending), collector_(std::make_unique<Collector>()) {
+  Guarded(source_, [&] {
+    stream_ = OpenStream(source_);
+    host::ConversionOptions options;
+    options.documentName = source_.name;
+    options.pauseAtParagraphs = true;
+    if (maxPending_ != 0) {
+      options.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
+      options.stopMessage =
+          fmt::format("a paragraph produces more than {} events (max_pending)", maxPending_);
+    }
+    conversion_ = std::make_unique<host::Conversion>(filter, *stream_, *collector_, options);
+  });
+}
+
+EventReader::~EventReader() = default;
+
+bool EventReader::Next(std::vector<Event>& out) {
+  std::lock_guard lock(mutex_);
+  out.clear();
+  if (failure_) {
+    const Failure failure = std::move(*failure_);
+    failure_.reset();
+    throw failure;
+  }
+  if (ended_) return false;
+  try {
+    Guarded(source_, [&] {
+      if (!started_) {
+        started_ = true;
+        conversion_->Open();
+        conversion_->StartSection();
+      } else if (!conversion_->ReadPortion()) {
+        ended_ = true;
+      }
+    });
+  } catch (const Failure& failure) {
+    ended_ = true;
+    // The events that came before the failure are handed out first; the next step raises it.
+    if (collector_->events.empty()) throw;
+    failure_ = failure;
+  }
+  collector_->events.swap(out);
+  // A step that gave nothing (the document ended right after its last break) ends the reading.
+  return !out.empty() || !ended_;
+}
+
+}  // namespace jw::python

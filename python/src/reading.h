@@ -1,0 +1,125 @@
+// What the Python module does with a document, in plain C++: identify it, convert it into
+// memory, or read its events a paragraph at a time. Nothing here touches Python objects, so the
+// module runs all of it with the interpreter lock released.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/codepage.h"
+#include "convert/renderer.h"
+#include "host/driver.h"
+#include "host/error.h"
+#include "host/event_sink.h"
+#include "host/filter_library.h"
+#include "host/host_stream.h"
+
+namespace jw::python {
+
+// Every failure the module reports: the host's category and message, the system's error number
+// when a file could not be opened (0 otherwise), and the file's path when there is one.
+struct Failure {
+  host::ErrorCategory category = host::ErrorCategory::kIo;
+  std::string message;
+  int err = 0;
+  std::string path;
+};
+
+// A document to read: a file, or bytes the caller keeps alive and unchanged while it is read.
+struct Source {
+  std::optional<std::string> path;
+  std::string_view bytes;
+  // The document's name in messages: the path, or what the caller calls the bytes.
+  std::string name;
+  // The stem of a path gives the HTML title, as jwconvert does; bytes without a given name have
+  // no title.
+  std::string title;
+};
+
+// The filter, loaded on first use: $JWFILTER_LIBRARY when set, else the libjwfilter.so next to
+// this module, else the host's usual search. Throws Failure. The caller holds the interpreter lock
+// (which serialises the first load).
+const host::FilterLibrary& Filter();
+// The module's own directory, from the dynamic loader.
+std::filesystem::path ModuleDirectory();
+
+struct IdentifyResult {
+  host::Identification::Verdict verdict = host::Identification::Verdict::kNotThisFormat;
+  int layoutVersion = -1;
+  std::string message;  // for a verdict other than kDocument: the name, then what it is
+};
+// Throws Failure only when the file cannot be opened or read.
+IdentifyResult Identify(const host::FilterLibrary& filter, const Source& source);
+
+struct ConvertResult {
+  std::string output;
+  int layoutVersion = -1;
+  convert::RenderStats stats;
+};
+// Renders the whole document into memory. `maxOutput` bounds the output in bytes (0: no limit).
+// Throws Failure.
+ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput);
+
+// One decoded event, as the EventSink received it. Which fields are used depends on the kind.
+struct Event {
+  enum class Kind : std::uint8_t {
+    kSectionStart,      // a, b, c
+    kBeginFontTable,
+    kFontEntry,         // a number, b family, text name
+    kEndFontTable,
+    kCharHeight,        // a half-points
+    kFont,              // a number
+    kAttribute,         // a attribute code, b on
+    kIndents,           // a left, b right, c first line
+    kAlignment,         // a alignment code
+    kParagraphSpacing,  // a leading, b line height, c before, d after
+    kBeginTabStops,
+    kTabStop,           // a type, b align char, c leader, d position
+    kEndTabStops,
+    kCharacter,         // a byte
+    kSpecial,           // a special code
+    kBreak,             // a kind
+    kOtherProperty,     // a selector, b, c, d values
+  };
+  Kind kind;
+  std::int32_t a = 0, b = 0, c = 0, d = 0;
+  std::string text;
+};
+
+// Reads a document one paragraph per step. The events of a step are held until the caller takes
+// them, so memory follows the longest paragraph; `maxPending` bounds it (0: no limit).
+class EventReader {
+ public:
+  // Opens the document's stream. Throws Failure.
+  EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending);
+  ~EventReader();
+  EventReader(const EventReader&) = delete;
+  EventReader& operator=(const EventReader&) = delete;
+
+  // Replaces `out` with the events of the next step (possibly none). False once the document has
+  // ended and every event was handed out. Throws Failure, after the events that came before it
+  // were handed out; the reader has then ended.
+  bool Next(std::vector<Event>& out);
+
+ private:
+  class Collector;
+
+  std::mutex mutex_;  // one step at a time, whichever thread asks
+  Source source_;
+  std::size_t maxPending_;
+  std::unique_ptr<host::HostStreamBase> stream_;
+  std::unique_ptr<Collector> collector_;
+  std::unique_ptr<host::Conversion> conversion_;
+  std::optional<Failure> failure_;
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace jw::python

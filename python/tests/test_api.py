@@ -1,0 +1,311 @@
+"""jwfilter.identify, convert and events, against what jwconvert does with the same files."""
+
+import errno
+import json
+import os
+import pathlib
+import pickle
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import jwfilter
+from conftest import BIN_DIR, SAMPLES, cli_message, run_jwconvert
+
+FORMATS = jwfilter.format_names()
+
+
+def as_bytes(output):
+    return output.encode("utf-8", "surrogateescape") if isinstance(output, str) else output
+
+
+@pytest.fixture(scope="module")
+def files(bad_files):
+    """Samples and bad files by name."""
+    return {**{p.name: p for p in SAMPLES}, **bad_files}
+
+
+# --- identify ---------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("name", [p.name for p in SAMPLES]
+                         + ["junk.jw", "empty.jw", "short.jw", "truncated.jw"])
+def test_identify_gives_the_fields_of_jwconvert_identify_json(files, name):
+    path = files[name]
+    cli = run_jwconvert("--identify", "--json", path)
+    expected = json.loads(cli.stdout)
+    answer = jwfilter.identify(str(path))
+    assert answer.pop("document") == (expected["status"] == "ok")
+    assert answer == expected
+    # The same verdict from the bytes, named in messages as the caller says.
+    from_bytes = jwfilter.identify(path.read_bytes(), name=str(path))
+    from_bytes.pop("document")
+    assert from_bytes == expected
+
+
+def test_samples_are_documents_of_their_layout_versions():
+    versions = {p.name: jwfilter.identify(p)["layoutVersion"] for p in SAMPLES}
+    assert versions["notes-v0.jw"] == 0
+    assert versions["memo-v8.jw"] == 8
+
+
+# --- convert ----------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("to", FORMATS)
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.name)
+def test_convert_gives_jwconvert_output_byte_for_byte(sample, to):
+    cli = run_jwconvert("-t", to, sample)
+    assert cli.returncode == 0, cli.stderr
+    output = jwfilter.convert(str(sample), to=to)
+    assert isinstance(output, str) == (to in jwfilter.TEXT_FORMATS)
+    assert as_bytes(output) == cli.stdout
+    # Bytes named like the file convert alike (the name gives the HTML title).
+    assert jwfilter.convert(sample.read_bytes(), to=to, name=str(sample)) == output
+
+
+@pytest.mark.parametrize("codepage", jwfilter.codepage_names())
+def test_convert_reads_the_text_in_the_code_page_given(make_document, codepage):
+    doc = make_document("Bytes above 127: caf\u00e9 na\u00efve \u00bd \u2591\n", name="cp.jw")
+    cli = run_jwconvert("--codepage", codepage, doc)
+    assert cli.returncode == 0, cli.stderr
+    assert as_bytes(jwfilter.convert(doc, codepage=codepage)) == cli.stdout
+
+
+@pytest.mark.parametrize("wrap", [bytes, bytearray, memoryview], ids=lambda w: w.__name__)
+def test_any_buffer_converts_as_its_bytes(wrap):
+    data = SAMPLES[0].read_bytes()
+    assert jwfilter.convert(wrap(data), to="html") == jwfilter.convert(data, to="html")
+
+
+def test_path_like_and_str_paths_convert_alike():
+    sample = SAMPLES[0]
+    assert jwfilter.convert(pathlib.Path(sample)) == jwfilter.convert(str(sample))
+
+
+@pytest.mark.parametrize("alias, canonical", [("md", "markdown"), ("TXT", "text"), ("htm", "html")])
+def test_format_aliases_are_accepted(alias, canonical):
+    assert jwfilter.convert(SAMPLES[0], to=alias) == jwfilter.convert(SAMPLES[0], to=canonical)
+
+
+@pytest.mark.parametrize("kwargs, names", [
+    ({"to": "pdf"}, FORMATS),
+    ({"codepage": "ebcdic"}, jwfilter.codepage_names()),
+])
+def test_unknown_format_or_code_page_is_a_value_error_listing_the_choices(kwargs, names):
+    with pytest.raises(ValueError) as caught:
+        jwfilter.convert(SAMPLES[0], **kwargs)
+    assert ", ".join(names) in str(caught.value)
+
+
+def test_a_source_of_another_type_is_a_type_error():
+    with pytest.raises(TypeError):
+        jwfilter.convert(42)
+
+
+# --- errors -----------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("name, error", [
+    ("junk.jw", jwfilter.NotThisFormat),
+    ("empty.jw", jwfilter.NotThisFormat),
+    ("truncated.jw", jwfilter.DamagedDocument),
+])
+def test_document_errors_have_jwconvert_messages(files, name, error):
+    path = files[name]
+    cli = run_jwconvert(path)
+    with pytest.raises(error) as caught:
+        jwfilter.convert(str(path))
+    assert str(caught.value) == cli_message(cli)
+    assert caught.value.path == str(path)
+    assert caught.value.category == error.category
+    assert isinstance(caught.value, jwfilter.Error)
+    # From bytes, the message names the document as the caller does.
+    with pytest.raises(error) as from_bytes:
+        jwfilter.convert(path.read_bytes(), name="their name.jw")
+    assert str(from_bytes.value) == cli_message(cli).replace(str(path), "their name.jw")
+
+
+def test_output_over_the_limit_is_limit_exceeded_with_jwconvert_message():
+    sample = SAMPLES[0]
+    cli = run_jwconvert("--max-output", "100", sample)
+    assert cli.returncode == 5
+    with pytest.raises(jwfilter.LimitExceeded) as caught:
+        jwfilter.convert(str(sample), max_output=100)
+    assert str(caught.value) == cli_message(cli).replace("(--max-output)", "(max_output)")
+    assert jwfilter.convert(str(sample), max_output=None) == jwfilter.convert(str(sample))
+
+
+@pytest.mark.parametrize("make_path, builtin, code", [
+    (lambda tmp: tmp / "missing.jw", FileNotFoundError, errno.ENOENT),
+    (lambda tmp: tmp, IsADirectoryError, errno.EISDIR),
+    (lambda tmp: tmp / "missing-folder" / "a.jw", FileNotFoundError, errno.ENOENT),
+])
+@pytest.mark.parametrize("call", [
+    jwfilter.identify, jwfilter.convert, jwfilter.events,
+], ids=["identify", "convert", "events"])
+def test_file_system_errors_are_os_errors_with_errno(tmp_path, make_path, builtin, code, call):
+    path = make_path(tmp_path)
+    with pytest.raises(builtin) as caught:
+        call(str(path))  # events() opens the file before its first event
+    e = caught.value
+    assert isinstance(e, jwfilter.IoError) and isinstance(e, OSError)
+    assert e.errno == code
+    assert e.filename == str(path)
+    assert str(e) == f"{path}: {'cannot read' if code == errno.EISDIR else 'cannot open'}: " \
+                     f"{os.strerror(code)}"
+
+
+def test_missing_file_message_is_jwconvert_message(tmp_path):
+    path = tmp_path / "missing.jw"
+    cli = run_jwconvert(path)
+    with pytest.raises(FileNotFoundError) as caught:
+        jwfilter.convert(path)
+    assert str(caught.value) == cli_message(cli)
+
+
+@pytest.mark.parametrize("make", [
+    lambda: jwfilter.NotThisFormat("a.jw: not a JustWrite or Q&A Write document", "a.jw"),
+    lambda: jwfilter._errors._rebuild("io-error", "a.jw: cannot open: No such file or directory",
+                                      errno.ENOENT, "a.jw"),
+    lambda: jwfilter._errors._rebuild("io-error", "cannot find the filter library", None, None),
+])
+def test_errors_survive_pickling(make):
+    error = make()
+    copy = pickle.loads(pickle.dumps(error))
+    assert type(copy) is type(error)
+    assert (str(copy), copy.path, getattr(copy, "errno", None)) == \
+           (str(error), error.path, getattr(error, "errno", None))
+
+
+# --- events -----------------------------------------------------------------------------------
+
+def trace_lines(path, prefix):
+    cli = run_jwconvert("-t", "trace", path)
+    return [line.split()[1:] for line in cli.stdout.decode("latin-1").splitlines()
+            if line.split()[0] == prefix]
+
+
+@pytest.mark.parametrize("sample", SAMPLES, ids=lambda p: p.name)
+def test_events_carry_the_calls_the_trace_shows(sample):
+    events = list(jwfilter.events(str(sample)))
+    assert isinstance(events[0], jwfilter.SectionStart)
+    assert events[-1] == jwfilter.Break("end_of_document")
+    characters = [e.byte for e in events if isinstance(e, jwfilter.Character)]
+    assert characters == [int(v[0]) for v in trace_lines(sample, "SOOutChar")]
+    breaks = [e.kind for e in events if isinstance(e, jwfilter.Break)]
+    kinds = {"1": "paragraph", "2": "end_of_document"}
+    assert breaks == [kinds[v[0]] for v in trace_lines(sample, "SOOutBreak")]
+    fonts = [(e.number, e.family) for e in events if isinstance(e, jwfilter.FontEntry)]
+    assert fonts == [(int(v[0]), int(v[1])) for v in trace_lines(sample, "SOOutFontEntry")]
+    assert list(jwfilter.events(sample.read_bytes())) == events
+
+
+def test_events_decode_attributes_and_specials(make_document):
+    doc = make_document("{b}Bold{/b} and{tab}{i}italic{/i}{br}next\n")
+    events = list(jwfilter.events(doc))
+    assert jwfilter.Attribute("bold", True) in events
+    assert jwfilter.Attribute("italic", False) in events
+    assert jwfilter.Special("tab") in events and jwfilter.Special("line_break") in events
+    text = "".join(jwfilter.to_unicode(e.byte) for e in events
+                   if isinstance(e, jwfilter.Character))
+    assert text == "Bold anditalicnext"
+
+
+def test_events_hold_one_paragraph_at_a_time(make_document):
+    many = make_document("\n\n".join(f"Paragraph {i} with a few words of text." for i in range(300)))
+    events = list(jwfilter.events(many, max_pending=500))
+    assert len(events) > 10 * 500  # far more than may wait at once
+    assert events.count(jwfilter.Break("paragraph")) == 300
+
+
+def test_a_paragraph_over_max_pending_is_limit_exceeded(make_document):
+    long_paragraph = make_document("x" * 5000 + "\n", name="long.jw")
+    with pytest.raises(jwfilter.LimitExceeded) as caught:
+        list(jwfilter.events(str(long_paragraph), max_pending=1000))
+    assert str(caught.value) == f"{long_paragraph}: conversion stopped: a paragraph produces " \
+                                "more than 1000 events (max_pending)"
+
+
+def test_a_damaged_document_yields_its_events_before_the_error(bad_files):
+    path = bad_files["truncated.jw"]
+    cli = run_jwconvert(path)
+    seen = []
+    with pytest.raises(jwfilter.DamagedDocument) as caught:
+        for event in jwfilter.events(str(path)):
+            seen.append(event)
+    assert str(caught.value) == cli_message(cli)
+    assert isinstance(seen[0], jwfilter.SectionStart)
+
+
+# --- threads ----------------------------------------------------------------------------------
+
+def test_threads_convert_in_parallel_with_the_same_results():
+    work = [(sample, to) for sample in SAMPLES for to in FORMATS] * 4
+    serial = [jwfilter.convert(sample, to=to) for sample, to in work]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        parallel = list(pool.map(lambda job: jwfilter.convert(job[0], to=job[1]), work))
+    assert parallel == serial
+
+
+def test_python_runs_while_a_conversion_is_in_the_filter(make_document):
+    big = make_document("\n\n".join("Some words to make a long paragraph. " * 20
+                                    for _ in range(300)), name="big.jw")
+    data = big.read_bytes()
+    state = {"phase": "before"}
+
+    def convert():
+        state["phase"] = "converting"
+        jwfilter.convert(data, to="html")
+        state["phase"] = "done"
+
+    # With a switch interval that never expires, a thread gives the interpreter lock up only when
+    # it releases it itself; the main thread then sees "converting" only if the conversion let
+    # the lock go. time.sleep(0) releases it on this side, so the other thread can finish.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        seen = set()
+        thread = threading.Thread(target=convert)
+        thread.start()
+        while state["phase"] != "done":
+            seen.add(state["phase"])
+            time.sleep(0)
+        thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert "converting" in seen
+
+
+# --- loading the filter -----------------------------------------------------------------------
+
+def test_the_filter_is_loaded_from_the_package_directory():
+    assert pathlib.Path(jwfilter.filter_path()).parent == \
+        pathlib.Path(jwfilter.__file__).resolve().parent
+
+
+@pytest.mark.parametrize("library, expect", [
+    (str(BIN_DIR / "libjwfilter.so"), "loaded"),
+    ("/nonexistent/libjwfilter.so", "IoError"),
+])
+def test_jwfilter_library_names_the_filter(library, expect):
+    probe = ("import jwfilter\n"
+             "try:\n"
+             "    print('loaded', jwfilter.filter_path())\n"
+             "except jwfilter.IoError as e:\n"
+             "    print('IoError', e)\n")
+    env = dict(os.environ, JWFILTER_LIBRARY=library)
+    out = subprocess.run([sys.executable, "-c", probe], env=env, capture_output=True, text=True,
+                         timeout=60, check=True).stdout
+    assert out.split()[0] == expect
+    assert library in out
+
+
+@pytest.mark.parametrize("to", FORMATS)
+def test_extension_for_is_the_one_jwconvert_gives_a_converted_tree(tmp_path, to):
+    (tmp_path / "in").mkdir()
+    (tmp_path / "in" / "a.jw").write_bytes(SAMPLES[0].read_bytes())
+    cli = run_jwconvert("-t", to, "-o", tmp_path / "out", tmp_path / "in")
+    assert cli.returncode == 0, cli.stderr
+    assert [p.name for p in (tmp_path / "out").iterdir()] == ["a" + jwfilter.extension_for(to)]

@@ -1,0 +1,229 @@
+"""python3 -m jwfilter.batch on a real Dask cluster (a scheduler and two workers on 127.0.0.1),
+against jwconvert converting the same tree: the same files, the same report, the same exit status,
+also when a worker is killed midway."""
+
+import json
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+from conftest import JWCONVERT, SAMPLES, run_jwconvert
+
+distributed = pytest.importorskip("distributed")
+
+GOOD_COPIES = 60  # of each sample
+SPECIAL_NAMES = ["-starts-with-a-dash.jw", "with space.jw", "\u00fcn\u00efcode.jw", "no-extension"]
+
+
+def _stop(process: subprocess.Popen) -> None:
+    """Stops a process started in a session of its own, and everything it started."""
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=15)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+class Cluster:
+    def __init__(self, folder: pathlib.Path):
+        self.folder = folder
+        self.processes = []
+        self.client = None
+        self.address = None
+
+    def start(self, *args) -> None:
+        log = open(self.folder / f"process{len(self.processes)}.log", "wb")
+        self.processes.append(subprocess.Popen([sys.executable, "-m", *args], stdout=log,
+                                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                               start_new_session=True))
+        log.close()
+
+    def wait_for_workers(self, n: int = 2) -> None:
+        self.client.wait_for_workers(n, timeout=120)
+
+    def worker_pids(self):
+        return list(self.client.run(os.getpid).values())
+
+    def stop(self) -> None:
+        if self.client is not None:
+            self.client.close()
+        for process in reversed(self.processes):
+            _stop(process)
+
+
+@pytest.fixture(scope="module")
+def cluster(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("cluster")
+    scheduler_file = folder / "scheduler.json"
+    c = Cluster(folder)
+    try:
+        c.start("distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
+                "--no-dashboard", "--scheduler-file", str(scheduler_file))
+        for _ in range(600):
+            if scheduler_file.exists() and scheduler_file.stat().st_size > 0:
+                break
+            if c.processes[0].poll() is not None:
+                pytest.fail("the scheduler did not start: "
+                            + (folder / "process0.log").read_text(errors="replace"))
+            time.sleep(0.1)
+        c.address = json.loads(scheduler_file.read_text())["address"]
+        c.start("distributed.cli.dask_worker", c.address, "--nworkers", "2", "--nthreads", "2",
+                "--host", "127.0.0.1", "--no-dashboard",
+                "--local-directory", str(folder / "workers"))
+        c.client = distributed.Client(c.address, timeout=60)
+        c.wait_for_workers(2)
+        yield c
+    finally:
+        c.stop()
+
+
+@pytest.fixture(scope="module")
+def tree(tmp_path_factory, bad_files):
+    """A few hundred files: copies of the samples under other names, and bad ones, in folders."""
+    base = tmp_path_factory.mktemp("batch")
+    root = base / "in"
+    for i in range(GOOD_COPIES):
+        folder = root / f"box{i % 6}" / ("inner" if i % 4 == 0 else "")
+        folder.mkdir(parents=True, exist_ok=True)
+        for sample in SAMPLES:
+            shutil.copyfile(sample, folder / f"{sample.stem}-{i}.jw")
+    for i in range(15):
+        for name, path in bad_files.items():
+            shutil.copyfile(path, root / f"box{i % 6}" / f"bad-{i}-{name}")
+    for name in SPECIAL_NAMES:
+        shutil.copyfile(SAMPLES[0], root / name)
+    return base
+
+
+def count_inputs(base: pathlib.Path) -> int:
+    return sum(1 for p in (base / "in").rglob("*") if p.is_file())
+
+
+def expected(base: pathlib.Path, options) -> tuple:
+    """jwconvert's output tree, report lines without their times, and exit status."""
+    name = "ref-" + "-".join(o.strip("-") for o in options)
+    shutil.rmtree(base / name, ignore_errors=True)
+    cli = run_jwconvert(*options, "--report", f"{name}.jsonl", "-o", name, "in", cwd=base)
+    return tree_files(base / name), report_without_times(base / f"{name}.jsonl"), cli.returncode
+
+
+def tree_files(root: pathlib.Path) -> dict:
+    return {str(p.relative_to(root)): p.read_bytes() for p in sorted(root.rglob("*"))
+            if p.is_file()}
+
+
+def report_without_times(path: pathlib.Path) -> list:
+    lines = []
+    for line in path.read_text(encoding="utf-8").splitlines():
+        record = json.loads(line)
+        assert isinstance(record.pop("milliseconds"), float)
+        lines.append(record)
+    return lines
+
+
+def batch(base: pathlib.Path, *args) -> subprocess.Popen:
+    return subprocess.Popen([sys.executable, "-m", "jwfilter.batch", "--quiet", *map(str, args)],
+                            cwd=base, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True)
+
+
+def finished(process: subprocess.Popen) -> int:
+    try:
+        process.communicate(timeout=300)
+    finally:
+        _stop(process)
+    return process.returncode
+
+
+@pytest.mark.parametrize("options, worst", [
+    (["-t", "html"], 4),  # the truncated copies are damaged: the most severe failure met
+    (["-t", "markdown", "--codepage", "850"], 4),
+    (["-t", "text", "--max-output", "300"], 5),  # over a limit is more severe still
+], ids=["html", "markdown-850", "max-output"])
+def test_cluster_converts_the_tree_as_jwconvert_does(cluster, tree, options, worst):
+    files, report, status = expected(tree, options)
+    assert status == worst
+    for run in ("first", "again"):  # a second run over the same output changes nothing
+        code = finished(batch(tree, "--scheduler", cluster.address, *options,
+                              "--report", "batch.jsonl", "in", "out"))
+        assert code == status, run
+        assert report_without_times(tree / "batch.jsonl") == report, run
+        assert tree_files(tree / "out") == files, run
+    assert len(report) == count_inputs(tree)
+    shutil.rmtree(tree / "out")
+
+
+def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree, tmp_path):
+    files, report, status = expected(tree, ["-t", "rtf"])
+    # A jwconvert that takes a little longer and logs each run, so the kill lands midway.
+    runs = tmp_path / "runs.log"
+    slow = tmp_path / "slow-jwconvert"
+    slow.write_text(f'#!/bin/sh\necho "$*" >> "{runs}"\nsleep 0.05\nexec "{JWCONVERT}" "$@"\n')
+    slow.chmod(0o755)
+    out = tree / "out-killed"
+    process = batch(tree, "--scheduler", cluster.address, "-t", "rtf", "--jwconvert", slow,
+                    "--report", "killed.jsonl", "in", out)
+    try:
+        total = len(files)
+        while process.poll() is None and len(list(out.rglob("*.rtf"))) < total // 4:
+            time.sleep(0.05)
+        assert process.poll() is None, "the batch ended before the kill"
+        victim = cluster.worker_pids()[0]
+        os.kill(victim, signal.SIGKILL)
+        code = finished(process)
+    finally:
+        _stop(process)
+    assert code == status
+    # One line per input, each as jwconvert reports it, and every output complete.
+    assert report_without_times(tree / "killed.jsonl") == report
+    assert tree_files(out) == files
+    assert not [p for p in out.rglob(".*")], "a temporary file was left behind"
+    started = runs.read_text().splitlines()
+    assert len(started) >= count_inputs(tree)
+    print(f"{len(started) - count_inputs(tree)} conversions ran again after the kill")
+    cluster.wait_for_workers(2)  # the nanny replaced the worker
+    assert victim not in cluster.worker_pids()
+
+
+def test_without_a_scheduler_a_local_cluster_is_started(tmp_path):
+    (tmp_path / "in").mkdir()
+    for sample in SAMPLES:
+        shutil.copyfile(sample, tmp_path / "in" / sample.name)
+    (tmp_path / "in" / "junk.bin").write_bytes(b"\x00" * 64)
+    files, report, status = expected(tmp_path, ["-t", "text"])
+    code = finished(batch(tmp_path, "-j", "2", "--report", "local.jsonl", "in", "out"))
+    assert code == status != 0
+    assert report_without_times(tmp_path / "local.jsonl") == report
+    assert tree_files(tmp_path / "out") == files
+
+
+@pytest.mark.parametrize("args, code", [
+    (["-t", "pdf", "in", "out"], 2),
+    (["--codepage", "ebcdic", "in", "out"], 2),
+    (["--max-output", "lots", "in", "out"], 2),
+    (["--timeout", "-1", "in", "out"], 2),
+    (["in/a.jw", "out"], 2),  # INPUT_DIR is a file
+    (["in", "in/a.jw"], 2),  # OUTPUT_DIR is a file
+    (["in", "out", "--report", "in/a.jw"], 2),  # the report would overwrite an input
+    (["missing", "out"], 1),
+    (["in"], 2),
+])
+def test_command_line_errors(tmp_path, args, code):
+    (tmp_path / "in").mkdir()
+    shutil.copyfile(SAMPLES[0], tmp_path / "in" / "a.jw")
+    process = batch(tmp_path, "--scheduler", "tcp://127.0.0.1:1", *args)
+    assert finished(process) == code
+    assert (tmp_path / "in" / "a.jw").read_bytes() == SAMPLES[0].read_bytes()
+    assert not (tmp_path / "out").exists()
