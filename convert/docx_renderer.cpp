@@ -191,23 +191,6 @@ DocxRenderer::DocxRenderer(std::ostream& out, const RenderOptions& options)
 
 void DocxRenderer::FontEntry(const host::FontInfo& font) { fonts_.Add(font, codePage_); }
 
-void DocxRenderer::CharHeight(std::uint16_t halfPoints) { wanted_.halfPoints = halfPoints; }
-void DocxRenderer::Font(std::uint16_t fontNumber) { wanted_.font = fontNumber; }
-void DocxRenderer::AttributeChanged(host::Attribute attribute, bool on) {
-  wanted_.attributes.Set(attribute, on);
-}
-
-void DocxRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
-  paragraph_.Indents(left, right, firstLine);
-}
-void DocxRenderer::AlignmentChanged(host::Alignment alignment) { paragraph_.Alignment(alignment); }
-void DocxRenderer::ParagraphSpacing(std::int32_t, std::int32_t lineHeight, std::int32_t before,
-                                    std::int32_t after) {
-  paragraph_.Spacing(lineHeight, before, after);
-}
-void DocxRenderer::BeginTabStops() { paragraph_.BeginTabStops(); }
-void DocxRenderer::TabStopDefined(const host::TabStop& stop) { paragraph_.TabStop(stop); }
-
 void DocxRenderer::OpenParagraph() {
   if (paragraphOpen_) return;
   paragraphOpen_ = true;

@@ -103,23 +103,6 @@ void HtmlRenderer::FontEntry(const host::FontInfo& font) {
   fontFamilies_[font.number] = std::move(family);
 }
 
-void HtmlRenderer::CharHeight(std::uint16_t halfPoints) { wanted_.halfPoints = halfPoints; }
-void HtmlRenderer::Font(std::uint16_t fontNumber) { wanted_.font = fontNumber; }
-void HtmlRenderer::AttributeChanged(host::Attribute attribute, bool on) {
-  wanted_.attributes.Set(attribute, on);
-}
-
-void HtmlRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
-  paragraph_.Indents(left, right, firstLine);
-}
-void HtmlRenderer::AlignmentChanged(host::Alignment alignment) { paragraph_.Alignment(alignment); }
-void HtmlRenderer::ParagraphSpacing(std::int32_t, std::int32_t lineHeight, std::int32_t before,
-                                    std::int32_t after) {
-  paragraph_.Spacing(lineHeight, before, after);
-}
-void HtmlRenderer::BeginTabStops() { paragraph_.BeginTabStops(); }
-void HtmlRenderer::TabStopDefined(const host::TabStop& stop) { paragraph_.TabStop(stop); }
-
 void HtmlRenderer::Character(std::uint8_t byte) {
   CountCharacter();
   const char32_t c = ToUnicode(codePage_, byte);

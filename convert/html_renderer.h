@@ -20,25 +20,16 @@
 #include "convert/char_format.h"
 #include "convert/output.h"
 #include "convert/paragraph_format.h"
-#include "convert/renderer.h"
+#include "convert/formatted_renderer.h"
 
 namespace jw::convert {
 
-class HtmlRenderer final : public Renderer {
+class HtmlRenderer final : public FormattedRenderer {
  public:
   HtmlRenderer(std::ostream& out, const RenderOptions& options);
 
   void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override;
   void FontEntry(const host::FontInfo& font) override;
-  void CharHeight(std::uint16_t halfPoints) override;
-  void Font(std::uint16_t fontNumber) override;
-  void AttributeChanged(host::Attribute attribute, bool on) override;
-  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override;
-  void AlignmentChanged(host::Alignment alignment) override;
-  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
-                        std::int32_t after) override;
-  void BeginTabStops() override;
-  void TabStopDefined(const host::TabStop& stop) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
   void Break(host::BreakKind kind) override;
@@ -57,8 +48,6 @@ class HtmlRenderer final : public Renderer {
   std::string title_;
   bool started_ = false;
   std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font-family values by number
-  ParagraphFormatCollector paragraph_;
-  CharFormat wanted_;
   bool paragraphOpen_ = false;      // a <p> is open
   bool paragraphShown_ = false;     // the current paragraph has written something
   std::optional<CharFormat> span_;  // the format of the open run, if one is open

@@ -112,23 +112,6 @@ OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
 
 void OdtRenderer::FontEntry(const host::FontInfo& font) { fonts_.Add(font, codePage_); }
 
-void OdtRenderer::CharHeight(std::uint16_t halfPoints) { wanted_.halfPoints = halfPoints; }
-void OdtRenderer::Font(std::uint16_t fontNumber) { wanted_.font = fontNumber; }
-void OdtRenderer::AttributeChanged(host::Attribute attribute, bool on) {
-  wanted_.attributes.Set(attribute, on);
-}
-
-void OdtRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
-  paragraph_.Indents(left, right, firstLine);
-}
-void OdtRenderer::AlignmentChanged(host::Alignment alignment) { paragraph_.Alignment(alignment); }
-void OdtRenderer::ParagraphSpacing(std::int32_t, std::int32_t lineHeight, std::int32_t before,
-                                   std::int32_t after) {
-  paragraph_.Spacing(lineHeight, before, after);
-}
-void OdtRenderer::BeginTabStops() { paragraph_.BeginTabStops(); }
-void OdtRenderer::TabStopDefined(const host::TabStop& stop) { paragraph_.TabStop(stop); }
-
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
       ParagraphKey(style.format, style.pageBreakBefore), paragraphStyles_.size() + 1);

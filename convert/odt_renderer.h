@@ -25,27 +25,18 @@
 #include "convert/char_format.h"
 #include "convert/package_fonts.h"
 #include "convert/paragraph_format.h"
-#include "convert/renderer.h"
+#include "convert/formatted_renderer.h"
 #include "convert/temp_file.h"
 #include "convert/xml_writer.h"
 
 namespace jw::convert {
 
-class OdtRenderer final : public Renderer {
+class OdtRenderer final : public FormattedRenderer {
  public:
   // Throws host::Error(kIo) when the temporary files cannot be created.
   OdtRenderer(std::ostream& out, const RenderOptions& options);
 
   void FontEntry(const host::FontInfo& font) override;
-  void CharHeight(std::uint16_t halfPoints) override;
-  void Font(std::uint16_t fontNumber) override;
-  void AttributeChanged(host::Attribute attribute, bool on) override;
-  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override;
-  void AlignmentChanged(host::Alignment alignment) override;
-  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
-                        std::int32_t after) override;
-  void BeginTabStops() override;
-  void TabStopDefined(const host::TabStop& stop) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
   void Break(host::BreakKind kind) override;
@@ -77,11 +68,9 @@ class OdtRenderer final : public Renderer {
   TempFile body_;
   XmlWriter xml_;
   PackageFonts fonts_;
-  ParagraphFormatCollector paragraph_;
   bool paragraphOpen_ = false;
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends
-  CharFormat wanted_;
   std::optional<CharFormat> spanFormat_;  // of the text in progress; unset: none yet
   bool spanElement_ = false;              // a <text:span> is open
   std::string text_;                      // not yet written

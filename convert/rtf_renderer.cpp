@@ -81,23 +81,6 @@ void RtfRenderer::EnsureHeader() {
   header_ = Header::kDone;
 }
 
-void RtfRenderer::CharHeight(std::uint16_t halfPoints) { wanted_.halfPoints = halfPoints; }
-void RtfRenderer::Font(std::uint16_t fontNumber) { wanted_.font = fontNumber; }
-void RtfRenderer::AttributeChanged(host::Attribute attribute, bool on) {
-  wanted_.attributes.Set(attribute, on);
-}
-
-void RtfRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
-  paragraph_.Indents(left, right, firstLine);
-}
-void RtfRenderer::AlignmentChanged(host::Alignment alignment) { paragraph_.Alignment(alignment); }
-void RtfRenderer::ParagraphSpacing(std::int32_t, std::int32_t lineHeight, std::int32_t before,
-                                   std::int32_t after) {
-  paragraph_.Spacing(lineHeight, before, after);
-}
-void RtfRenderer::BeginTabStops() { paragraph_.BeginTabStops(); }
-void RtfRenderer::TabStopDefined(const host::TabStop& stop) { paragraph_.TabStop(stop); }
-
 void RtfRenderer::OpenParagraph() {
   EnsureHeader();
   if (paragraphOpen_) return;

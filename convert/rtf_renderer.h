@@ -13,26 +13,17 @@
 #include "convert/char_format.h"
 #include "convert/output.h"
 #include "convert/paragraph_format.h"
-#include "convert/renderer.h"
+#include "convert/formatted_renderer.h"
 #include "convert/rtf_writer.h"
 
 namespace jw::convert {
 
-class RtfRenderer final : public Renderer {
+class RtfRenderer final : public FormattedRenderer {
  public:
   RtfRenderer(std::ostream& out, const RenderOptions& options);
 
   void FontEntry(const host::FontInfo& font) override;
   void EndFontTable() override;
-  void CharHeight(std::uint16_t halfPoints) override;
-  void Font(std::uint16_t fontNumber) override;
-  void AttributeChanged(host::Attribute attribute, bool on) override;
-  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override;
-  void AlignmentChanged(host::Alignment alignment) override;
-  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
-                        std::int32_t after) override;
-  void BeginTabStops() override;
-  void TabStopDefined(const host::TabStop& stop) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
   void Break(host::BreakKind kind) override;
@@ -51,9 +42,7 @@ class RtfRenderer final : public Renderer {
   CodePage codePage_;
   Header header_ = Header::kNone;
   std::set<std::uint16_t> fonts_;  // numbers the font table defined; others are not referred to
-  ParagraphFormatCollector paragraph_;
   bool paragraphOpen_ = false;
-  CharFormat wanted_;
   CharFormat written_;  // as the RTF reader has it; sub/superscript kept in `vertical_`
   Vertical vertical_ = Vertical::kNone;
 };
