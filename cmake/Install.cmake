@@ -1,5 +1,5 @@
 # Install rules for what a host needs: the interface header in a versioned include folder, a
-# pkg-config file, a CMake package with the jwfilter::abi target, jwconvert and its man page.
+# pkg-config file, a CMake package with the jwfilter::abi target, and the man pages of the tools.
 # (The filter library installs itself from filter/.)
 include(CMakePackageConfigHelpers)
 
@@ -38,4 +38,16 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/jwfilter.pc.in ${PROJECT_BINARY_DIR}/
 install(FILES ${PROJECT_BINARY_DIR}/cmake/jwfilter.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/jwconvert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/jwconvert.1 ${PROJECT_SOURCE_DIR}/docs/jwmake.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The project's host library, for C++ hosts that want the loader, streams and event sink.
+install(TARGETS jwhost ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES
+  ${PROJECT_SOURCE_DIR}/host/driver.h
+  ${PROJECT_SOURCE_DIR}/host/error.h
+  ${PROJECT_SOURCE_DIR}/host/event_sink.h
+  ${PROJECT_SOURCE_DIR}/host/filter_library.h
+  ${PROJECT_SOURCE_DIR}/host/global_options.h
+  ${PROJECT_SOURCE_DIR}/host/host_stream.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/jwfilter-${PROJECT_VERSION_MAJOR}/host)
