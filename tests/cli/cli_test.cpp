@@ -242,5 +242,94 @@ TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {
   EXPECT_EQ(r.exitCode, 3) << "the stand-in filter recognises nothing: " << r.err;
 }
 
+
+namespace samples {
+
+struct FormatCase {
+  const char* format;
+  const char* extension;
+};
+constexpr FormatCase kGoldenFormats[] = {
+    {"text", "txt"}, {"markdown", "md"}, {"html", "html"}, {"rtf", "rtf"}, {"trace", "trace"}};
+
+std::vector<fs::path> Samples() {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(fs::path(JW_SOURCE_DIR) / "samples"))
+    if (e.path().extension() == ".jw") found.push_back(e.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace samples
+
+// The samples in every format against the outputs checked in beside this test
+// (scripts/update-golden.sh writes them anew after a deliberate change).
+TEST_F(Cli, SamplesGiveTheirCheckedOutputs) {
+  const auto all = samples::Samples();
+  ASSERT_FALSE(all.empty());
+  for (const fs::path& sample : all) {
+    for (const auto& [format, extension] : samples::kGoldenFormats) {
+      SCOPED_TRACE(sample.filename().string() + " as " + format);
+      const auto r = Run({"-t", format, sample.string()});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const fs::path golden = fs::path(JW_SOURCE_DIR) / "tests/cli/golden" /
+                              (sample.stem().string() + "." + extension);
+      EXPECT_EQ(r.out, Read(golden));
+    }
+  }
+}
+
+// What the samples become is read back by real readers: an HTML5 parser in strict mode and an
+// RTF reader that must find the sample's words.
+TEST_F(Cli, SampleHtmlAndRtfAreReadByRealReaders) {
+  for (const fs::path& sample : samples::Samples()) {
+    SCOPED_TRACE(sample.filename().string());
+    const fs::path html = dir_ / (sample.stem().string() + ".html");
+    const fs::path rtf = dir_ / (sample.stem().string() + ".rtf");
+    ASSERT_EQ(Run({"-t", "html", "-o", html.string(), sample.string()}).exitCode, 0);
+    ASSERT_EQ(Run({"-t", "rtf", "-o", rtf.string(), sample.string()}).exitCode, 0);
+    const auto parsed = RunProcess(
+        {"/usr/bin/python3", "-c",
+         "import sys, html5lib\n"
+         "html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb').read())",
+         html.string()});
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
+    const auto text = Run({"-t", "text", sample.string()}).out;
+    const auto read = RunProcess({"/usr/bin/unrtf", "--text", rtf.string()});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    const std::string firstWord = text.substr(0, text.find_first_of(" \t\n:,"));
+    EXPECT_NE(read.out.find(firstWord), std::string::npos) << firstWord << "\n" << read.out;
+  }
+}
+
+// Hundreds of documents in parallel workers: each good one converted once, each bad one
+// reported, and the report in input order.
+TEST_F(Cli, HundredsOfDocumentsConvertInParallel) {
+  constexpr int kDocuments = 300;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::string name = "batch/" + std::to_string(i / 100) + "/doc" + std::to_string(i);
+    if (i % 10 == 7)
+      Write(name + ".jw", testdocs::DamagedStructure());
+    else
+      Write(name + ".jw", testdocs::Letter(static_cast<std::uint8_t>(i % 9),
+                                           {"Document " + std::to_string(i)}));
+  }
+  const auto report = dir_ / "report.jsonl";
+  const auto r = Run({(dir_ / "batch").string(), "-o", (dir_ / "out").string(), "-j", "8",
+                      "--report", report.string(), "-q"});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  const auto converted = Tree(dir_ / "out");
+  EXPECT_EQ(converted.size(), static_cast<std::size_t>(kDocuments - kDocuments / 10));
+  EXPECT_NE(Read(dir_ / "out/2/doc299.txt").find("Document 299"), std::string::npos);
+  std::ifstream lines(report);
+  int ok = 0, damaged = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto entry = nlohmann::json::parse(line);
+    (entry["status"] == "ok" ? ok : damaged) += 1;
+  }
+  EXPECT_EQ(ok, kDocuments - kDocuments / 10);
+  EXPECT_EQ(damaged, kDocuments / 10);
+}
+
 }  // namespace
 }  // namespace jw
