@@ -1,6 +1,7 @@
 // VwStreamRead: runs, block boundaries, the end of the streams and the host's answers to breaks.
 #include <gtest/gtest.h>
 
+#include "tests/text/generated_documents.h"
 #include "tests/text/text_fixtures.h"
 
 namespace jw::test {
@@ -166,6 +167,32 @@ TEST(ReadLoop, ReadingOnAfterTheEndSaturatesTheTextBlockNumber) {
   host.options().policy = BreakPolicy::kReturnAlways;
   host.Read();
   EXPECT_EQ(host.trace().back(), kEnd);
+}
+
+}  // namespace
+}  // namespace jw::test
+
+namespace jw::test {
+namespace {
+
+// How the host's stream delivers the bytes never shows: one byte per Read, a few bytes per
+// Read, or whole windows all give the same reading.
+TEST(ReadLoop, ShortReadsOfTheStreamDoNotChangeTheTrace) {
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    const Bytes document = GeneratedDocument(seed);
+    RecordingHost::Options whole = RecordingHost::WithPolicy(BreakPolicy::kContinueParagraphs);
+    const Reading expected = ReadDocument(document, whole);
+    ASSERT_TRUE(expected.ended);
+    for (std::uint32_t perRead : {1u, 7u, 100u}) {
+      RecordingHost::Options shortReads = whole;
+      shortReads.faults.maxBytesPerRead = perRead;
+      const Reading reading = ReadDocument(document, shortReads);
+      EXPECT_EQ(reading.open, expected.open) << perRead;
+      EXPECT_EQ(reading.section, expected.section) << perRead;
+      EXPECT_EQ(reading.trace, expected.trace) << perRead << " bytes per Read";
+    }
+  }
 }
 
 }  // namespace
