@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace jw::docwriter {
 
@@ -132,6 +133,14 @@ BuiltDocument Document::build() const {
   std::vector<Bytes> recordData = cut(encodeRecords(text.records), recordSizes, kRecordSize);
 
   TextHeader textHeader;
+  // The text header counts blocks and places its second index table with signed 16-bit
+  // values, and blocks are numbered with 16 bits: past that a reader cannot find them.
+  const size_t recordIndexOffset = kTextHeaderFixedSize + kIndexEntrySize * textData.size();
+  if (textData.size() > 0x7FFF || recordData.size() > 0x7FFF || recordIndexOffset > 0x7FFF ||
+      textData.size() + recordData.size() > 0xFFFD)
+    throw std::length_error("the text needs " + std::to_string(textData.size()) +
+                            " text blocks and " + std::to_string(recordData.size()) +
+                            " record blocks, more than a document can index; use larger blocks");
   textHeader.textBlocks.resize(textData.size());
   textHeader.recordBlocks.resize(recordData.size());
   std::vector<Block> textStreamBlocks;

@@ -251,5 +251,16 @@ TEST(DocumentTest, DamageOptions) {
   }
 }
 
+// A text cut into more blocks than the text header can index is refused, not written so that
+// no reader finds its blocks.
+TEST(DocumentTest, RefusesMoreBlocksThanTheTextHeaderCanIndex) {
+  Document doc(3);
+  doc.content().paragraph(doc.addFormat({})).text(std::string(40000, 'x'));
+  doc.blocks.textBlockSize = 1;
+  EXPECT_THROW(doc.serialize(), std::length_error);
+  doc.blocks.textBlockSize = 16;
+  EXPECT_NO_THROW(doc.serialize());
+}
+
 }  // namespace
 }  // namespace jw::docwriter

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "docwriter/markup.h"
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
       return kExitFailure;
     }
   } catch (const jw::docwriter::MarkupError& e) {
+    std::cerr << "jwmake: " << input << ": " << e.what() << "\n";
+    return kExitFailure;
+  } catch (const std::length_error& e) {
     std::cerr << "jwmake: " << input << ": " << e.what() << "\n";
     return kExitFailure;
   }
