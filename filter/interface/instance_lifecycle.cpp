@@ -43,8 +43,9 @@ JW_EXPORT void VwLocalUp(uint64_t hostWord, void** handleOut, void* instance) {
 
   jw::LocalRecord* record = static_cast<jw::LocalRecord*>(std::malloc(sizeof(jw::LocalRecord)));
   if (record != nullptr) {
-    std::memset(record, 0, sizeof *record);
+    std::memset(record, 0, sizeof *record);  // the first and second words start at 0
     record->self = record;
+    // A buffer of 0 bytes is still a buffer: ask for one byte so that failure is unambiguous.
     record->workBuffer = std::malloc(bytes == 0 ? 1 : bytes);
     if (record->workBuffer == nullptr) {
       std::free(record);
@@ -52,8 +53,6 @@ JW_EXPORT void VwLocalUp(uint64_t hostWord, void** handleOut, void* instance) {
     } else {
       record->hostWord = hostWord;
       record->workBufferSize = bytes;
-      record->first = 0;
-      record->second = 0;
     }
   }
   *handleOut = record;
