@@ -28,8 +28,12 @@ class Output {
     if (buffer_.size() >= kCapacity || c == '\n') Flush();
   }
   void PutUtf8(char32_t codePoint) {
+    if (codePoint < 0x80) {
+      Put(static_cast<char>(codePoint));
+      return;
+    }
     AppendUtf8(buffer_, codePoint);
-    if (buffer_.size() >= kCapacity || codePoint == '\n') Flush();
+    if (buffer_.size() >= kCapacity) Flush();
   }
   void Flush() {
     if (buffer_.empty()) return;
