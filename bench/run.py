@@ -16,9 +16,9 @@ SIZES_MB = (1, 8, 64)
 BATCH_DOCUMENTS = 48
 
 
-def run_benchmarks(bindir):
+def run_benchmarks(bindir, program="filter_bench"):
     out = subprocess.run(
-        [os.path.join(bindir, "filter_bench"), "--benchmark_format=json",
+        [os.path.join(bindir, program), "--benchmark_format=json",
          "--benchmark_min_time=0.5", "--benchmark_repetitions=3",
          "--benchmark_report_aggregates_only=true"],
         check=True, capture_output=True, text=True).stdout
@@ -58,6 +58,11 @@ def main():
         print(f"{mb:>4}MB {f:>10.0f} {floor:>8.0f} {lib:>13.0f} {f / floor:>8.0%} "
               f"{f / lib:>12.0%} {1000 / f * 1.048576:>10.2f}")
     print(f"without character calls (8 MB): {bench['BM_FilterWithoutCharCalls/8']:.0f} MB/s")
+    small = [bench[f"BM_FilterNullHostSmallBlocks/{mb}"] for mb in (1, 4, 8)]
+    print("with 4 KB blocks (1, 4, 8 MB): " + ", ".join(f"{v:.0f}" for v in small) + " MB/s")
+    reader = run_benchmarks(bindir, "reader_bench")
+    print(f"one 8 MB block through ReaderGetByte: {reader['BM_ReaderGetByte']:.0f} MB/s "
+          f"(a plain loop over the decoded bytes: {reader['BM_PlainLoop']:.0f} MB/s)")
 
     with tempfile.TemporaryDirectory() as tmp:
         print("\njwconvert, one document")
