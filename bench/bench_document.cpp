@@ -8,14 +8,13 @@ namespace jw::bench {
 namespace {
 
 constexpr std::array<const char*, 24> kWords = {
-    "the",      "document", "archive", "letter",  "of",     "and",     "shall",   "be",
-    "received", "within",   "thirty",  "days",    "county", "council", "minutes", "report",
-    "a",        "meeting",  "was",     "held",    "on",     "Tuesday", "agreed",  "budget"};
+    "the",      "document", "archive", "letter", "of",     "and",     "shall",   "be",
+    "received", "within",   "thirty",  "days",   "county", "council", "minutes", "report",
+    "a",        "meeting",  "was",     "held",   "on",     "Tuesday", "agreed",  "budget"};
 
 }  // namespace
 
-docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed,
-                                      bool smallBlocks) {
+docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed, bool smallBlocks) {
   docwriter::Document doc(3);
   doc.blocks.textBlockSize = smallBlocks ? 4096 : 32768;
   doc.blocks.recordsPerBlock = smallBlocks ? 256 : 2048;

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   const std::size_t megabytes = std::strtoull(argv[1], nullptr, 10);
   const auto bytes = jw::bench::MakeBenchDocument(megabytes << 20).serialize();
   std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::cerr << "make_bench_document: cannot write " << argv[2] << "\n";
     return 1;

@@ -23,7 +23,22 @@ BlockFixture MakeBlock() {
   BlockFixture f;
   f.decoded = doc.textStreams().text;
   const std::size_t n = f.decoded.size();
-  const std::uint8_t header[20] = {0x5A, 0xFE, 0xF0, 0x0D, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0x80, 1, 0,
+  const std::uint8_t header[20] = {0x5A,
+                                   0xFE,
+                                   0xF0,
+                                   0x0D,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   7,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0x80,
+                                   1,
+                                   0,
                                    static_cast<std::uint8_t>(n),
                                    static_cast<std::uint8_t>(n >> 8),
                                    static_cast<std::uint8_t>(n >> 16),

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "convert/char_format.h"
+#include "convert/formatted_renderer.h"
 #include "convert/package_fonts.h"
 #include "convert/paragraph_format.h"
-#include "convert/formatted_renderer.h"
 #include "convert/temp_file.h"
 #include "convert/xml_writer.h"
 

@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "convert/char_format.h"
+#include "convert/formatted_renderer.h"
 #include "convert/output.h"
 #include "convert/paragraph_format.h"
-#include "convert/formatted_renderer.h"
 
 namespace jw::convert {
 
@@ -48,7 +48,7 @@ class HtmlRenderer final : public FormattedRenderer {
   std::string title_;
   bool started_ = false;
   std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font-family values by number
-  bool paragraphOpen_ = false;      // a <p> is open
+  bool paragraphOpen_ = false;                         // a <p> is open
   bool paragraphShown_ = false;     // the current paragraph has written something
   std::optional<CharFormat> span_;  // the format of the open run, if one is open
   bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)

@@ -34,9 +34,9 @@ void StartRoot(XmlWriter& xml, const char* name) {
 
 std::string Points(std::int64_t twips) {
   // Indents relative to others can leave the 32-bit range only for hostile values.
-  return TwipsToPoints(static_cast<std::int32_t>(std::clamp<std::int64_t>(
-             twips, std::numeric_limits<std::int32_t>::min(),
-             std::numeric_limits<std::int32_t>::max()))) +
+  return TwipsToPoints(static_cast<std::int32_t>(
+             std::clamp<std::int64_t>(twips, std::numeric_limits<std::int32_t>::min(),
+                                      std::numeric_limits<std::int32_t>::max()))) +
          "pt";
 }
 
@@ -89,12 +89,11 @@ std::string FontFamilyValue(const std::string& name) {
 }
 
 std::string ParagraphKey(const ParagraphFormat& f, bool pageBreakBefore) {
-  std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", static_cast<int>(f.alignment), f.left,
-                                f.right, f.firstLine, f.lineHeight, f.before, f.after,
-                                pageBreakBefore);
+  std::string key =
+      fmt::format("{}|{}|{}|{}|{}|{}|{}|{}", static_cast<int>(f.alignment), f.left, f.right,
+                  f.firstLine, f.lineHeight, f.before, f.after, pageBreakBefore);
   for (const host::TabStop& t : f.tabs)
-    key += fmt::format("|{},{},{},{}", static_cast<int>(t.type), t.alignChar, t.leader,
-                       t.position);
+    key += fmt::format("|{},{},{},{}", static_cast<int>(t.type), t.alignChar, t.leader, t.position);
   return key;
 }
 
@@ -204,8 +203,7 @@ void OdtRenderer::Element(const char* name) {
   OpenSpan();
   FlushText(/*atParagraphEnd=*/true);  // spaces before an element are kept whole too
   xml_.Start(name);
-  if (std::string_view(name) == "text:page-number")
-    xml_.Attribute("text:select-page", "current");
+  if (std::string_view(name) == "text:page-number") xml_.Attribute("text:select-page", "current");
   xml_.End();
   afterText_ = false;
 }

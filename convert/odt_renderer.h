@@ -10,9 +10,10 @@
 //
 // White space is kept: runs of spaces become <text:s/>. A page break ends the paragraph in
 // progress and the text goes on in a paragraph that starts on a new page (ODF has no page break
-// inside a paragraph); a page break that ends a paragraph makes the next one start on a new page. Tab stop positions are written relative to the paragraph's left indent,
-// as ODF readers place them. Fields are text:date and text:page-number without a value, for the
-// reading program to fill in.
+// inside a paragraph); a page break that ends a paragraph makes the next one start on a new page.
+// Tab stop positions are written relative to the paragraph's left indent, as ODF readers place
+// them. Fields are text:date and text:page-number without a value, for the reading program to fill
+// in.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,9 @@
 #include <vector>
 
 #include "convert/char_format.h"
+#include "convert/formatted_renderer.h"
 #include "convert/package_fonts.h"
 #include "convert/paragraph_format.h"
-#include "convert/formatted_renderer.h"
 #include "convert/temp_file.h"
 #include "convert/xml_writer.h"
 
@@ -69,8 +70,8 @@ class OdtRenderer final : public FormattedRenderer {
   XmlWriter xml_;
   PackageFonts fonts_;
   bool paragraphOpen_ = false;
-  bool pageBreakPending_ = false;  // the next paragraph starts on a new page
-  bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends
+  bool pageBreakPending_ = false;         // the next paragraph starts on a new page
+  bool pageBreakEnded_ = false;           // a page break closed the paragraph its break still ends
   std::optional<CharFormat> spanFormat_;  // of the text in progress; unset: none yet
   bool spanElement_ = false;              // a <text:span> is open
   std::string text_;                      // not yet written

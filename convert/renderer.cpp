@@ -35,8 +35,8 @@ constexpr std::array<NamedFormat, 10> kAliases = {{
 }};
 
 // In the order of the Format enumerators.
-constexpr std::array<std::string_view, 7> kCanonicalNames = {"text", "markdown", "html", "rtf",
-                                                             "trace", "docx", "odt"};
+constexpr std::array<std::string_view, 7> kCanonicalNames = {"text",  "markdown", "html", "rtf",
+                                                             "trace", "docx",     "odt"};
 
 }  // namespace
 

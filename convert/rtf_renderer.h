@@ -11,9 +11,9 @@
 #include <set>
 
 #include "convert/char_format.h"
+#include "convert/formatted_renderer.h"
 #include "convert/output.h"
 #include "convert/paragraph_format.h"
-#include "convert/formatted_renderer.h"
 #include "convert/rtf_writer.h"
 
 namespace jw::convert {

@@ -19,7 +19,7 @@ namespace jw::convert {
 
 class XmlWriter {
  public:
-  XmlWriter();                         // into memory
+  XmlWriter();                          // into memory
   explicit XmlWriter(std::FILE* file);  // into `file`, which must outlive the writer
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;

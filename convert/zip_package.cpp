@@ -23,8 +23,7 @@ ZipPackage::ZipPackage(const std::string& path) : path_(path) {
     zip_error_init_with_code(&e, error);
     const std::string message = zip_error_strerror(&e);
     zip_error_fini(&e);
-    throw host::Error(host::ErrorCategory::kIo,
-                      path + ": cannot create the package: " + message);
+    throw host::Error(host::ErrorCategory::kIo, path + ": cannot create the package: " + message);
   }
 }
 

@@ -21,7 +21,8 @@ class ZipPackage {
 
   enum class Compression { kDeflate, kStore };
 
-  void Add(std::string_view name, std::string data, Compression compression = Compression::kDeflate);
+  void Add(std::string_view name, std::string data,
+           Compression compression = Compression::kDeflate);
   // The file is read on Close(), so it must stay until then.
   void AddFile(std::string_view name, const std::string& path);
   void Close();

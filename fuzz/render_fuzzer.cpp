@@ -40,9 +40,9 @@ void CheckHtml(std::string_view html) {
     const std::string_view rest = html.substr(i);
     if (html[i] == '<') {
       const std::string_view tag = rest.substr(rest[1] == '/' ? 2 : 1);
-      if (!StartsWithAny(tag, {"!DOCTYPE", "html", "head", "meta", "title", "style", "body", "p",
-                               "span", "sub", "sup", "br", "hr", "b>", "i>", "u>", "s>", "strong",
-                               "em", "del"}))
+      if (!StartsWithAny(tag, {"!DOCTYPE", "html", "head", "meta",   "title", "style", "body",
+                               "p",        "span", "sub",  "sup",    "br",    "hr",    "b>",
+                               "i>",       "u>",   "s>",   "strong", "em",    "del"}))
         std::abort();
     } else if (html[i] == '&' && !IsEntity(rest)) {
       std::abort();
@@ -76,8 +76,7 @@ void CheckMarkdown(std::string_view md) {
     if (md[i] != '<') continue;
     const std::string_view rest = md.substr(i + 1);
     const std::string_view tag = rest.substr(!rest.empty() && rest[0] == '/' ? 1 : 0);
-    if (!StartsWithAny(tag, {"sub>", "sup>", "u>", "br>", "strong>", "em>", "del>"}))
-      std::abort();
+    if (!StartsWithAny(tag, {"sub>", "sup>", "u>", "br>", "strong>", "em>", "del>"})) std::abort();
   }
 }
 

@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (steps.remaining_bytes() > 0) {
     jw::BlockReader& r = *readers[steps.ConsumeIntegralInRange<int>(0, 3)];
     switch (steps.ConsumeIntegralInRange<int>(0, 6)) {
-      case 0: jw::SetFilePosition(in, steps.ConsumeIntegral<std::int32_t>()); break;
+      case 0:
+        jw::SetFilePosition(in, steps.ConsumeIntegral<std::int32_t>());
+        break;
       case 1:
         jw::FindBlock(in, steps.ConsumeIntegralInRange<std::uint32_t>(0, 4),
                       steps.ConsumeIntegralInRange<std::uint16_t>(0, 8), r);
@@ -54,12 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           jw::ReaderGetByte(in, r);
         break;
       case 3:
-        jw::SeekReader(in, steps.ConsumeIntegral<std::int32_t>(),
-                       steps.ConsumeBool() ? 1 : 0, r);
+        jw::SeekReader(in, steps.ConsumeIntegral<std::int32_t>(), steps.ConsumeBool() ? 1 : 0, r);
         break;
-      case 4: jw::SkipDecoded(in, steps.ConsumeIntegralInRange<std::int32_t>(-2, 1 << 16), r); break;
-      case 5: jw::ReaderGetLong(in, r); break;
-      case 6: jw::FileGetLong(in); break;
+      case 4:
+        jw::SkipDecoded(in, steps.ConsumeIntegralInRange<std::int32_t>(-2, 1 << 16), r);
+        break;
+      case 5:
+        jw::ReaderGetLong(in, r);
+        break;
+      case 6:
+        jw::FileGetLong(in);
+        break;
     }
     for (const jw::BlockReader* each : readers) CheckReader(*each);
     CheckWindow(in.fileBuffer);

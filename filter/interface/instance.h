@@ -29,7 +29,7 @@ struct FilterInstance {
   std::uint8_t tableWindow[kTableWindowSize];
   std::uint8_t textWindow[kTextWindowSize];
   std::uint8_t recordWindow[kRecordWindowSize];
-  BlockHeader blockHeader;  // the header read last
+  BlockHeader blockHeader;      // the header read last
   ControlRecord controlRecord;  // the control record read last
   DocumentFields document;
   TextStreamFields textStream;
@@ -43,9 +43,9 @@ struct FilterInstance {
   std::uint64_t user2;
   FilterInstance* self;  // the allocation, released by VwFreeProc
   // Implementation state of its own, which hosts never see, follows here.
-  std::int64_t fuzzWorkLeft;  // fuzzing builds only: see filter/storage/work_budget.h
-  BlockSearchHint textHint;    // the text block the TextReader was last primed on
-  BlockSearchHint recordHint;  // the record block the RecordReader was last primed on
+  std::int64_t fuzzWorkLeft;      // fuzzing builds only: see filter/storage/work_budget.h
+  BlockSearchHint textHint;       // the text block the TextReader was last primed on
+  BlockSearchHint recordHint;     // the record block the RecordReader was last primed on
   TableBookmark textIndexMark;    // the table reader after reading a text index entry
   TableBookmark recordIndexMark;  // the table reader after reading a record index entry
 };

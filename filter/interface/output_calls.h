@@ -35,7 +35,8 @@ inline std::uint16_t OutBreak(FilterInstance& in, std::uint16_t kind) {
   return 1;
 }
 inline void OutSectionStart(FilterInstance& in) {
-  if (auto f = Routine<SOOutSectionStartFn>(in, kPosOutSectionStart)) f(0, 0, 0, in.user1, in.user2);
+  if (auto f = Routine<SOOutSectionStartFn>(in, kPosOutSectionStart))
+    f(0, 0, 0, in.user1, in.user2);
 }
 inline void OutFontById(FilterInstance& in, std::uint16_t id) {
   if (auto f = Routine<SOOutFontByIdFn>(in, kPosOutFontById)) f(id, in.user1, in.user2);
@@ -56,8 +57,8 @@ inline void OutFontEntry(FilterInstance& in, std::uint16_t number, std::uint16_t
 inline void EndFontTable(FilterInstance& in) {
   if (auto f = Routine<SOEndFontTableFn>(in, kPosEndFontTable)) f(in.user1, in.user2);
 }
-inline void OutProperty(FilterInstance& in, std::int32_t selector, std::int32_t v1,
-                        std::int32_t v2, std::int32_t v3) {
+inline void OutProperty(FilterInstance& in, std::int32_t selector, std::int32_t v1, std::int32_t v2,
+                        std::int32_t v3) {
   if (auto f = Routine<SOOutPropertyFn>(in, kPosOutProperty))
     f(selector, v1, v2, v3, in.user1, in.user2);
 }

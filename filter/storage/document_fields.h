@@ -15,7 +15,7 @@ inline constexpr std::int32_t kVersion0ChainStart = 173;
 inline constexpr std::int32_t kFontFieldsOffset = 294;          // versions 1 to 7
 inline constexpr std::int32_t kFontFieldsOffsetVersion8 = 298;  // version 8
 inline constexpr std::int32_t kExtraAreaVersion1Size = 64;
-inline constexpr std::int32_t kExtraAreaLengthOffset = 38;           // versions 2 to 6
+inline constexpr std::int32_t kExtraAreaLengthOffset = 38;          // versions 2 to 6
 inline constexpr std::int32_t kExtraAreaLengthOffsetVersion7 = 52;  // versions 7 and 8
 inline constexpr std::int32_t kExtraAreaAfterLength = 24;
 

@@ -90,8 +90,8 @@ std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
   // Literal bytes that already sit in the file window, up to the next escape, in one copy.
   auto copyLiterals = [&] {
     FileBuffer& fb = in.fileBuffer;
-    const std::int32_t k0 = std::min({static_cast<std::int32_t>(fb.bytesLeft), r.remaining,
-                                      capacity - n});
+    const std::int32_t k0 =
+        std::min({static_cast<std::int32_t>(fb.bytesLeft), r.remaining, capacity - n});
     if (k0 <= 0) return;
     const void* escape = std::memchr(fb.cursor, kRunEscape, static_cast<std::size_t>(k0));
     const std::int32_t k =

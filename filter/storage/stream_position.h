@@ -12,19 +12,19 @@ namespace jw {
 // are regenerated from the two states and the two offsets, and the rest says which blocks come
 // next and which formatting is in force.
 struct StreamPosition {
-  BlockReaderState textState;       // TextReader's block and decoder snapshot
-  std::int32_t textOffset;          // decoded offset of the TextReader's next byte (at tell)
-  BlockReaderState recordState;     // RecordReader's block and decoder snapshot
-  std::int32_t recordOffset;        // decoded offset of the RecordReader's next byte (at tell)
-  std::int16_t textBlockNumber;     // entry of the text block index the TextReader is on
-  std::int16_t recordBlockNumber;   // entry of the record block index the RecordReader is on
-  std::uint32_t runCharsLeft;       // characters left in the current run
-  std::int16_t recordsLeft;         // control records left in the current record block
-  std::uint16_t formatNumber;       // paragraph format in force
-  std::uint8_t attributeBits;       // character attributes in force
+  BlockReaderState textState;      // TextReader's block and decoder snapshot
+  std::int32_t textOffset;         // decoded offset of the TextReader's next byte (at tell)
+  BlockReaderState recordState;    // RecordReader's block and decoder snapshot
+  std::int32_t recordOffset;       // decoded offset of the RecordReader's next byte (at tell)
+  std::int16_t textBlockNumber;    // entry of the text block index the TextReader is on
+  std::int16_t recordBlockNumber;  // entry of the record block index the RecordReader is on
+  std::uint32_t runCharsLeft;      // characters left in the current run
+  std::int16_t recordsLeft;        // control records left in the current record block
+  std::uint16_t formatNumber;      // paragraph format in force
+  std::uint8_t attributeBits;      // character attributes in force
   std::uint8_t reserved0;
-  std::uint16_t currentFontId;      // font in force
-  std::uint16_t charHeight;         // character height in force
+  std::uint16_t currentFontId;  // font in force
+  std::uint16_t charHeight;     // character height in force
   // The control record in force at tell: a text code 5 later in its run is judged by it.
   std::uint16_t recordType;
   std::uint16_t recordValue;

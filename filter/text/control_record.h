@@ -6,7 +6,7 @@
 namespace jw {
 
 inline constexpr int kControlRecordSize = 4;
-inline constexpr std::uint16_t kNoRecordLeft = 0xFFFE;  // the record block is used up
+inline constexpr std::uint16_t kNoRecordLeft = 0xFFFE;     // the record block is used up
 inline constexpr std::uint16_t kRecordDataEnded = 0xFFFF;  // the block's data ended early
 
 // Offsets in a text/record block index entry (10 bytes each).

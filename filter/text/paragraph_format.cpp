@@ -21,9 +21,12 @@ std::int32_t TabPosition(std::uint16_t word) {
 
 std::int32_t TabLeader(std::uint16_t word) {
   switch ((word >> 2) & 3) {
-    case 1: return kLeaderFullStop;
-    case 2: return kLeaderLowLine;
-    default: return 0;
+    case 1:
+      return kLeaderFullStop;
+    case 2:
+      return kLeaderLowLine;
+    default:
+      return 0;
   }
 }
 
@@ -50,8 +53,8 @@ std::int16_t LoadParagraphFormat(FilterInstance& in) {
   if (d.documentVersion >= kVersionWithLeadingWord) ReaderGetWord(in, r);
   f.alignment = kCodeMapping[ReaderGetWord(in, r) & 3];
   f.leftIndent = static_cast<std::int16_t>(ReaderGetWord(in, r));
-  f.firstLineIndent = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(f.leftIndent) + ReaderGetWord(in, r));
+  f.firstLineIndent =
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(f.leftIndent) + ReaderGetWord(in, r));
   f.rightIndent = static_cast<std::int16_t>(ReaderGetWord(in, r));
   // A spacing byte the block cannot deliver is kept as -1.
   f.spacing1 = static_cast<std::int16_t>(ReaderGetByte(in, r));
@@ -92,7 +95,8 @@ std::int32_t EmitTabStops(FilterInstance& in) {
     rec.type = 1;
     rec.leader = 0;
     const std::int32_t interval = d.defaultTabInterval;
-    const std::int32_t limit = static_cast<std::int32_t>(d.rightEdge) - f.rightIndent - d.leftMargin;
+    const std::int32_t limit =
+        static_cast<std::int32_t>(d.rightEdge) - f.rightIndent - d.leftMargin;
     // Default stops count from the last tab word of the list, reported or not.
     for (std::int32_t p = (last / interval + 1) * interval; p < limit; p += interval) {
       rec.position = p;

@@ -43,9 +43,12 @@ constexpr std::uint8_t kSubscriptBit = 0x20;
 
 // In the order in which a read call reports the attributes in force.
 constexpr AttributeSwitch kAttributesInOrder[] = {
-    {0x01, JW_ATTRIBUTE_BOLD},          {0x02, JW_ATTRIBUTE_ITALIC},
-    {0x04, JW_ATTRIBUTE_UNDERLINE},     {0x08, JW_ATTRIBUTE_STRIKETHROUGH},
-    {kSuperscriptBit, JW_ATTRIBUTE_SUPERSCRIPT}, {kSubscriptBit, JW_ATTRIBUTE_SUBSCRIPT},
+    {0x01, JW_ATTRIBUTE_BOLD},
+    {0x02, JW_ATTRIBUTE_ITALIC},
+    {0x04, JW_ATTRIBUTE_UNDERLINE},
+    {0x08, JW_ATTRIBUTE_STRIKETHROUGH},
+    {kSuperscriptBit, JW_ATTRIBUTE_SUPERSCRIPT},
+    {kSubscriptBit, JW_ATTRIBUTE_SUBSCRIPT},
 };
 
 void ReportAttribute(FilterInstance& in, std::int32_t code, bool on) {
@@ -110,19 +113,43 @@ void RecordStep(FilterInstance& in, Pass& pass) {
   pos.runCharsLeft = rec.param;
   switch (rec.type) {
     case kNoRecordLeft:
-    case kRecordDataEnded: EndOfRecordBlock(in, pass); break;
-    case 0: pos.runCharsLeft = rec.param == kLongRunMarker ? rec.value : 0; break;
+    case kRecordDataEnded:
+      EndOfRecordBlock(in, pass);
+      break;
+    case 0:
+      pos.runCharsLeft = rec.param == kLongRunMarker ? rec.value : 0;
+      break;
     case 14:
-    case 15: pass.pendingBreak = true; break;
-    case 16: OutSpecial(in, JW_SPECIAL_LINE_BREAK); break;
-    case 22: OutSpecial(in, JW_SPECIAL_OPTIONAL_HYPHEN); break;
-    case 23: OutSpecial(in, JW_SPECIAL_PAGE_BREAK); break;
-    case 26: OutSpecial(in, JW_SPECIAL_NONBREAKING_SPACE); break;
-    case 42: OutSpecial(in, JW_SPECIAL_TAB); break;
-    case 34: SwitchAttribute(in, kAttributesInOrder[0], rec.value == 1); break;
-    case 35: SwitchAttribute(in, kAttributesInOrder[1], rec.value == 1); break;
-    case 36: SwitchAttribute(in, kAttributesInOrder[2], rec.value == 1 || rec.value == 2); break;
-    case 39: SwitchAttribute(in, kAttributesInOrder[3], rec.value == 1); break;
+    case 15:
+      pass.pendingBreak = true;
+      break;
+    case 16:
+      OutSpecial(in, JW_SPECIAL_LINE_BREAK);
+      break;
+    case 22:
+      OutSpecial(in, JW_SPECIAL_OPTIONAL_HYPHEN);
+      break;
+    case 23:
+      OutSpecial(in, JW_SPECIAL_PAGE_BREAK);
+      break;
+    case 26:
+      OutSpecial(in, JW_SPECIAL_NONBREAKING_SPACE);
+      break;
+    case 42:
+      OutSpecial(in, JW_SPECIAL_TAB);
+      break;
+    case 34:
+      SwitchAttribute(in, kAttributesInOrder[0], rec.value == 1);
+      break;
+    case 35:
+      SwitchAttribute(in, kAttributesInOrder[1], rec.value == 1);
+      break;
+    case 36:
+      SwitchAttribute(in, kAttributesInOrder[2], rec.value == 1 || rec.value == 2);
+      break;
+    case 39:
+      SwitchAttribute(in, kAttributesInOrder[3], rec.value == 1);
+      break;
     case 37:
       pos.currentFontId = rec.value;
       OutFontById(in, rec.value);
@@ -132,8 +159,11 @@ void RecordStep(FilterInstance& in, Pass& pass) {
       if (pos.charHeight == 0) pos.charHeight = 24;
       OutCharHeight(in, pos.charHeight);
       break;
-    case 41: SwitchScript(in, rec.value); break;
-    case kFieldRecordType: break;  // its run's text code 5 is the field
+    case 41:
+      SwitchScript(in, rec.value);
+      break;
+    case kFieldRecordType:
+      break;  // its run's text code 5 is the field
     default:
       if (rec.type & 0x40) {
         pos.formatNumber = rec.value;
@@ -169,10 +199,17 @@ bool CharacterStep(FilterInstance& in, Pass& pass) {
   if (b == kParagraphEndCode) return true;
   if (b == kFieldTextCode && in.controlRecord.type == kFieldRecordType) {
     switch (in.controlRecord.value) {
-      case 2: OutSpecial(in, JW_SPECIAL_NONBREAKING_HYPHEN); break;
-      case 4: OutSpecial(in, JW_SPECIAL_PAGE_NUMBER_FIELD); break;
-      case 7: OutSpecial(in, JW_SPECIAL_DATE_FIELD); break;
-      default: break;
+      case 2:
+        OutSpecial(in, JW_SPECIAL_NONBREAKING_HYPHEN);
+        break;
+      case 4:
+        OutSpecial(in, JW_SPECIAL_PAGE_NUMBER_FIELD);
+        break;
+      case 7:
+        OutSpecial(in, JW_SPECIAL_DATE_FIELD);
+        break;
+      default:
+        break;
     }
   }
   return false;

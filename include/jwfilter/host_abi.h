@@ -40,8 +40,8 @@ extern "C" {
 /* ---- Results ------------------------------------------------------------------------------ */
 
 #define JW_RESULT_OK 0
-#define JW_RESULT_FAILED (-1)          /* not this format; section failed; seek failed */
-#define JW_RESULT_DAMAGED 9            /* VwStreamOpen: the block structure cannot be read */
+#define JW_RESULT_FAILED (-1) /* not this format; section failed; seek failed */
+#define JW_RESULT_DAMAGED 9   /* VwStreamOpen: the block structure cannot be read */
 
 /* ---- Host stream -------------------------------------------------------------------------- */
 
@@ -56,11 +56,11 @@ typedef int32_t (*HostTellFn)(HostIoRoutines *io, uint32_t *position);
 #define JW_SEEK_FROM_END 2
 
 struct HostIoRoutines {
-  void *unused0;     /* never called by the filter */
-  HostReadFn Read;   /* index 1 */
-  void *unused2;     /* never called by the filter */
-  HostSeekFn Seek;   /* index 3: origin 0 from the start, 2 from the end */
-  HostTellFn Tell;   /* index 4 */
+  void *unused0;   /* never called by the filter */
+  HostReadFn Read; /* index 1 */
+  void *unused2;   /* never called by the filter */
+  HostSeekFn Seek; /* index 3: origin 0 from the start, 2 from the end */
+  HostTellFn Tell; /* index 4 */
 };
 
 /* The filter uses only the fourth pointer-sized field; the rest belongs to the host. */
@@ -142,9 +142,9 @@ enum JwSpecialCode {
   JW_SPECIAL_PAGE_NUMBER_FIELD = 10
 };
 enum JwPropertySelector {
-  JW_PROPERTY_ATTRIBUTE = 8,     /* v1 attribute code, v2 1 on / 0 off */
-  JW_PROPERTY_ALIGNMENT = 12,    /* v1 alignment code */
-  JW_PROPERTY_INDENTS = 13,      /* v1 left, v2 right, v3 first line */
+  JW_PROPERTY_ATTRIBUTE = 8,  /* v1 attribute code, v2 1 on / 0 off */
+  JW_PROPERTY_ALIGNMENT = 12, /* v1 alignment code */
+  JW_PROPERTY_INDENTS = 13,   /* v1 left, v2 right, v3 first line */
   JW_PROPERTY_TABS_BEGIN = 21,
   JW_PROPERTY_TABS_END = 23
 };
@@ -167,12 +167,12 @@ enum JwBreakKind { JW_BREAK_PARAGRAPH = 1, JW_BREAK_END_OF_DOCUMENT = 2 };
 /* ---- Information queries (VwGetInfo) ------------------------------------------------------ */
 
 enum JwInfoId {
-  JW_INFO_POSITION_SIZE = 1,      /* u16 80 */
-  JW_INFO_ROUTINES_OFFSET = 2,    /* u16 2560 */
-  JW_INFO_FILE_TYPE_COUNT = 6,    /* u16 3 */
-  JW_INFO_FILE_IDS = 7,           /* three u16: 0x042A, 0x042D, 0x0437 */
-  JW_INFO_BUILD_DATE = 8,         /* 12 bytes: "Apr 15 2016\0" */
-  JW_INFO_BUILD_TIME = 9          /* 9 bytes: "14:21:41\0" */
+  JW_INFO_POSITION_SIZE = 1,   /* u16 80 */
+  JW_INFO_ROUTINES_OFFSET = 2, /* u16 2560 */
+  JW_INFO_FILE_TYPE_COUNT = 6, /* u16 3 */
+  JW_INFO_FILE_IDS = 7,        /* three u16: 0x042A, 0x042D, 0x0437 */
+  JW_INFO_BUILD_DATE = 8,      /* 12 bytes: "Apr 15 2016\0" */
+  JW_INFO_BUILD_TIME = 9       /* 9 bytes: "14:21:41\0" */
 };
 #define JW_POSITION_SIZE 80
 #define JW_INFO_AREA_MIN_SIZE 12

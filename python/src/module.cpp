@@ -30,7 +30,8 @@ struct HeldSource {
 
 // Paths and names cross as bytes in the file system's encoding, so undecodable names survive.
 py::str FromFsBytes(const std::string& bytes) {
-  PyObject* s = PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+  PyObject* s =
+      PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
   if (s == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(s);
 }
@@ -54,8 +55,8 @@ HeldSource ToSource(py::handle object, const std::optional<py::object>& name) {
     py::buffer_info info = py::reinterpret_borrow<py::buffer>(object).request();
     if (info.ndim != 1 || info.strides[0] != info.itemsize)
       throw py::value_error("the document's bytes must be a contiguous buffer");
-    held.copy = std::make_shared<const std::string>(static_cast<const char*>(info.ptr),
-                                                    static_cast<std::size_t>(info.size * info.itemsize));
+    held.copy = std::make_shared<const std::string>(
+        static_cast<const char*>(info.ptr), static_cast<std::size_t>(info.size * info.itemsize));
     held.source.bytes = *held.copy;
   } else if (PyUnicode_Check(object.ptr()) || PyObject_HasAttrString(object.ptr(), "__fspath__")) {
     py::object path = py::module_::import("os").attr("fspath")(object);
@@ -69,7 +70,8 @@ HeldSource ToSource(py::handle object, const std::optional<py::object>& name) {
   }
   if (name && !name->is_none()) {
     held.source.name = ToFsBytes(*name);
-    if (!held.source.path) held.source.title = std::filesystem::path(held.source.name).stem().string();
+    if (!held.source.path)
+      held.source.title = std::filesystem::path(held.source.name).stem().string();
   } else if (!held.source.path) {
     held.source.name = "<bytes>";
   }
@@ -107,54 +109,78 @@ const char* VerdictStatus(host::Identification::Verdict verdict) {
 // Names of the codes the host decodes; an unknown code is passed on as its number.
 py::object AttributeName(std::int32_t code) {
   switch (static_cast<host::Attribute>(code)) {
-    case host::Attribute::kBold: return py::str("bold");
-    case host::Attribute::kItalic: return py::str("italic");
-    case host::Attribute::kUnderline: return py::str("underline");
-    case host::Attribute::kSubscript: return py::str("subscript");
-    case host::Attribute::kSuperscript: return py::str("superscript");
-    case host::Attribute::kStrikethrough: return py::str("strikethrough");
+    case host::Attribute::kBold:
+      return py::str("bold");
+    case host::Attribute::kItalic:
+      return py::str("italic");
+    case host::Attribute::kUnderline:
+      return py::str("underline");
+    case host::Attribute::kSubscript:
+      return py::str("subscript");
+    case host::Attribute::kSuperscript:
+      return py::str("superscript");
+    case host::Attribute::kStrikethrough:
+      return py::str("strikethrough");
   }
   return py::int_(code);
 }
 
 py::object AlignmentName(std::int32_t code) {
   switch (static_cast<host::Alignment>(code)) {
-    case host::Alignment::kLeft: return py::str("left");
-    case host::Alignment::kRight: return py::str("right");
-    case host::Alignment::kCentre: return py::str("centre");
-    case host::Alignment::kJustified: return py::str("justified");
+    case host::Alignment::kLeft:
+      return py::str("left");
+    case host::Alignment::kRight:
+      return py::str("right");
+    case host::Alignment::kCentre:
+      return py::str("centre");
+    case host::Alignment::kJustified:
+      return py::str("justified");
   }
   return py::int_(code);
 }
 
 py::object TabTypeName(std::int32_t code) {
   switch (static_cast<host::TabType>(code)) {
-    case host::TabType::kLeft: return py::str("left");
-    case host::TabType::kRight: return py::str("right");
-    case host::TabType::kCentre: return py::str("centre");
-    case host::TabType::kDecimal: return py::str("decimal");
+    case host::TabType::kLeft:
+      return py::str("left");
+    case host::TabType::kRight:
+      return py::str("right");
+    case host::TabType::kCentre:
+      return py::str("centre");
+    case host::TabType::kDecimal:
+      return py::str("decimal");
   }
   return py::int_(code);
 }
 
 py::object SpecialName(std::int32_t code) {
   switch (static_cast<host::Special>(code)) {
-    case host::Special::kTab: return py::str("tab");
-    case host::Special::kPageBreak: return py::str("page_break");
-    case host::Special::kLineBreak: return py::str("line_break");
-    case host::Special::kNonBreakingSpace: return py::str("non_breaking_space");
-    case host::Special::kOptionalHyphen: return py::str("optional_hyphen");
-    case host::Special::kNonBreakingHyphen: return py::str("non_breaking_hyphen");
-    case host::Special::kDateField: return py::str("date_field");
-    case host::Special::kPageNumberField: return py::str("page_number_field");
+    case host::Special::kTab:
+      return py::str("tab");
+    case host::Special::kPageBreak:
+      return py::str("page_break");
+    case host::Special::kLineBreak:
+      return py::str("line_break");
+    case host::Special::kNonBreakingSpace:
+      return py::str("non_breaking_space");
+    case host::Special::kOptionalHyphen:
+      return py::str("optional_hyphen");
+    case host::Special::kNonBreakingHyphen:
+      return py::str("non_breaking_hyphen");
+    case host::Special::kDateField:
+      return py::str("date_field");
+    case host::Special::kPageNumberField:
+      return py::str("page_number_field");
   }
   return py::int_(code);
 }
 
 py::object BreakName(std::int32_t code) {
   switch (static_cast<host::BreakKind>(code)) {
-    case host::BreakKind::kParagraph: return py::str("paragraph");
-    case host::BreakKind::kEndOfDocument: return py::str("end_of_document");
+    case host::BreakKind::kParagraph:
+      return py::str("paragraph");
+    case host::BreakKind::kEndOfDocument:
+      return py::str("end_of_document");
   }
   return py::int_(code);
 }
@@ -185,23 +211,47 @@ class PyEventReader {
       const py::handle type = types[static_cast<std::size_t>(e.kind)];
       py::object item;
       switch (e.kind) {
-        case Event::Kind::kSectionStart: item = type(e.a, e.b, e.c); break;
-        case Event::Kind::kFontEntry: item = type(e.a, e.b, py::bytes(e.text)); break;
+        case Event::Kind::kSectionStart:
+          item = type(e.a, e.b, e.c);
+          break;
+        case Event::Kind::kFontEntry:
+          item = type(e.a, e.b, py::bytes(e.text));
+          break;
         case Event::Kind::kCharHeight:
         case Event::Kind::kFont:
-        case Event::Kind::kCharacter: item = type(e.a); break;
-        case Event::Kind::kAttribute: item = type(AttributeName(e.a), e.b != 0); break;
-        case Event::Kind::kIndents: item = type(e.a, e.b, e.c); break;
-        case Event::Kind::kAlignment: item = type(AlignmentName(e.a)); break;
-        case Event::Kind::kParagraphSpacing: item = type(e.a, e.b, e.c, e.d); break;
-        case Event::Kind::kTabStop: item = type(TabTypeName(e.a), e.b, e.c, e.d); break;
-        case Event::Kind::kSpecial: item = type(SpecialName(e.a)); break;
-        case Event::Kind::kBreak: item = type(BreakName(e.a)); break;
-        case Event::Kind::kOtherProperty: item = type(e.a, e.b, e.c, e.d); break;
+        case Event::Kind::kCharacter:
+          item = type(e.a);
+          break;
+        case Event::Kind::kAttribute:
+          item = type(AttributeName(e.a), e.b != 0);
+          break;
+        case Event::Kind::kIndents:
+          item = type(e.a, e.b, e.c);
+          break;
+        case Event::Kind::kAlignment:
+          item = type(AlignmentName(e.a));
+          break;
+        case Event::Kind::kParagraphSpacing:
+          item = type(e.a, e.b, e.c, e.d);
+          break;
+        case Event::Kind::kTabStop:
+          item = type(TabTypeName(e.a), e.b, e.c, e.d);
+          break;
+        case Event::Kind::kSpecial:
+          item = type(SpecialName(e.a));
+          break;
+        case Event::Kind::kBreak:
+          item = type(BreakName(e.a));
+          break;
+        case Event::Kind::kOtherProperty:
+          item = type(e.a, e.b, e.c, e.d);
+          break;
         case Event::Kind::kBeginFontTable:
         case Event::Kind::kEndFontTable:
         case Event::Kind::kBeginTabStops:
-        case Event::Kind::kEndTabStops: item = type(); break;
+        case Event::Kind::kEndTabStops:
+          item = type();
+          break;
       }
       PyList_SET_ITEM(batch.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
     }
@@ -228,10 +278,10 @@ PYBIND11_MODULE(_jwfilter, m) {
     try {
       if (p) std::rethrow_exception(p);
     } catch (const Failure& f) {
-      py::tuple args = py::make_tuple(
-          std::string(jw::host::CategoryName(f.category)), FromFsBytes(f.message),
-          f.err != 0 ? py::object(py::int_(f.err)) : py::object(py::none()),
-          f.path.empty() ? py::object(py::none()) : py::object(FromFsBytes(f.path)));
+      py::tuple args =
+          py::make_tuple(std::string(jw::host::CategoryName(f.category)), FromFsBytes(f.message),
+                         f.err != 0 ? py::object(py::int_(f.err)) : py::object(py::none()),
+                         f.path.empty() ? py::object(py::none()) : py::object(FromFsBytes(f.path)));
       PyErr_SetObject(hostError.ptr(), args.ptr());
     }
   });
@@ -276,11 +326,14 @@ PYBIND11_MODULE(_jwfilter, m) {
       "(output bytes, layout version or -1, characters, paragraphs) for the document.");
 
   m.def(
-      "format_name", [](const std::string& name) { return std::string(jw::convert::FormatName(ToFormat(name))); },
+      "format_name",
+      [](const std::string& name) { return std::string(jw::convert::FormatName(ToFormat(name))); },
       py::arg("name"), "The canonical name of an output format or one of its aliases.");
   m.def(
       "codepage_name",
-      [](const std::string& name) { return std::string(jw::convert::CodePageName(ToCodePage(name))); },
+      [](const std::string& name) {
+        return std::string(jw::convert::CodePageName(ToCodePage(name)));
+      },
       py::arg("name"), "The canonical name of a code page or one of its aliases.");
   m.def("format_names", [] { return Names(jw::convert::FormatNames()); });
   m.def("codepage_names", [] { return Names(jw::convert::CodePageNames()); });
@@ -288,7 +341,8 @@ PYBIND11_MODULE(_jwfilter, m) {
       "to_unicode",
       [](int byte, const std::string& codepage) {
         if (byte < 0 || byte > 255) throw py::value_error("a byte is 0 to 255");
-        const char32_t c = jw::convert::ToUnicode(ToCodePage(codepage), static_cast<std::uint8_t>(byte));
+        const char32_t c =
+            jw::convert::ToUnicode(ToCodePage(codepage), static_cast<std::uint8_t>(byte));
         PyObject* text = PyUnicode_FromOrdinal(static_cast<int>(c));
         if (text == nullptr) throw py::error_already_set();
         return py::reinterpret_steal<py::str>(text);

@@ -31,8 +31,8 @@ void CheckOpenable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot open", err).what(),
-                  err, path};
+    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot open", err).what(), err,
+                  path};
   }
   struct stat st {};
   int err = 0;
@@ -42,8 +42,8 @@ void CheckOpenable(const std::string& path) {
     err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   ::close(fd);
   if (err != 0)
-    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot read", err).what(),
-                  err, path};
+    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot read", err).what(), err,
+                  path};
 }
 
 std::unique_ptr<host::HostStreamBase> OpenStream(const Source& source) {
@@ -159,8 +159,9 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
     // too, against a document that expands without breaks.
     if (maxOutput != 0) options.maxOutputCalls = maxOutput;
     const auto overBudget = [&] {
-      return host::Error(host::ErrorCategory::kLimitExceeded,
-                         fmt::format("{}: conversion stopped: {}", source.name, options.stopMessage));
+      return host::Error(
+          host::ErrorCategory::kLimitExceeded,
+          fmt::format("{}: conversion stopped: {}", source.name, options.stopMessage));
     };
     try {
       host::Conversion conversion(filter, *stream, *renderer, options);
@@ -240,7 +241,9 @@ class EventReader::Collector final : public host::EventSink {
 };
 
 EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending)
-    : source_(std::move(source)), maxPending_(maxPending), collector_(std::make_unique<Collector>()) {
+    : source_(std::move(source)),
+      maxPending_(maxPending),
+      collector_(std::make_unique<Collector>()) {
   Guarded(source_, [&] {
     stream_ = OpenStream(source_);
     host::ConversionOptions options;

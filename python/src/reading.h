@@ -70,9 +70,9 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
 // One decoded event, as the EventSink received it. Which fields are used depends on the kind.
 struct Event {
   enum class Kind : std::uint8_t {
-    kSectionStart,      // a, b, c
+    kSectionStart,  // a, b, c
     kBeginFontTable,
-    kFontEntry,         // a number, b family, text name
+    kFontEntry,  // a number, b family, text name
     kEndFontTable,
     kCharHeight,        // a half-points
     kFont,              // a number
@@ -81,12 +81,12 @@ struct Event {
     kAlignment,         // a alignment code
     kParagraphSpacing,  // a leading, b line height, c before, d after
     kBeginTabStops,
-    kTabStop,           // a type, b align char, c leader, d position
+    kTabStop,  // a type, b align char, c leader, d position
     kEndTabStops,
-    kCharacter,         // a byte
-    kSpecial,           // a special code
-    kBreak,             // a kind
-    kOtherProperty,     // a selector, b, c, d values
+    kCharacter,      // a byte
+    kSpecial,        // a special code
+    kBreak,          // a kind
+    kOtherProperty,  // a selector, b, c, d values
   };
   Kind kind;
   std::int32_t a = 0, b = 0, c = 0, d = 0;

@@ -242,7 +242,6 @@ TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {
   EXPECT_EQ(r.exitCode, 3) << "the stand-in filter recognises nothing: " << r.err;
 }
 
-
 namespace samples {
 
 struct FormatCase {
@@ -272,8 +271,8 @@ TEST_F(Cli, SamplesGiveTheirCheckedOutputs) {
       SCOPED_TRACE(sample.filename().string() + " as " + format);
       const auto r = Run({"-t", format, sample.string()});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      const fs::path golden = fs::path(JW_SOURCE_DIR) / "tests/cli/golden" /
-                              (sample.stem().string() + "." + extension);
+      const fs::path golden =
+          fs::path(JW_SOURCE_DIR) / "tests/cli/golden" / (sample.stem().string() + "." + extension);
       EXPECT_EQ(r.out, Read(golden));
     }
   }
@@ -288,11 +287,11 @@ TEST_F(Cli, SampleHtmlAndRtfAreReadByRealReaders) {
     const fs::path rtf = dir_ / (sample.stem().string() + ".rtf");
     ASSERT_EQ(Run({"-t", "html", "-o", html.string(), sample.string()}).exitCode, 0);
     ASSERT_EQ(Run({"-t", "rtf", "-o", rtf.string(), sample.string()}).exitCode, 0);
-    const auto parsed = RunProcess(
-        {"/usr/bin/python3", "-c",
-         "import sys, html5lib\n"
-         "html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb').read())",
-         html.string()});
+    const auto parsed =
+        RunProcess({"/usr/bin/python3", "-c",
+                    "import sys, html5lib\n"
+                    "html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], 'rb').read())",
+                    html.string()});
     EXPECT_EQ(parsed.exitCode, 0) << parsed.err;
     const auto text = Run({"-t", "text", sample.string()}).out;
     const auto read = RunProcess({"/usr/bin/unrtf", "--text", rtf.string()});
@@ -311,8 +310,8 @@ TEST_F(Cli, HundredsOfDocumentsConvertInParallel) {
     if (i % 10 == 7)
       Write(name + ".jw", testdocs::DamagedStructure());
     else
-      Write(name + ".jw", testdocs::Letter(static_cast<std::uint8_t>(i % 9),
-                                           {"Document " + std::to_string(i)}));
+      Write(name + ".jw",
+            testdocs::Letter(static_cast<std::uint8_t>(i % 9), {"Document " + std::to_string(i)}));
   }
   const auto report = dir_ / "report.jsonl";
   const auto r = Run({(dir_ / "batch").string(), "-o", (dir_ / "out").string(), "-j", "8",

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -18,64 +17,65 @@
 namespace jw::convert::testing {
 namespace {
 
-const char* Part(Format format) { return format == Format::kDocx ? "word/document.xml" : "content.xml"; }
+const char* Part(Format format) {
+  return format == Format::kDocx ? "word/document.xml" : "content.xml";
+}
 
 // Every paragraph format and every character attribute, fields, and the specials.
 Script RichDocument() {
-  return std::move(
-      Script()
-          .Section()
-          .Fonts({{0, "Courier"}, {1, "Helv & Co"}})
-          .Height(24)
-          .Font(0)
-          .Align(Alignment::kCentre)
-          .Indents(720, 360, 1080)
-          .Spacing(240, 120, 60)
-          .Tabs({{TabType::kLeft, '.', 0, 1440},
-                 {TabType::kRight, '.', '.', 2880},
-                 {TabType::kCentre, '.', '_', 4320},
-                 {TabType::kDecimal, ',', 0, 5760}})
-          .Text("Plain ")
-          .On(Attribute::kBold)
-          .Text("bold")
-          .Off(Attribute::kBold)
-          .On(Attribute::kItalic)
-          .On(Attribute::kUnderline)
-          .Text("iu")
-          .Off(Attribute::kItalic)
-          .Off(Attribute::kUnderline)
-          .On(Attribute::kStrikethrough)
-          .Text("s")
-          .Off(Attribute::kStrikethrough)
-          .On(Attribute::kSuperscript)
-          .Text("2")
-          .Off(Attribute::kSuperscript)
-          .On(Attribute::kSubscript)
-          .Text("3")
-          .Off(Attribute::kSubscript)
-          .Font(1)
-          .Height(20)
-          .Text("a<b&c")
-          .Para()
-          .Align(Alignment::kRight)
-          .Indents(0, 0, 0)
-          .Spacing(0, 0, 0)
-          .Tabs({})
-          .Do(Special::kTab)
-          .Do(Special::kDateField)
-          .Do(Special::kLineBreak)
-          .Do(Special::kPageNumberField)
-          .Text("x")
-          .Do(Special::kNonBreakingSpace)
-          .Do(Special::kOptionalHyphen)
-          .Do(Special::kNonBreakingHyphen)
-          .Para()
-          .Align(Alignment::kJustified)
-          .Text("before")
-          .Do(Special::kPageBreak)
-          .Text("after")
-          .Para()
-          .End());
+  return std::move(Script()
+                       .Section()
+                       .Fonts({{0, "Courier"}, {1, "Helv & Co"}})
+                       .Height(24)
+                       .Font(0)
+                       .Align(Alignment::kCentre)
+                       .Indents(720, 360, 1080)
+                       .Spacing(240, 120, 60)
+                       .Tabs({{TabType::kLeft, '.', 0, 1440},
+                              {TabType::kRight, '.', '.', 2880},
+                              {TabType::kCentre, '.', '_', 4320},
+                              {TabType::kDecimal, ',', 0, 5760}})
+                       .Text("Plain ")
+                       .On(Attribute::kBold)
+                       .Text("bold")
+                       .Off(Attribute::kBold)
+                       .On(Attribute::kItalic)
+                       .On(Attribute::kUnderline)
+                       .Text("iu")
+                       .Off(Attribute::kItalic)
+                       .Off(Attribute::kUnderline)
+                       .On(Attribute::kStrikethrough)
+                       .Text("s")
+                       .Off(Attribute::kStrikethrough)
+                       .On(Attribute::kSuperscript)
+                       .Text("2")
+                       .Off(Attribute::kSuperscript)
+                       .On(Attribute::kSubscript)
+                       .Text("3")
+                       .Off(Attribute::kSubscript)
+                       .Font(1)
+                       .Height(20)
+                       .Text("a<b&c")
+                       .Para()
+                       .Align(Alignment::kRight)
+                       .Indents(0, 0, 0)
+                       .Spacing(0, 0, 0)
+                       .Tabs({})
+                       .Do(Special::kTab)
+                       .Do(Special::kDateField)
+                       .Do(Special::kLineBreak)
+                       .Do(Special::kPageNumberField)
+                       .Text("x")
+                       .Do(Special::kNonBreakingSpace)
+                       .Do(Special::kOptionalHyphen)
+                       .Do(Special::kNonBreakingHyphen)
+                       .Para()
+                       .Align(Alignment::kJustified)
+                       .Text("before")
+                       .Do(Special::kPageBreak)
+                       .Text("after")
+                       .Para()
+                       .End());
 }
 
 struct Check {
@@ -192,7 +192,9 @@ const Packaged kPackages[] = {
 class PackageRendering : public ::testing::TestWithParam<Packaged> {};
 
 INSTANTIATE_TEST_SUITE_P(Formats, PackageRendering, ::testing::ValuesIn(kPackages),
-                         [](const auto& info) { return std::string(FormatName(info.param.format)); });
+                         [](const auto& info) {
+                           return std::string(FormatName(info.param.format));
+                         });
 
 TEST_P(PackageRendering, WritesSoundPackagesOfWellFormedParts) {
   const Script scripts[] = {RichDocument(), Script().Section().End(), OneParagraph("x"),
@@ -245,7 +247,10 @@ TEST_P(PackageRendering, LeavesNoTemporaryFiles) {
     auto renderer = MakeRenderer(GetParam().format, out, {});
     Script().Section().Text("half").Play(*renderer);
   }
-  if (saved) setenv("TMPDIR", savedValue.c_str(), 1); else unsetenv("TMPDIR");
+  if (saved)
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);
 }
@@ -256,11 +261,8 @@ TEST(OdtRenderer, KeepsRunsOfSpaces) {
     std::string expectedParagraph;  // the content of text:p
   };
   const Case cases[] = {
-      {"a b", "a b"},
-      {"a  b", "a <text:s/>b"},
-      {"a    b", "a <text:s text:c=\"3\"/>b"},
-      {" a", "<text:s/>a"},
-      {"a ", "a<text:s/>"},
+      {"a b", "a b"},       {"a  b", "a <text:s/>b"}, {"a    b", "a <text:s text:c=\"3\"/>b"},
+      {" a", "<text:s/>a"}, {"a ", "a<text:s/>"},
   };
   for (const Case& c : cases) {
     const auto entries = ReadPackage(Render(Format::kOdt, OneParagraph(c.text)));
@@ -268,8 +270,7 @@ TEST(OdtRenderer, KeepsRunsOfSpaces) {
     ASSERT_NE(part, entries.end());
     const std::size_t open = part->data.find("<text:p ");
     const std::size_t start = part->data.find('>', open) + 1;
-    EXPECT_EQ(part->data.substr(start, part->data.find("</text:p>") - start),
-              c.expectedParagraph)
+    EXPECT_EQ(part->data.substr(start, part->data.find("</text:p>") - start), c.expectedParagraph)
         << "'" << c.text << "'";
   }
 }
@@ -282,16 +283,20 @@ TEST(OdtRenderer, MimetypeEntryComesFirstStoredWithoutExtraField) {
            static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
   };
   EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
-  EXPECT_EQ(u16(8), 0u);    // compression method: stored
-  EXPECT_EQ(u16(26), 8u);   // name length
-  EXPECT_EQ(u16(28), 0u);   // extra field length
+  EXPECT_EQ(u16(8), 0u);   // compression method: stored
+  EXPECT_EQ(u16(26), 8u);  // name length
+  EXPECT_EQ(u16(28), 0u);  // extra field length
   EXPECT_EQ(bytes.substr(30, 8 + 39), "mimetypeapplication/vnd.oasis.opendocument.text");
 }
 
 TEST(DocxRenderer, DeclaresTheFontTable) {
-  const auto entries = ReadPackage(Render(
-      Format::kDocx,
-      Script().Section().Fonts({{0, "Times"}, {1, "Courier"}, {2, "Times"}}).Text("x").Para().End()));
+  const auto entries =
+      ReadPackage(Render(Format::kDocx, Script()
+                                            .Section()
+                                            .Fonts({{0, "Times"}, {1, "Courier"}, {2, "Times"}})
+                                            .Text("x")
+                                            .Para()
+                                            .End()));
   const auto fonts = std::ranges::find(entries, "word/fontTable.xml", &PackageEntry::name);
   const auto styles = std::ranges::find(entries, "word/styles.xml", &PackageEntry::name);
   ASSERT_NE(fonts, entries.end());

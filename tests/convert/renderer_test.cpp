@@ -9,8 +9,8 @@
 namespace jw::convert::testing {
 namespace {
 
-constexpr Format kAllFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf,
-                                  Format::kTrace, Format::kDocx, Format::kOdt};
+constexpr Format kAllFormats[] = {Format::kText,  Format::kMarkdown, Format::kHtml, Format::kRtf,
+                                  Format::kTrace, Format::kDocx,     Format::kOdt};
 // The formats written as text as the events arrive; the packaged ones are written at the end.
 constexpr Format kStreamedFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml,
                                        Format::kRtf, Format::kTrace};

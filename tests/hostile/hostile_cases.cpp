@@ -74,24 +74,28 @@ std::vector<HostileCase> HostileCases() {
 
   // Next-block positions that go round: searches end, and the text simply ends there. With the
   // record blocks behind the text blocks, the loop cuts them off and the section cannot start.
-  for (const auto& [loop, name] : {std::pair{Loop::kToItself, "to-itself"},
-                                   std::pair{Loop::kTwoBlockCycle, "two-block-cycle"},
-                                   std::pair{Loop::kToChainStart, "back-to-chain-start"}}) {
+  for (const auto& [loop, name] :
+       {std::pair{Loop::kToItself, "to-itself"}, std::pair{Loop::kTwoBlockCycle, "two-block-cycle"},
+        std::pair{Loop::kToChainStart, "back-to-chain-start"}}) {
     const BlockId middle{text, MiddleTextBlock()};
     add(std::string("loop-") + name, damaged([&](Document& d) {
           d.blocks.order = docwriter::BlockOrder::kInterleaved;
           d.damage.loop = {{middle, loop}};
         }),
         0, 0);
-    add(std::string("loop-") + name + "-before-records",
-        damaged([&](Document& d) { d.damage.loop = {{middle, loop}}; }), 0, kSectionFailed);
+    add(std::string("loop-") + name + "-before-records", damaged([&](Document& d) {
+          d.damage.loop = {{middle, loop}};
+        }),
+        0, kSectionFailed);
   }
   // Among the formats the open walks, a loop is a damaged structure.
-  add("loop-in-format-walk",
-      damaged([&](Document& d) { d.damage.loop = {{BlockId{format, 3}, Loop::kToItself}}; }),
+  add("loop-in-format-walk", damaged([&](Document& d) {
+        d.damage.loop = {{BlockId{format, 3}, Loop::kToItself}};
+      }),
       kDamaged);
-  add("loop-format-cycle",
-      damaged([&](Document& d) { d.damage.loop = {{BlockId{format, 3}, Loop::kTwoBlockCycle}}; }),
+  add("loop-format-cycle", damaged([&](Document& d) {
+        d.damage.loop = {{BlockId{format, 3}, Loop::kTwoBlockCycle}};
+      }),
       kDamaged);
 
   // The scan for the chain start meets the end of the file.
@@ -106,11 +110,12 @@ std::vector<HostileCase> HostileCases() {
   }
 
   // Run-length data the file cuts off or that asks for more than 31 bits of count.
-  add("run-count-cut-by-end-of-file", WithLastTextBlockCoded(BaseDocument(), {0xEE, 0x80, 0x80}, 100),
-      0, 0);
+  add("run-count-cut-by-end-of-file",
+      WithLastTextBlockCoded(BaseDocument(), {0xEE, 0x80, 0x80}, 100), 0, 0);
   add("escape-cut-by-end-of-file", WithLastTextBlockCoded(BaseDocument(), {0x41, 0xEE}, 100), 0, 0);
   add("count-over-31-bits",
-      WithLastTextBlockCoded(BaseDocument(), {0xEE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x41}, 1000),
+      WithLastTextBlockCoded(BaseDocument(), {0xEE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x41},
+                             1000),
       0, 0);
 
   // Index tables that point outside the text header, and counts the data does not hold.
@@ -122,12 +127,11 @@ std::vector<HostileCase> HostileCases() {
       damaged([](Document& d) { d.damage.recordIndexOffset = 30000; }), 0, kSectionFailed);
   add("text-block-count-negative", damaged([](Document& d) { d.damage.textBlockCount = 0x8000; }),
       0, kSectionFailed);
-  add("text-block-count-too-large",
-      damaged([](Document& d) { d.damage.textBlockCount = 0x7FFF; }), 0, 0);
+  add("text-block-count-too-large", damaged([](Document& d) { d.damage.textBlockCount = 0x7FFF; }),
+      0, 0);
   add("record-block-count-too-large",
       damaged([](Document& d) { d.damage.recordBlockCount = 0x7FFF; }), 0, 0);
-  add("record-count-larger-than-data",
-      damaged([](Document& d) {
+  add("record-count-larger-than-data", damaged([](Document& d) {
         d.damage.recordCounts[0] = 500;
         d.damage.recordCounts[2] = 65535;
       }),
@@ -150,24 +154,31 @@ std::vector<HostileCase> HostileCases() {
   add("font-count-65535", damaged([](Document& d) { d.damage.fontCount = 65535; }), 0, 0);
 
   // Wrong magics along the way.
-  add("wrong-magic-in-format-walk",
-      damaged([&](Document& d) { d.damage.wrongMagic = {BlockId{format, 3}}; }), kDamaged);
+  add("wrong-magic-in-format-walk", damaged([&](Document& d) {
+        d.damage.wrongMagic = {BlockId{format, 3}};
+      }),
+      kDamaged);
   add("wrong-magic-on-text-block", damaged([&](Document& d) {
         d.blocks.order = docwriter::BlockOrder::kInterleaved;
         d.damage.wrongMagic = {BlockId{text, MiddleTextBlock()}};
       }),
       0, 0);
   // The open reads the header after the last format block to see the format walk end there.
-  add("wrong-magic-on-text-header",
-      damaged([&](Document& d) { d.damage.wrongMagic = {BlockId{text, 1}}; }), kDamaged);
-  add("text-blocks-without-data",
-      damaged([&](Document& d) { d.damage.withoutData = {BlockId{text, 3}, BlockId{text, 4}}; }),
+  add("wrong-magic-on-text-header", damaged([&](Document& d) {
+        d.damage.wrongMagic = {BlockId{text, 1}};
+      }),
+      kDamaged);
+  add("text-blocks-without-data", damaged([&](Document& d) {
+        d.damage.withoutData = {BlockId{text, 3}, BlockId{text, 4}};
+      }),
       0, 0);
 
   // Not documents of this kind at all.
   add("empty-file", {}, kNotThisFormat);
   add("eleven-bytes", Bytes(11, 0), kNotThisFormat);
-  add("reserved-byte-set", damaged([](Document& d) { d.headerOptions.reserved = {0, 1, 0}; }),
+  add("reserved-byte-set", damaged([](Document& d) {
+        d.headerOptions.reserved = {0, 1, 0};
+      }),
       kNotThisFormat);
   {
     Bytes bytes = BaseDocument().serialize();

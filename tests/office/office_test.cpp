@@ -61,18 +61,45 @@ std::vector<std::uint8_t> FormattingDocument() {
   const auto j = doc.addFormat(justified);
   const auto t = doc.addFormat(tabs);
   doc.content().paragraph(c).bold(true).text("Centred Bold Title").bold(false);
-  doc.content().paragraph(r).italic(true).text("right italic").italic(false).text(" page ")
+  doc.content()
+      .paragraph(r)
+      .italic(true)
+      .text("right italic")
+      .italic(false)
+      .text(" page ")
       .field(dw::Field::kPageNumber);
-  doc.content().paragraph(j).text("Justified ").underline(true).text("underlined words")
-      .underline(false).text(" and ").strikeThrough(true).text("struck").strikeThrough(false)
-      .text(" x").superscript(true).text("2").superscript(false).text(" H").subscript(true)
-      .text("2").subscript(false).text("O.");
+  doc.content()
+      .paragraph(j)
+      .text("Justified ")
+      .underline(true)
+      .text("underlined words")
+      .underline(false)
+      .text(" and ")
+      .strikeThrough(true)
+      .text("struck")
+      .strikeThrough(false)
+      .text(" x")
+      .superscript(true)
+      .text("2")
+      .superscript(false)
+      .text(" H")
+      .subscript(true)
+      .text("2")
+      .subscript(false)
+      .text("O.");
   doc.content().paragraph(t).text("Item").tab().text("Right").tab().text("Centre").tab().text(
       "12.50");
   doc.content().paragraph(t).text("Spaces:  two,   three, nbsp").nonBreakingSpace().text("end");
   doc.content().paragraph(t).font(1).text("Before the break").pageBreak().text("after the break");
-  doc.content().paragraph(t).text("Dated ").field(dw::Field::kDate).text(" hyphen").field(
-      dw::Field::kNonBreakingHyphen).text("ated, op").optionalHyphen().text("tional");
+  doc.content()
+      .paragraph(t)
+      .text("Dated ")
+      .field(dw::Field::kDate)
+      .text(" hyphen")
+      .field(dw::Field::kNonBreakingHyphen)
+      .text("ated, op")
+      .optionalHyphen()
+      .text("tional");
   return doc.serialize();
 }
 
@@ -166,8 +193,8 @@ class OfficeReading : public ::testing::Test {
     for (const Document& d : documents_) {
       for (const char* format : {"docx", "odt"}) {
         const fs::path out = dir_ / (d.name + "-" + format + "." + format);
-        const auto r = RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(),
-                                   d.input.string()});
+        const auto r =
+            RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(), d.input.string()});
         ASSERT_EQ(r.exitCode, 0) << d.name << " " << format << ": " << r.err;
         packages.push_back(out.string());
       }
@@ -178,10 +205,11 @@ class OfficeReading : public ::testing::Test {
     // One soffice run per target format, each with all the packages.
     for (const auto& [target, sub] : std::vector<std::pair<std::string, std::string>>{
              {"txt:Text (encoded):UTF8", "txt"}, {"html", "html"}, {"fodt", "fodt"}}) {
-      std::vector<std::string> argv = {soffice,
-                                       "-env:UserInstallation=file://" + (dir_ / "profile").string(),
-                                       "--headless", "--norestore", "--convert-to", target,
-                                       "--outdir", (dir_ / sub).string()};
+      std::vector<std::string> argv = {
+          soffice,        "-env:UserInstallation=file://" + (dir_ / "profile").string(),
+          "--headless",   "--norestore",
+          "--convert-to", target,
+          "--outdir",     (dir_ / sub).string()};
       argv.insert(argv.end(), packages.begin(), packages.end());
       const auto r = RunProcess(argv, {"HOME=" + dir_.string()});
       ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -220,15 +248,15 @@ TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
       const fs::path txt = Converted(d.name, format, "txt", "txt");
       ASSERT_TRUE(fs::exists(txt)) << txt;
       const std::string actual = Normalised(ReadFile(txt), true);
-      const std::string part = Package(d.name, format, format[0] == 'd' ? "word/document.xml"
-                                                                        : "content.xml");
-      const int fieldsInPackage = format[0] == 'd'
-                                      ? CountOf(part, "<w:fldSimple ")
-                                      : CountOf(part, "<text:date") +
-                                            CountOf(part, "<text:page-number");
+      const std::string part =
+          Package(d.name, format, format[0] == 'd' ? "word/document.xml" : "content.xml");
+      const int fieldsInPackage =
+          format[0] == 'd' ? CountOf(part, "<w:fldSimple ")
+                           : CountOf(part, "<text:date") + CountOf(part, "<text:page-number");
       EXPECT_EQ(MatchWithFields(expected, actual), fieldsInPackage)
-          << d.name << " " << format << "\n--- jwconvert:\n" << expected
-          << "\n--- LibreOffice:\n" << actual;
+          << d.name << " " << format << "\n--- jwconvert:\n"
+          << expected << "\n--- LibreOffice:\n"
+          << actual;
     }
   }
 }

@@ -53,10 +53,14 @@ struct Fixture {
 
 BlockReader& ReaderOfCapacity(FilterInstance& in, int capacity) {
   switch (capacity) {
-    case kFormatWindowSize: return in.formatReader;
-    case kTableWindowSize: return in.tableReader;
-    case kRecordWindowSize: return in.recordReader;
-    default: return in.textReader;
+    case kFormatWindowSize:
+      return in.formatReader;
+    case kTableWindowSize:
+      return in.tableReader;
+    case kRecordWindowSize:
+      return in.recordReader;
+    default:
+      return in.textReader;
   }
 }
 
@@ -75,27 +79,48 @@ std::vector<DecodeCase> DecodeCases() {
       {"escaped EE between literals", {0x41, 0xEE, 0x00, 0x42}, 3, {0x41, 0xEE, 0x42}, false},
       {"run of five", {0xEE, 0x05, 0x58}, 5, Repeat(5, 0x58), false},
       {"two-byte count", {0xEE, 0x80, 0x01, 0x20}, 128, Repeat(128, 0x20), false},
-      {"count of zero decodes to nothing", {0xEE, 0x80, 0x00, 0x41, 0x42, 0x43}, 2, {0x42, 0x43},
+      {"count of zero decodes to nothing",
+       {0xEE, 0x80, 0x00, 0x41, 0x42, 0x43},
+       2,
+       {0x42, 0x43},
        false},
-      {"run longer than the block ends with it", {0xEE, 0x0A, 0x33, 0x44}, 4, Repeat(4, 0x33),
+      {"run longer than the block ends with it",
+       {0xEE, 0x0A, 0x33, 0x44},
+       4,
+       Repeat(4, 0x33),
        false},
       {"item after a run", {0xEE, 0x03, 0x33, 0x44}, 4, {0x33, 0x33, 0x33, 0x44}, false},
       {"EE as the run's byte", {0xEE, 0x03, 0xEE}, 3, Repeat(3, 0xEE), false},
       {"EE as a count byte", {0xEE, 0xEE, 0x01, 0x41}, 238, Repeat(238, 0x41), false},
-      {"literals FF and 00", {0xFF, 0x00, 0xEE, 0x00, 0xEE, 0x00}, 4, {0xFF, 0x00, 0xEE, 0xEE},
+      {"literals FF and 00",
+       {0xFF, 0x00, 0xEE, 0x00, 0xEE, 0x00},
+       4,
+       {0xFF, 0x00, 0xEE, 0xEE},
        false},
-      {"count padded with zero groups", {0xEE, 0x85, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x43}, 5,
-       Repeat(5, 0x43), false},
-      {"largest 31-bit count", {0xEE, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x41}, 3, Repeat(3, 0x41),
+      {"count padded with zero groups",
+       {0xEE, 0x85, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x43},
+       5,
+       Repeat(5, 0x43),
        false},
-      {"runs across windows", {0xEE, 0xC8, 0x01, 0x61, 0xEE, 0x90, 0x03, 0x62, 0x63}, 601,
-       Concat({Repeat(200, 0x61), Repeat(400, 0x62), {0x63}}), false},
+      {"largest 31-bit count",
+       {0xEE, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x41},
+       3,
+       Repeat(3, 0x41),
+       false},
+      {"runs across windows",
+       {0xEE, 0xC8, 0x01, 0x61, 0xEE, 0x90, 0x03, 0x62, 0x63},
+       601,
+       Concat({Repeat(200, 0x61), Repeat(400, 0x62), {0x63}}),
+       false},
       {"empty block", {0x41}, 0, {}, false},
       // Counts that do not fit 31 bits cannot be decoded: the block ends there.
       {"count of 2^31", {0x42, 0xEE, 0x80, 0x80, 0x80, 0x80, 0x08, 0x41, 0x44}, 5, {0x42}, false},
       {"count over 31 bits", {0x42, 0xEE, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x41}, 5, {0x42}, false},
-      {"count group beyond 31 bits", {0x42, 0xEE, 0x81, 0x80, 0x80, 0x80, 0x80, 0x01, 0x41}, 5,
-       {0x42}, false},
+      {"count group beyond 31 bits",
+       {0x42, 0xEE, 0x81, 0x80, 0x80, 0x80, 0x80, 0x01, 0x41},
+       5,
+       {0x42},
+       false},
       // The end of the data: missing bytes read as FF, except inside a run's count, where they
       // would continue the count for ever; the block ends there.
       {"end of data inside a count", {0x42, 0xEE, 0x85}, 10, {0x42}, true},
@@ -217,21 +242,17 @@ TEST(FindBlock, SearchesAlongTheChain) {
     std::uint16_t lastNumber;  // the header read last
   };
   const Case cases[] = {
-      {0, 9, 2, 4, 9, 2},
-      {0, 7, 4, -1, 9, 1},  // answers -1 at stream 9 block 1
-      {2, 7, 2, -1, 7, 3},
-      {0, 7, 1, 0, 7, 1},  // the block at the starting position
-      {3, 9, 1, 3, 9, 1},
-      {0, 7, 3, 2, 7, 3},
-      {1, 9, 1, 3, 9, 1},
-      {0, 9, 3, -1, 9, 2},  // the chain ends first
-      {0, 8, 1, -1, 9, 2},  // no such stream
-      {0, 7, 0, -1, 7, 1},  // a block number above the one wanted
+      {0, 9, 2, 4, 9, 2},  {0, 7, 4, -1, 9, 1},  // answers -1 at stream 9 block 1
+      {2, 7, 2, -1, 7, 3}, {0, 7, 1, 0, 7, 1},   // the block at the starting position
+      {3, 9, 1, 3, 9, 1},  {0, 7, 3, 2, 7, 3},
+      {1, 9, 1, 3, 9, 1},  {0, 9, 3, -1, 9, 2},  // the chain ends first
+      {0, 8, 1, -1, 9, 2},                       // no such stream
+      {0, 7, 0, -1, 7, 1},                       // a block number above the one wanted
       {4, 7, 1, -1, 9, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "from " << c.from << ": stream " << c.stream << " block "
-                                    << c.number);
+    SCOPED_TRACE(testing::Message()
+                 << "from " << c.from << ": stream " << c.stream << " block " << c.number);
     Fixture f(SevenAndNine());
     BlockReader& r = f.fi().tableReader;
     SetFilePosition(f.fi(), f.chain.at(c.from));
@@ -339,8 +360,10 @@ TEST(FindBlock, LoopsInTheChainAnswerMinusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BlockChain chain;
-    const std::pair<std::uint32_t, std::uint16_t> blocks[] = {{7, 1}, {7, 2}, {8, 1}, {8, 2}, {9, 1}};
-    for (const auto& [stream, number] : blocks) chain.add(docwriter::dataBlock(stream, number, {1}));
+    const std::pair<std::uint32_t, std::uint16_t> blocks[] = {
+        {7, 1}, {7, 2}, {8, 1}, {8, 2}, {9, 1}};
+    for (const auto& [stream, number] : blocks)
+      chain.add(docwriter::dataBlock(stream, number, {1}));
     chain.at(c.block).nextBlockTarget = c.target;
     StreamFaults oneByte;
     oneByte.maxBytesPerRead = 1;
@@ -357,7 +380,8 @@ TEST(FindBlock, LoopsInTheChainAnswerMinusOne) {
 // The loop guard must not cut a long chain short.
 TEST(FindBlock, LongChainWithoutLoopIsWalkedToItsEnd) {
   BlockChain chain;
-  for (std::uint16_t n = 1; n <= 3000; ++n) chain.add(docwriter::dataBlock(n % 3 == 0 ? 8 : 7, n, {1}));
+  for (std::uint16_t n = 1; n <= 3000; ++n)
+    chain.add(docwriter::dataBlock(n % 3 == 0 ? 8 : 7, n, {1}));
   chain.add(docwriter::dataBlock(9, 1, {0x42}));
   Fixture f(LayOut(chain));
   SetFilePosition(f.fi(), f.chain.at(0));
@@ -447,8 +471,8 @@ TEST(BlockReader, SeekReaderTargets) {
         ASSERT_EQ(ReaderGetByte(f.fi(), r), -1);
       }
       const ReaderSnapshot before = Snapshot(r);
-      const bool insideWindow = c.result == 0 && c.next >= r.windowOffset &&
-                                c.next < r.windowOffset + r.bytesValid;
+      const bool insideWindow =
+          c.result == 0 && c.next >= r.windowOffset && c.next < r.windowOffset + r.bytesValid;
       EXPECT_EQ(SeekReader(f.fi(), c.offset, c.mode, r), c.result);
       if (c.result != 0) {
         EXPECT_TRUE(Snapshot(r) == before) << "a refused move changed the reader";
@@ -487,12 +511,9 @@ TEST(BlockReader, SkipDecodedCounts) {
     std::int32_t result;
   };
   const Case cases[] = {
-      {"exactly the rest", 0, true, -1},
-      {"more than the rest", 1, true, -1},
-      {"all but one", -1, true, 0},
-      {"none", 0, false, 0},
-      {"below zero", -5, false, 0},
-      {"most negative", INT32_MIN, false, 0},
+      {"exactly the rest", 0, true, -1}, {"more than the rest", 1, true, -1},
+      {"all but one", -1, true, 0},      {"none", 0, false, 0},
+      {"below zero", -5, false, 0},      {"most negative", INT32_MIN, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -571,9 +592,9 @@ TEST(BlockReader, WordsAndLongsAtTheEndOfTheBlock) {
     bool isLong;
     std::uint32_t expected;
   };
-  const Case cases[] = {{0, true, 0x13121110u},  {2, true, 0xFF141312u}, {3, true, 0xFFFF1413u},
-                        {4, true, 0xFFFFFF14u},  {5, true, 0xFFFFFFFFu}, {3, false, 0x1413u},
-                        {4, false, 0xFF14u},     {5, false, 0xFFFFu}};
+  const Case cases[] = {{0, true, 0x13121110u}, {2, true, 0xFF141312u}, {3, true, 0xFFFF1413u},
+                        {4, true, 0xFFFFFF14u}, {5, true, 0xFFFFFFFFu}, {3, false, 0x1413u},
+                        {4, false, 0xFF14u},    {5, false, 0xFFFFu}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.at << (c.isLong ? " long" : " word"));
     BlockChain chain;

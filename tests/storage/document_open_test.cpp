@@ -145,7 +145,8 @@ void ExpectGeometry(const OpenRun& r) {
   EXPECT_EQ(d.textStreamId, kTextStream);
 }
 
-void ExpectFontFields(const OpenRun& r, std::uint32_t stream, std::uint16_t count, std::uint16_t font) {
+void ExpectFontFields(const OpenRun& r, std::uint32_t stream, std::uint16_t count,
+                      std::uint16_t font) {
   EXPECT_EQ(r.in.fonts.fontStreamId, stream);
   EXPECT_EQ(r.in.fonts.fontCount, count);
   EXPECT_EQ(r.in.position.currentFontId, font);
@@ -180,7 +181,8 @@ std::vector<OpenCase> HeaderCases() {
                      Patch(d.file, 100, {0x5A, 0xFE, 0xF0, 0x0D});
                      return d;
                    },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      ExpectChainStart(r, 173);
                      EXPECT_EQ(r.in.document.documentVersion, 0);
                      ExpectGeometry(r);
@@ -190,7 +192,8 @@ std::vector<OpenCase> HeaderCases() {
                      }
                    }});
   cases.push_back({"version 3 without extra area", [] { return Lay(Header(3), StandardChain()); },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      ExpectChainStart(r, 305);
                      EXPECT_EQ(r.in.document.documentVersion, 3);
                      ExpectGeometry(r);
@@ -205,7 +208,8 @@ std::vector<OpenCase> HeaderCases() {
                      Patch(d.file, 294, {0xA1, 0xA2, 0xA3, 0xA4});  // where versions 1-7 look
                      return d;
                    },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      ExpectChainStart(r, 309);
                      ExpectFontFields(r, kFontStream, 0x1234, 0xF3);
                    }});
@@ -216,23 +220,24 @@ std::vector<OpenCase> HeaderCases() {
                      Patch(d.file, 315, {0x5A, 0xFE, 0xF0, 0x0D});
                      return d;
                    },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      ExpectChainStart(r, 369);
                      ExpectFontFields(r, kFontStream, 3, 7);
                      if (r.oneByte) {
                        EXPECT_FALSE(ReadAnyIn(r, 305, 368));
                      }
                    }});
-  cases.push_back({"version 4 scan from 379 past junk",
-                   [] {
-                     Doc d = Lay(Header(4, 1, 10, {0x00, 0x5A, 0x13, 0xFE, 0xF0, 0x0D, 0x5A, 0xFE,
-                                                    0x00, 0xFF}),
-                                 StandardChain());
-                     // A magic that ends just before the scan start is not seen.
-                     Patch(d.file, 375, {0x5A, 0xFE, 0xF0, 0x0D});
-                     return d;
-                   },
-                   0, [](const OpenRun& r) { ExpectChainStart(r, 389); }});
+  cases.push_back(
+      {"version 4 scan from 379 past junk",
+       [] {
+         Doc d = Lay(Header(4, 1, 10, {0x00, 0x5A, 0x13, 0xFE, 0xF0, 0x0D, 0x5A, 0xFE, 0x00, 0xFF}),
+                     StandardChain());
+         // A magic that ends just before the scan start is not seen.
+         Patch(d.file, 375, {0x5A, 0xFE, 0xF0, 0x0D});
+         return d;
+       },
+       0, [](const OpenRun& r) { ExpectChainStart(r, 389); }});
   struct FalseStart {
     const char* name;
     Bytes junk;
@@ -258,13 +263,16 @@ std::vector<OpenCase> HeaderCases() {
     std::int16_t length;
     std::int32_t scanStart;
   };
-  const Scan scans[] = {{2, -24, 305 + 40}, {6, -10, 305 + 54}, {7, -24, 305 + 54},
-                        {8, 5, 309 + 83},   {2, 300, 305 + 364}};
+  const Scan scans[] = {{2, -24, 305 + 40},
+                        {6, -10, 305 + 54},
+                        {7, -24, 305 + 54},
+                        {8, 5, 309 + 83},
+                        {2, 300, 305 + 364}};
   for (const Scan& s : scans) {
-    cases.push_back({"version " + std::to_string(s.version) + " scan with L " +
-                         std::to_string(s.length),
-                     [s] { return Lay(Header(s.version, 1, s.length, {0x01}), StandardChain()); }, 0,
-                     [s](const OpenRun& r) { ExpectChainStart(r, s.scanStart + 1); }});
+    cases.push_back(
+        {"version " + std::to_string(s.version) + " scan with L " + std::to_string(s.length),
+         [s] { return Lay(Header(s.version, 1, s.length, {0x01}), StandardChain()); }, 0,
+         [s](const OpenRun& r) { ExpectChainStart(r, s.scanStart + 1); }});
   }
   cases.push_back({"scan never finds the magic",
                    [] {
@@ -286,7 +294,8 @@ std::vector<OpenCase> HeaderCases() {
                        d.file[8] = version;
                        return d;
                      },
-                     -1, [version](const OpenRun& r) {
+                     -1,
+                     [version](const OpenRun& r) {
                        EXPECT_EQ(r.in.document.documentVersion, version);
                        if (r.oneByte) {
                          EXPECT_FALSE(ReadAnyIn(r, 9, 0xFFFFFFFF));
@@ -300,7 +309,8 @@ std::vector<OpenCase> HeaderCases() {
                        d.file[at] = 1;
                        return d;
                      },
-                     -1, [at](const OpenRun& r) {
+                     -1,
+                     [at](const OpenRun& r) {
                        // The bytes after the offending one are not read.
                        if (r.oneByte) {
                          EXPECT_FALSE(ReadAnyIn(r, static_cast<std::uint32_t>(at) + 1, 0xFFFFFFFF));
@@ -335,15 +345,21 @@ std::vector<OpenCase> HeaderCases() {
 std::vector<OpenCase> ChainCases() {
   std::vector<OpenCase> cases;
   cases.push_back({"no header table stream",
-                   [] { return Lay(Header(3), Chain({Format(1), Format(2), Text(1)})); }, 9,
-                   [](const OpenRun&) {}});
-  cases.push_back({"no format stream", [] { return Lay(Header(3), Chain({HeaderTable(), Text(1)})); },
+                   [] {
+                     return Lay(Header(3), Chain({Format(1), Format(2), Text(1)}));
+                   },
+                   9, [](const OpenRun&) {}});
+  cases.push_back({"no format stream",
+                   [] {
+                     return Lay(Header(3), Chain({HeaderTable(), Text(1)}));
+                   },
                    9, [](const OpenRun&) {}});
   cases.push_back({"header table after the other streams",
                    [] {
                      return Lay(Header(3), Chain({Format(1), Format(2), Text(1), HeaderTable()}));
                    },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      ExpectGeometry(r);
                      ExpectFormatTable(r, 1, 1, {{2, 1}});
                    }});
@@ -361,13 +377,15 @@ std::vector<OpenCase> ChainCases() {
                      page.rightMargin = 200;
                      return Lay(Header(3), Chain({HeaderTable(page), Format(1), Format(2)}));
                    },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      EXPECT_EQ(r.in.document.pageWidth, 100);
                      EXPECT_EQ(r.in.document.rightEdge, -100);
                    }});
   // Chain indices of StandardChain(5): 0 header table, 1 fonts, 2..6 formats 1..5, 7 text.
   cases.push_back({"formats 1 to 5 then another stream",
-                   [] { return Lay(Header(3), StandardChain(5)); }, 0, [](const OpenRun& r) {
+                   [] { return Lay(Header(3), StandardChain(5)); }, 0,
+                   [](const OpenRun& r) {
                      ExpectFormatTable(r, 3, 6, {{2, 3}, {3, 4}, {4, 5}, {5, 6}});
                      EXPECT_EQ(r.in.document.formatOffsets[2], 0);
                    }});
@@ -376,39 +394,51 @@ std::vector<OpenCase> ChainCases() {
                      return Lay(Header(3), Chain({HeaderTable(), Format(1), Format(2), Format(3),
                                                   Format(4), Format(5)}));
                    },
-                   0, [](const OpenRun& r) { ExpectFormatTable(r, 2, 4, {{2, 2}, {3, 3}, {4, 4}, {5, 5}}); }});
-  cases.push_back({"another stream after format 1",
-                   [] { return Lay(Header(3), StandardChain(1)); }, 0,
-                   [](const OpenRun& r) { ExpectFormatTable(r, 3, 3, {}); }});
+                   0,
+                   [](const OpenRun& r) {
+                     ExpectFormatTable(r, 2, 4, {{2, 2}, {3, 3}, {4, 4}, {5, 5}});
+                   }});
+  cases.push_back({"another stream after format 1", [] { return Lay(Header(3), StandardChain(1)); },
+                   0, [](const OpenRun& r) { ExpectFormatTable(r, 3, 3, {}); }});
   for (std::uint16_t big : {128, 200, 0xFFFF}) {
     cases.push_back({"format index " + std::to_string(big) + " ends the walk",
                      [big] {
-                       return Lay(Header(3), Chain({HeaderTable(), Format(1), Format(2), Format(big),
-                                                    Format(3), Format(4), Text(1)}));
+                       return Lay(Header(3), Chain({HeaderTable(), Format(1), Format(2),
+                                                    Format(big), Format(3), Format(4), Text(1)}));
                      },
-                     0, [](const OpenRun& r) { ExpectFormatTable(r, 2, 2, {{2, 2}}); }});
+                     0,
+                     [](const OpenRun& r) {
+                       ExpectFormatTable(r, 2, 2, {{2, 2}});
+                     }});
   }
-  cases.push_back({"format index 127 gets an entry",
-                   [] {
-                     return Lay(Header(3),
-                                Chain({HeaderTable(), Format(1), Format(2), Format(127), Text(1)}));
-                   },
-                   0, [](const OpenRun& r) { ExpectFormatTable(r, 2, 3, {{2, 2}, {127, 3}}); }});
+  cases.push_back(
+      {"format index 127 gets an entry",
+       [] {
+         return Lay(Header(3), Chain({HeaderTable(), Format(1), Format(2), Format(127), Text(1)}));
+       },
+       0,
+       [](const OpenRun& r) {
+         ExpectFormatTable(r, 2, 3, {{2, 2}, {127, 3}});
+       }});
   cases.push_back({"a later block with the same index overwrites its entry",
                    [] {
                      return Lay(Header(3), Chain({HeaderTable(), Format(1), Format(2), Format(3),
                                                   Format(3), Text(1)}));
                    },
-                   0, [](const OpenRun& r) { ExpectFormatTable(r, 2, 4, {{2, 2}, {3, 4}}); }});
+                   0,
+                   [](const OpenRun& r) {
+                     ExpectFormatTable(r, 2, 4, {{2, 2}, {3, 4}});
+                   }});
   cases.push_back({"format block 70000 bytes after the base",
                    [] {
-                     BlockChain chain = Chain({HeaderTable(), Format(1), Format(2), Format(3),
-                                               Format(4), Text(1)});
+                     BlockChain chain = Chain(
+                         {HeaderTable(), Format(1), Format(2), Format(3), Format(4), Text(1)});
                      // Format 2 is 20 + 3 bytes (10 bytes of 02 as a run) long without trailer.
                      chain.at(2).trailing = Bytes(70000 - 23, 0x77);
                      return Lay(Header(3), chain);
                    },
-                   0, [](const OpenRun& r) {
+                   0,
+                   [](const OpenRun& r) {
                      ASSERT_EQ(r.doc.at(3) - r.doc.at(2), 70000);
                      EXPECT_EQ(r.in.document.formatOffsets[3], 4464);
                      ExpectFormatTable(r, 2, 4, {{2, 2}, {3, 3}, {4, 4}});
@@ -435,8 +465,10 @@ std::vector<OpenCase> ChainCases() {
                    },
                    9, [](const OpenRun&) {}});
   cases.push_back({"format 1 ends the chain",
-                   [] { return Lay(Header(3), Chain({HeaderTable(), Text(1), Format(1)})); }, 0,
-                   [](const OpenRun& r) { ExpectFormatTable(r, 2, 2, {}); }});
+                   [] {
+                     return Lay(Header(3), Chain({HeaderTable(), Text(1), Format(1)}));
+                   },
+                   0, [](const OpenRun& r) { ExpectFormatTable(r, 2, 2, {}); }});
   cases.push_back({"format 1 ends the chain with a negative next position",
                    [] {
                      BlockChain chain = Chain({HeaderTable(), Format(1), Text(1)});
@@ -463,7 +495,8 @@ std::vector<OpenCase> ChainCases() {
                        chain.at(l.block).nextBlockTarget = l.target;
                        return Lay(Header(3), chain);
                      },
-                     9, [](const OpenRun& r) {
+                     9,
+                     [](const OpenRun& r) {
                        if (r.oneByte) {
                          EXPECT_LT(r.stream.readsSoFar(), 5000u);
                        }
@@ -475,7 +508,10 @@ std::vector<OpenCase> ChainCases() {
                      chain.at(4).nextBlockTarget = 0;  // format 3 names the header table
                      return Lay(Header(3), chain);
                    },
-                   0, [](const OpenRun& r) { ExpectFormatTable(r, 3, 4, {{2, 3}, {3, 4}}); }});
+                   0,
+                   [](const OpenRun& r) {
+                     ExpectFormatTable(r, 3, 4, {{2, 3}, {3, 4}});
+                   }});
   for (std::uint8_t version = 0; version <= 8; ++version) {
     for (std::uint16_t flag : {0, 1}) {
       if (version == 0 && flag == 1) continue;
@@ -495,7 +531,8 @@ std::vector<OpenCase> ChainCases() {
                          document.content().paragraph(second).text("Hello");
                          return Lay(document);
                        },
-                       0, [version](const OpenRun& r) {
+                       0,
+                       [version](const OpenRun& r) {
                          EXPECT_EQ(r.in.document.documentVersion, version);
                          ExpectChainStart(r, r.doc.at(0));
                          ExpectGeometry(r);

@@ -20,7 +20,8 @@ using host::StreamFaults;
 
 Bytes Numbered(std::size_t size) {
   Bytes out(size);
-  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i)
+    out[i] = static_cast<std::uint8_t>((i * 7 + i / 256) & 0xFF);
   return out;
 }
 
@@ -139,9 +140,9 @@ TEST(FileWindow, FailedReadDeliversNothingAndIsRetriedInPlace) {
   EXPECT_EQ(FileGetByte(w.fi()), w.bytes[512]);
   EXPECT_EQ(FileGetByte(w.fi()), w.bytes[513]);
   const std::vector<StreamCall> expected = {
-      StreamCall::SeekCall(0, 0),          StreamCall::ReadCall(0, 512, 512),
-      StreamCall::SeekCall(0, 512),        StreamCall::ReadCall(512, 512, 512, 5),
-      StreamCall::SeekCall(0, 512),        StreamCall::ReadCall(512, 512, 512),
+      StreamCall::SeekCall(0, 0),   StreamCall::ReadCall(0, 512, 512),
+      StreamCall::SeekCall(0, 512), StreamCall::ReadCall(512, 512, 512, 5),
+      StreamCall::SeekCall(0, 512), StreamCall::ReadCall(512, 512, 512),
   };
   EXPECT_EQ(w.stream.calls(), expected) << Describe(w.stream.calls());
 }
@@ -173,11 +174,14 @@ class OverclaimingStream {
     HostIoRoutines io;
     OverclaimingStream* self;
   };
-  static OverclaimingStream& Self(HostIoRoutines* io) { return *reinterpret_cast<Block*>(io)->self; }
+  static OverclaimingStream& Self(HostIoRoutines* io) {
+    return *reinterpret_cast<Block*>(io)->self;
+  }
   static std::int32_t ReadThunk(HostIoRoutines* io, void* dst, std::uint32_t want,
                                 std::uint32_t* delivered) {
     OverclaimingStream& s = Self(io);
-    const std::size_t n = std::min<std::size_t>(want, s.bytes_.size() - std::min(s.at_, s.bytes_.size()));
+    const std::size_t n =
+        std::min<std::size_t>(want, s.bytes_.size() - std::min(s.at_, s.bytes_.size()));
     if (n > 0) std::memcpy(dst, s.bytes_.data() + s.at_, n);
     *delivered = s.claim_;
     return 0;
@@ -267,18 +271,25 @@ TEST(FileWindow, WordsAndLongsRunningOverTheEnd) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {6, 2, true, 0x15141312u},    {6, 4, true, 0xFFFF1514u},    {6, 5, true, 0xFFFFFF15u},
-      {6, 6, true, 0xFFFFFFFFu},    {6, 4, false, 0x1514u},       {6, 5, false, 0xFF15u},
+      {6, 2, true, 0x15141312u},
+      {6, 4, true, 0xFFFF1514u},
+      {6, 5, true, 0xFFFFFF15u},
+      {6, 6, true, 0xFFFFFFFFu},
+      {6, 4, false, 0x1514u},
+      {6, 5, false, 0xFF15u},
       // The two last bytes lie in a second window.
-      {514, 512, true, 0xFFFF1110u}, {514, 510, true, 0x11100F0Eu}, {513, 512, false, 0xFF10u},
+      {514, 512, true, 0xFFFF1110u},
+      {514, 510, true, 0x11100F0Eu},
+      {513, 512, false, 0xFF10u},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.size << " bytes, at " << c.position
-                                    << (c.isLong ? " long" : " word"));
+    SCOPED_TRACE(testing::Message()
+                 << c.size << " bytes, at " << c.position << (c.isLong ? " long" : " word"));
     // 0x10, 0x11, ... from the start of the file and again from 512 on, so that the bytes
     // around the window edge read ... 0E 0F | 10 11.
     Bytes bytes(c.size);
-    for (std::size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<std::uint8_t>((0x10 + i) & 0xFF);
+    for (std::size_t i = 0; i < c.size; ++i)
+      bytes[i] = static_cast<std::uint8_t>((0x10 + i) & 0xFF);
     Window w(bytes);
     if (c.size > 512) {
       ASSERT_EQ(FileGetByte(w.fi()), bytes[0]);  // the first window stands at 0
@@ -320,8 +331,8 @@ TEST(FileWindow, RelativeSeekBackFourBytes) {
     std::int32_t start;
     bool hostSeek;
   };
-  const Case cases[] = {{0, false}, {100, false}, {508, false}, {509, true}, {511, true},
-                        {512, false}};
+  const Case cases[] = {{0, false},  {100, false}, {508, false},
+                        {509, true}, {511, true},  {512, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "start " << c.start);
     Window w(Numbered(1500));
@@ -399,8 +410,8 @@ TEST(FileWindow, ThousandsOfFailingRequestsNeverDeliverAByte) {
   StreamFaults allFail;
   allFail.failReadsFrom = 1;
   allFail.failedReadDelivers = 512;
-  const Case cases[] = {{"empty file", 0, {}}, {"after 300 bytes", 300, {}},
-                        {"every read fails", 800, allFail}};
+  const Case cases[] = {
+      {"empty file", 0, {}}, {"after 300 bytes", 300, {}}, {"every read fails", 800, allFail}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Window w(Numbered(c.size), c.faults);

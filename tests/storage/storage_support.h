@@ -58,7 +58,9 @@ struct LaidOutChain {
   Bytes file;
   std::vector<std::uint32_t> positions;
 
-  std::int32_t at(std::size_t index) const { return static_cast<std::int32_t>(positions.at(index)); }
+  std::int32_t at(std::size_t index) const {
+    return static_cast<std::int32_t>(positions.at(index));
+  }
   // File position of the block's encoded data.
   std::int32_t dataAt(std::size_t index) const { return at(index) + kBlockHeaderSize; }
 };
@@ -147,9 +149,9 @@ struct ReaderSnapshot {
 
 inline ReaderSnapshot Snapshot(const BlockReader& r) {
   const BlockReaderState& s = *r.state;
-  return {r.bytesLeft,    r.bytesValid,   r.windowOffset, r.cursor,        r.filePosition,
-          r.remaining,    r.repeatCount,  r.repeatByte,   s.blockStart,    s.blockLength,
-          s.filePosition, s.remaining,    s.repeatCount,  s.repeatByte};
+  return {r.bytesLeft,    r.bytesValid,  r.windowOffset, r.cursor,     r.filePosition,
+          r.remaining,    r.repeatCount, r.repeatByte,   s.blockStart, s.blockLength,
+          s.filePosition, s.remaining,   s.repeatCount,  s.repeatByte};
 }
 
 }  // namespace jw::storage_test

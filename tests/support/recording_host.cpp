@@ -136,8 +136,7 @@ RecordingHost::RecordingHost(std::vector<std::uint8_t> document)
     : RecordingHost(std::move(document), Options{}) {}
 
 RecordingHost::RecordingHost(std::vector<std::uint8_t> document, Options options)
-    : document_(std::move(document)),
-      options_(std::move(options)) {
+    : document_(std::move(document)), options_(std::move(options)) {
   stream_ = std::make_unique<host::RecordingStream>(document_, options_.faults);
   const FilterEntries& f = Filter();
   instance_ = f.allocProc();
@@ -216,9 +215,12 @@ std::uint16_t RecordingHost::AnswerBreak(std::uint16_t kind, std::int32_t second
   if (kind == JW_BREAK_END_OF_DOCUMENT && !limitReached_) sawEnd_ = true;
   if (limitReached_) return 1;
   switch (options_.policy) {
-    case BreakPolicy::kReturnAlways: return 1;
-    case BreakPolicy::kContinueParagraphs: return kind == JW_BREAK_PARAGRAPH ? 0 : 1;
-    case BreakPolicy::kCallback: return options_.onBreak ? options_.onBreak(kind, second) : 1;
+    case BreakPolicy::kReturnAlways:
+      return 1;
+    case BreakPolicy::kContinueParagraphs:
+      return kind == JW_BREAK_PARAGRAPH ? 0 : 1;
+    case BreakPolicy::kCallback:
+      return options_.onBreak ? options_.onBreak(kind, second) : 1;
   }
   return 1;
 }

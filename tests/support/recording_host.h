@@ -52,9 +52,9 @@ struct FilterEntries {
 const FilterEntries& Filter();
 
 enum class BreakPolicy : std::uint8_t {
-  kReturnAlways,         // answer 1 to every break: each VwStreamRead delivers one paragraph
-  kContinueParagraphs,   // answer 0 to kind 1 and 1 to kind 2: one call reads the whole document
-  kCallback,             // ask the callback
+  kReturnAlways,        // answer 1 to every break: each VwStreamRead delivers one paragraph
+  kContinueParagraphs,  // answer 0 to kind 1 and 1 to kind 2: one call reads the whole document
+  kCallback,            // ask the callback
 };
 
 using Position = std::array<std::uint8_t, JW_POSITION_SIZE>;

@@ -37,7 +37,11 @@ Document Sample() {
   doc.blocks.recordsPerBlock = 4;
   doc.blocks.order = docwriter::BlockOrder::kInterleaved;
   for (int i = 0; i < 6; ++i)
-    doc.content().paragraph(i % 2 ? three : kBodyFormat).bold(i % 3 == 0).text("Paragraph text ").text(std::string(40, 'x'));
+    doc.content()
+        .paragraph(i % 2 ? three : kBodyFormat)
+        .bold(i % 3 == 0)
+        .text("Paragraph text ")
+        .text(std::string(40, 'x'));
   return doc;
 }
 
@@ -56,10 +60,22 @@ TEST(DamagedDocument, DamageTable) {
     std::function<void(Document&)> damage;
   };
   const Case cases[] = {
-      {"text block without data", [&](Document& d) { d.damage.withoutData = {{text, 4}}; }},
-      {"record block without data", [&](Document& d) { d.damage.withoutData = {{text, 3}}; }},
-      {"wrong magic in a text block", [&](Document& d) { d.damage.wrongMagic = {{text, 6}}; }},
-      {"wrong magic in the text header", [&](Document& d) { d.damage.wrongMagic = {{text, 1}}; }},
+      {"text block without data",
+       [&](Document& d) {
+         d.damage.withoutData = {{text, 4}};
+       }},
+      {"record block without data",
+       [&](Document& d) {
+         d.damage.withoutData = {{text, 3}};
+       }},
+      {"wrong magic in a text block",
+       [&](Document& d) {
+         d.damage.wrongMagic = {{text, 6}};
+       }},
+      {"wrong magic in the text header",
+       [&](Document& d) {
+         d.damage.wrongMagic = {{text, 1}};
+       }},
       {"text index outside the header", [](Document& d) { d.damage.textIndexOffset = 500; }},
       {"record index outside the header", [](Document& d) { d.damage.recordIndexOffset = 500; }},
       {"negative index offsets",
@@ -73,12 +89,21 @@ TEST(DamagedDocument, DamageTable) {
        [](Document& d) {
          for (size_t k = 0; k < 40; ++k) d.damage.recordCounts[k] = 0x7FFF;
        }},
-      {"missing formats", [](Document& d) { d.damage.missingFormats = {2, 3}; }},
+      {"missing formats",
+       [](Document& d) {
+         d.damage.missingFormats = {2, 3};
+       }},
       {"false font count", [](Document& d) { d.damage.fontCount = 300; }},
-      {"text block naming itself next", [&](Document& d) { d.damage.loop = {{{text, 4}, Loop::kToItself}}; }},
+      {"text block naming itself next",
+       [&](Document& d) {
+         d.damage.loop = {{{text, 4}, Loop::kToItself}};
+       }},
       {"record block in a two-block cycle",
-       [&](Document& d) { d.damage.loop = {{{text, 5}, Loop::kTwoBlockCycle}}; }},
-      {"last block naming the chain start", [&](Document& d) {
+       [&](Document& d) {
+         d.damage.loop = {{{text, 5}, Loop::kTwoBlockCycle}};
+       }},
+      {"last block naming the chain start",
+       [&](Document& d) {
          d.damage.loop = {{{text, 10}, Loop::kToChainStart}};
        }},
       {"truncated after the text header", [](Document& d) { d.damage.truncateAt = 600; }},
@@ -107,9 +132,14 @@ TEST(DamagedDocument, ShortAndBrokenBlockData) {
          coded.resize(coded.size() / 2);
          b.encoded = coded;
        }},
-      {"escape at the end", [](docwriter::Block& b) { b.encoded = Bytes{'a', docwriter::kRunEscape}; }},
-      {"run of 2^40 bytes", [](docwriter::Block& b) {
-         b.encoded = docwriter::encodeItems(std::vector{docwriter::RleItem::run(std::uint64_t{1} << 40, 'z')});
+      {"escape at the end",
+       [](docwriter::Block& b) {
+         b.encoded = Bytes{'a', docwriter::kRunEscape};
+       }},
+      {"run of 2^40 bytes",
+       [](docwriter::Block& b) {
+         b.encoded = docwriter::encodeItems(
+             std::vector{docwriter::RleItem::run(std::uint64_t{1} << 40, 'z')});
        }},
   };
   for (const Case& c : cases) {

@@ -30,13 +30,28 @@ Bytes GeneratedDocument(std::uint32_t seed) {
     const int pieces = 1 + pick(8);
     for (int i = 0; i < pieces; ++i) {
       switch (pick(12)) {
-        case 0: c.bold(bold = !bold); break;
-        case 1: c.italic(italic = !italic); break;
-        case 2: c.font(static_cast<std::uint16_t>(pick(2))); break;
-        case 3: c.height(static_cast<std::uint16_t>(16 + 2 * pick(10))); break;
-        case 4: c.tab(); break;
-        case 5: c.field(pick(2) ? docwriter::Field::kDate : docwriter::Field::kPageNumber); break;
-        case 6: c.text(std::string(static_cast<size_t>(100 + pick(900)), static_cast<char>('a' + pick(26)))); break;
+        case 0:
+          c.bold(bold = !bold);
+          break;
+        case 1:
+          c.italic(italic = !italic);
+          break;
+        case 2:
+          c.font(static_cast<std::uint16_t>(pick(2)));
+          break;
+        case 3:
+          c.height(static_cast<std::uint16_t>(16 + 2 * pick(10)));
+          break;
+        case 4:
+          c.tab();
+          break;
+        case 5:
+          c.field(pick(2) ? docwriter::Field::kDate : docwriter::Field::kPageNumber);
+          break;
+        case 6:
+          c.text(
+              std::string(static_cast<size_t>(100 + pick(900)), static_cast<char>('a' + pick(26))));
+          break;
         case 7: {
           // A break request inside a long run of one letter.
           c.text(std::string(static_cast<size_t>(5 + pick(50)), 'q'));
@@ -49,7 +64,9 @@ Bytes GeneratedDocument(std::uint32_t seed) {
           c.rawText(ends);
           break;
         }
-        case 9: c.superscript(pick(2) == 0); break;
+        case 9:
+          c.superscript(pick(2) == 0);
+          break;
         default: {
           std::string word;
           const int n = 1 + pick(40);
@@ -76,8 +93,8 @@ Bytes GeneratedDocument(std::uint32_t seed) {
   doc.blocks.recordsPerBlock = recordSizes[r];
   doc.blocks.order = static_cast<docwriter::BlockOrder>(pick(3));
   // The section start reads the three opening records from record block 0.
-  doc.blocks.firstRecordBlocks = pick(3) == 0 ? std::vector<std::uint16_t>{3, 0, 2, 0}
-                                              : std::vector<std::uint16_t>{3};
+  doc.blocks.firstRecordBlocks =
+      pick(3) == 0 ? std::vector<std::uint16_t>{3, 0, 2, 0} : std::vector<std::uint16_t>{3};
   return doc.serialize();
 }
 

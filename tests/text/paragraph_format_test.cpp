@@ -27,7 +27,8 @@ Lines FirstFormatReport(const Lines& body) {
 }
 
 // A document whose text is in `format` from the start.
-Bytes DocumentIn(const ParagraphFormat& format, const docwriter::PageGeometry& page = {0, 0, 0, 0}) {
+Bytes DocumentIn(const ParagraphFormat& format,
+                 const docwriter::PageGeometry& page = {0, 0, 0, 0}) {
   Document doc = BaseDocument();
   doc.page = page;
   const std::uint16_t number = AddFormat(doc, format);
@@ -47,10 +48,10 @@ TEST(ParagraphFormat, ReportsIndentsAlignmentAndSpacingInOrder) {
   f.spaceBefore = 2;
   f.spaceAfter = 1;
   f.lineSpacing = 3;
-  EXPECT_EQ(FirstFormatReport(ReadBody(DocumentIn(f))),
-            (Lines{"SOOutProperty 13 360 720 -180", "SOOutProperty 12 1 0 0",
-                   "SOOutParaSpacing 2 360 120 60", "SOOutProperty 21 0 0 0",
-                   "SOOutProperty 23 0 0 0"}));
+  EXPECT_EQ(
+      FirstFormatReport(ReadBody(DocumentIn(f))),
+      (Lines{"SOOutProperty 13 360 720 -180", "SOOutProperty 12 1 0 0",
+             "SOOutParaSpacing 2 360 120 60", "SOOutProperty 21 0 0 0", "SOOutProperty 23 0 0 0"}));
 }
 
 TEST(ParagraphFormat, AlignmentCodesMapToHostValues) {
@@ -101,10 +102,8 @@ TEST(ParagraphFormat, LeadingWordOfVersionsFromSeven) {
 
 TEST(ParagraphFormat, TabWordsGiveTypeLeaderAndPosition) {
   const std::pair<std::uint16_t, const char*> cases[] = {
-      {0x0285, "SOOutTabStop 3 46 46 320"},
-      {0x0F0A, "SOOutTabStop 2 46 95 1920"},
-      {0x0140, "SOOutTabStop 1 46 0 160"},
-      {0xFFFF, "SOOutTabStop 4 46 0 32760"},
+      {0x0285, "SOOutTabStop 3 46 46 320"}, {0x0F0A, "SOOutTabStop 2 46 95 1920"},
+      {0x0140, "SOOutTabStop 1 46 0 160"},  {0xFFFF, "SOOutTabStop 4 46 0 32760"},
       {0x000C, "SOOutTabStop 1 46 0 0"},  // leader code 3: none
   };
   for (const auto& [word, line] : cases) {
@@ -119,7 +118,8 @@ TEST(ParagraphFormat, TabCountAboveThirtyTwoMeansNoExplicitStops) {
   for (std::uint8_t count : {32, 33}) {
     SCOPED_TRACE(static_cast<int>(count));
     ParagraphFormat f;
-    for (int i = 0; i < count; ++i) f.addTab(TabType::kLeft, static_cast<std::uint16_t>(240 * (i + 1)));
+    for (int i = 0; i < count; ++i)
+      f.addTab(TabType::kLeft, static_cast<std::uint16_t>(240 * (i + 1)));
     EXPECT_EQ(TabStopsOf(DocumentIn(f)).size(), count == 32 ? 32u : 0u);
   }
 }
@@ -140,13 +140,22 @@ TEST(ParagraphFormat, ExplicitAndDefaultStops) {
     Lines expected;
   };
   const Case cases[] = {
-      {"stop not beyond the last reported is passed over", {800, 400, 1200}, {9360, 0, 0, 0}, 0,
+      {"stop not beyond the last reported is passed over",
+       {800, 400, 1200},
+       {9360, 0, 0, 0},
+       0,
        LeftStops({800, 1200})},
-      {"defaults count from the last word", {800, 400}, {2880, 720, 0, 0}, 0,
+      {"defaults count from the last word",
+       {800, 400},
+       {2880, 720, 0, 0},
+       0,
        LeftStops({800, 720, 1440, 2160})},
       {"defaults only, none at the limit", {}, {2880, 720, 0, 0}, 0, LeftStops({720, 1440, 2160})},
-      {"limit from page width, margins and right indent", {240, 480, 1200}, {6880, 720, 1440, 1440},
-       0, LeftStops({240, 480, 1200, 1440, 2160, 2880, 3600})},
+      {"limit from page width, margins and right indent",
+       {240, 480, 1200},
+       {6880, 720, 1440, 1440},
+       0,
+       LeftStops({240, 480, 1200, 1440, 2160, 2880, 3600})},
       {"right indent narrows the limit", {}, {9360, 720, 0, 0}, 7000, LeftStops({720, 1440, 2160})},
       {"interval 0", {}, {9360, 0, 0, 0}, 0, {}},
       {"limit 0", {}, {2880, 720, 0, 0}, 2880, {}},
@@ -175,12 +184,11 @@ TEST(ParagraphFormat, ChangeReportedAfterTheNextBreak) {
   ASSERT_EQ(AddFormat(doc, right), 4);
   doc.setRawStreams(WithOpening({{64, 0, 2}, {0x40, 1, 3}, {0xC5, 2, 4}, {127, 1, 4}}),
                     TextBytes("ab\rcd"));
-  const Lines expected = Concat({ReadStart(),
-                                 {"SOOutChar 97", "SOOutChar 98", "SOOutBreak 1 0",
-                                  "SOOutProperty 13 0 0 0", "SOOutProperty 12 2 0 0",
-                                  "SOOutParaSpacing 2 240 0 0", "SOOutProperty 21 0 0 0",
-                                  "SOOutProperty 23 0 0 0", "SOOutChar 99", "SOOutChar 100",
-                                  "SOOutBreak 2 0"}});
+  const Lines expected =
+      Concat({ReadStart(),
+              {"SOOutChar 97", "SOOutChar 98", "SOOutBreak 1 0", "SOOutProperty 13 0 0 0",
+               "SOOutProperty 12 2 0 0", "SOOutParaSpacing 2 240 0 0", "SOOutProperty 21 0 0 0",
+               "SOOutProperty 23 0 0 0", "SOOutChar 99", "SOOutChar 100", "SOOutBreak 2 0"}});
   EXPECT_EQ(ReadBody(doc.serialize()), expected);
 }
 

@@ -101,8 +101,8 @@ TEST(PositionRestore, FieldRunSplitBySavePoint) {
   const Position inField = host.Save();
   host.ClearTrace();
   host.ReadToEnd();
-  const Lines expected = Concat({ReadStart(), {"SOOutSpecial 9", "SOOutChar 121", "SOOutChar 122",
-                                               "SOOutBreak 2 0"}});
+  const Lines expected =
+      Concat({ReadStart(), {"SOOutSpecial 9", "SOOutChar 121", "SOOutChar 122", "SOOutBreak 2 0"}});
   ASSERT_EQ(host.trace(), expected);
   EXPECT_EQ(ReadOnFrom(host, inField), expected);
 
@@ -176,8 +176,8 @@ TEST(PositionRestore, FailingSeekAnswersMinusOne) {
   host.streamCalls().SetFaults(faults);
   Position far = p;
   // A file position the window cannot hold already, so that the restore must seek.
-  SetPositionField<std::int32_t>(far, offsetof(StreamPosition, textState) +
-                                          offsetof(BlockReaderState, filePosition), 100000);
+  SetPositionField<std::int32_t>(
+      far, offsetof(StreamPosition, textState) + offsetof(BlockReaderState, filePosition), 100000);
   EXPECT_EQ(host.Restore(far), -1);
 }
 
@@ -192,7 +192,11 @@ TEST(PositionRestore, ArbitraryPositionRecordsAreSurvived) {
   doc.blocks.firstRecordBlocks = {3};
   doc.blocks.order = docwriter::BlockOrder::kInterleaved;
   for (int i = 0; i < 8; ++i)
-    doc.content().paragraph(kBodyFormat).bold(i % 2 == 0).text("Some words ").text(std::string(60, 'r'));
+    doc.content()
+        .paragraph(kBodyFormat)
+        .bold(i % 2 == 0)
+        .text("Some words ")
+        .text(std::string(60, 'r'));
   const Bytes file = doc.serialize();
   std::mt19937 rng(99);
   for (std::uint32_t seed = 0; seed < 2000; ++seed) {
@@ -206,11 +210,14 @@ TEST(PositionRestore, ArbitraryPositionRecordsAreSurvived) {
     if (seed % 2 == 0) {
       for (std::uint8_t& b : p) b = static_cast<std::uint8_t>(rng());
     } else {
-      for (unsigned k = 0; k <= rng() % 4; ++k) p[rng() % p.size()] = static_cast<std::uint8_t>(rng());
+      for (unsigned k = 0; k <= rng() % 4; ++k)
+        p[rng() % p.size()] = static_cast<std::uint8_t>(rng());
     }
-    for (std::size_t state : {offsetof(StreamPosition, textState), offsetof(StreamPosition, recordState)}) {
+    for (std::size_t state :
+         {offsetof(StreamPosition, textState), offsetof(StreamPosition, recordState)}) {
       const std::size_t remaining = state + offsetof(BlockReaderState, remaining);
-      SetPositionField<std::int32_t>(p, remaining, PositionField<std::int32_t>(p, remaining) & 0xFFF);
+      SetPositionField<std::int32_t>(p, remaining,
+                                     PositionField<std::int32_t>(p, remaining) & 0xFFF);
     }
     host.Restore(p);
     for (int i = 0; i < 10 && !host.limitReached(); ++i) EXPECT_EQ(host.Read(), 0);

@@ -13,9 +13,11 @@ using docwriter::Document;
 const std::string kEnd = "SOOutBreak 2 0";
 
 TEST(ReadLoop, LongRunOwnsValueCharacters) {
-  const Lines body = ReadBody(RawDocument({{0, 0xAA, 300}, {16, 0, 0}}, std::string(300, 'a') + "b"));
-  EXPECT_EQ(body, Concat({ReadStart(), Repeat("SOOutChar 97", 300),
-                          {"SOOutSpecial 4", "SOOutChar 98", kEnd}}));
+  const Lines body =
+      ReadBody(RawDocument({{0, 0xAA, 300}, {16, 0, 0}}, std::string(300, 'a') + "b"));
+  EXPECT_EQ(
+      body,
+      Concat({ReadStart(), Repeat("SOOutChar 97", 300), {"SOOutSpecial 4", "SOOutChar 98", kEnd}}));
 }
 
 // A break request with an empty run ends the pass after the first character of the next run.
@@ -40,8 +42,9 @@ TEST(ReadLoop, RecordStreamEndsBeforeTheCharacterStream) {
   ASSERT_EQ(host.Section(), 0);
   host.ClearTrace();
   host.Read();
-  EXPECT_EQ(host.trace(), Concat({ReadStart(), {"SOOutChar 97", "SOOutChar 98", kEnd,
-                                                "SOOutChar 99", "SOOutChar 100", kEnd, kEnd}}));
+  EXPECT_EQ(host.trace(), Concat({ReadStart(),
+                                  {"SOOutChar 97", "SOOutChar 98", kEnd, "SOOutChar 99",
+                                   "SOOutChar 100", kEnd, kEnd}}));
   // Every later call ends at once with another break of kind 2.
   host.ClearTrace();
   host.Read();
@@ -66,21 +69,34 @@ TEST(ReadLoop, BlockLayoutsDoNotChangeTheTrace) {
       {"text blocks of 3", {3, 256, {}, {}, BlockOrder::kTextFirst}, {}},
       {"text blocks of 1, records first", {1, 256, {}, {}, BlockOrder::kRecordsFirst}, {}},
       {"one byte and one record per block, interleaved",
-       {1, 1, {}, {3}, BlockOrder::kInterleaved}, {}},
-      {"empty record blocks", {5, 256, {2, 0, 7}, {3, 0, 0, 2, 0, 1, 0}, BlockOrder::kTextFirst},
+       {1, 1, {}, {3}, BlockOrder::kInterleaved},
        {}},
-      {"record blocks shorter than their counts", {4, 2, {}, {4}, BlockOrder::kInterleaved},
+      {"empty record blocks",
+       {5, 256, {2, 0, 7}, {3, 0, 0, 2, 0, 1, 0}, BlockOrder::kTextFirst},
+       {}},
+      {"record blocks shorter than their counts",
+       {4, 2, {}, {4}, BlockOrder::kInterleaved},
        {{0, 9}, {1, 3}, {2, 0x7FFF}}},
   };
   const Records body = {{34, 4, 1}, {0, 0xAA, 6}, {16, 0, 0}, {48, 3, 7}, {1, 2, 0}, {14, 2, 0}};
-  const std::string text = "Bold" "runs o" "x\x05y" "\rz" "cd" "!";
-  const Lines expected = Concat(
-      {ReadStart(),
-       {"SOOutProperty 8 2 1 0", "SOOutChar 66", "SOOutChar 111", "SOOutChar 108", "SOOutChar 100",
-        "SOOutChar 114", "SOOutChar 117", "SOOutChar 110", "SOOutChar 115", "SOOutChar 32",
-        "SOOutChar 111", "SOOutSpecial 4", "SOOutChar 120", "SOOutSpecial 9", "SOOutChar 121",
-        "SOOutBreak 1 0", "SOOutChar 122", "SOOutChar 99", "SOOutBreak 1 0", "SOOutChar 100",
-        "SOOutChar 33", kEnd}});
+  const std::string text =
+      "Bold"
+      "runs o"
+      "x\x05y"
+      "\rz"
+      "cd"
+      "!";
+  const Lines expected = Concat({ReadStart(), {"SOOutProperty 8 2 1 0", "SOOutChar 66",
+                                               "SOOutChar 111",         "SOOutChar 108",
+                                               "SOOutChar 100",         "SOOutChar 114",
+                                               "SOOutChar 117",         "SOOutChar 110",
+                                               "SOOutChar 115",         "SOOutChar 32",
+                                               "SOOutChar 111",         "SOOutSpecial 4",
+                                               "SOOutChar 120",         "SOOutSpecial 9",
+                                               "SOOutChar 121",         "SOOutBreak 1 0",
+                                               "SOOutChar 122",         "SOOutChar 99",
+                                               "SOOutBreak 1 0",        "SOOutChar 100",
+                                               "SOOutChar 33",          kEnd}});
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
     Document doc = BaseDocument();
@@ -114,12 +130,15 @@ TEST(ReadLoop, EveryCallReportsTheFormattingInForce) {
               {"SOOutCharHeight 28", "SOOutFontById 2", "SOOutProperty 8 2 1 0",
                "SOOutProperty 8 3 1 0", "SOOutChar 79", "SOOutChar 110", "SOOutChar 101",
                "SOOutBreak 1 0"}}),
-      Concat({inForce, indentedFormat,
+      Concat({inForce,
+              indentedFormat,
               {"SOOutChar 84", "SOOutChar 119", "SOOutChar 111", "SOOutBreak 1 0"}}),
-      Concat({inForce, indentedFormat,
+      Concat({inForce,
+              indentedFormat,
               {"SOOutProperty 8 3 0 0", "SOOutChar 84", "SOOutChar 104", "SOOutChar 114",
                "SOOutChar 101", "SOOutChar 101", "SOOutBreak 1 0"}}),
-      Concat({{"SOOutCharHeight 28", "SOOutFontById 2", "SOOutProperty 8 2 1 0"}, indentedFormat,
+      Concat({{"SOOutCharHeight 28", "SOOutFontById 2", "SOOutProperty 8 2 1 0"},
+              indentedFormat,
               {kEnd}}),
   };
   for (const Lines& expected : reads) {

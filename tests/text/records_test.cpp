@@ -80,7 +80,7 @@ std::vector<RecordCase> RecordCases() {
                      Concat({{a, "SOOutBreak 1 0"}, kCentreFormat, {b, end}})});
   }
   // The types that do nothing beyond owning their run.
-  const std::pair<int, int> quiet[] = {{1, 13},  {17, 21}, {24, 25},  {27, 33},
+  const std::pair<int, int> quiet[] = {{1, 13},  {17, 21}, {24, 25}, {27, 33},
                                        {40, 40}, {43, 47}, {49, 63}, {128, 191}};
   for (auto [from, to] : quiet)
     for (int type = from; type <= to; ++type)
@@ -117,7 +117,9 @@ TEST(TextCodes, Table) {
        {{1, 3, 0}},
        "a\rb",
        {"SOOutChar 97", "SOOutBreak 1 0", "SOOutChar 98", end}},
-      {"13 under a pending break request", {{14, 2, 0}}, "\rb",
+      {"13 under a pending break request",
+       {{14, 2, 0}},
+       "\rb",
        {"SOOutBreak 1 0", "SOOutChar 98", end}},
       {"9, 10, 12 and other codes below 32 are dropped",
        {{1, 8, 0}},
@@ -132,9 +134,13 @@ TEST(TextCodes, Table) {
       {"field 7", {{48, 1, 7}}, "\x05", {"SOOutSpecial 9", end}},
       {"field 3 reports nothing", {{48, 1, 3}}, "\x05", {end}},
       {"code 5 under another type", {{1, 1, 7}}, "\x05", {end}},
-      {"code 5 twice in a field run", {{48, 3, 7}}, "\x05x\x05",
+      {"code 5 twice in a field run",
+       {{48, 3, 7}},
+       "\x05x\x05",
        {"SOOutSpecial 9", "SOOutChar 120", "SOOutSpecial 9", end}},
-      {"code 5 after the field record's run", {{48, 1, 7}, {1, 1, 0}}, "\x05\x05",
+      {"code 5 after the field record's run",
+       {{48, 1, 7}, {1, 1, 0}},
+       "\x05\x05",
        {"SOOutSpecial 9", end}},
   };
   for (const TextCodeCase& c : cases) {
@@ -157,7 +163,9 @@ TEST(Attributes, SwitchSequences) {
        {"SOOutProperty 8 2 1 0", "SOOutProperty 8 2 1 0"},
        {}},
       {"switch-off while clear is still reported", {{34, 2, 0}}, {"SOOutProperty 8 2 0 0"}, {}},
-      {"underline value 2 sets the bit", {{36, 2, 2}}, {"SOOutProperty 8 4 1 0"},
+      {"underline value 2 sets the bit",
+       {{36, 2, 2}},
+       {"SOOutProperty 8 4 1 0"},
        {"SOOutProperty 8 4 1 0"}},
       {"bold value 2 clears the bit",
        {{34, 0, 1}, {34, 2, 2}},
@@ -171,12 +179,18 @@ TEST(Attributes, SwitchSequences) {
        {{41, 0, 1}, {41, 2, 0xFFFF}},
        {"SOOutProperty 8 11 1 0", "SOOutProperty 8 11 0 0", "SOOutProperty 8 10 1 0"},
        {"SOOutProperty 8 10 1 0"}},
-      {"script off clears superscript", {{41, 0, 1}, {41, 2, 0}},
-       {"SOOutProperty 8 11 1 0", "SOOutProperty 8 11 0 0"}, {}},
-      {"script off clears subscript", {{41, 0, 2}, {41, 2, 7}},
-       {"SOOutProperty 8 10 1 0", "SOOutProperty 8 10 0 0"}, {}},
-      {"second superscript flips it off", {{41, 0, 1}, {41, 2, 1}},
-       {"SOOutProperty 8 11 1 0", "SOOutProperty 8 11 1 0"}, {}},
+      {"script off clears superscript",
+       {{41, 0, 1}, {41, 2, 0}},
+       {"SOOutProperty 8 11 1 0", "SOOutProperty 8 11 0 0"},
+       {}},
+      {"script off clears subscript",
+       {{41, 0, 2}, {41, 2, 7}},
+       {"SOOutProperty 8 10 1 0", "SOOutProperty 8 10 0 0"},
+       {}},
+      {"second superscript flips it off",
+       {{41, 0, 1}, {41, 2, 1}},
+       {"SOOutProperty 8 11 1 0", "SOOutProperty 8 11 1 0"},
+       {}},
       {"in force in the order 0x01 0x02 0x04 0x08 0x10 0x20",
        {{39, 0, 1}, {41, 0, 2}, {36, 0, 1}, {35, 0, 1}, {34, 2, 1}},
        {"SOOutProperty 8 12 1 0", "SOOutProperty 8 10 1 0", "SOOutProperty 8 4 1 0",
@@ -194,8 +208,10 @@ TEST(Attributes, SwitchSequences) {
     EXPECT_EQ(host.trace(), Concat({ReadStart(), c.firstRead, {"SOOutChar 97", "SOOutBreak 1 0"}}));
     host.ClearTrace();
     host.Read();
-    EXPECT_EQ(host.trace(), Concat({{"SOOutCharHeight 24", "SOOutFontById 0"}, c.inForceNextCall,
-                                    DefaultFormatLines(), {"SOOutChar 98", "SOOutBreak 2 0"}}));
+    EXPECT_EQ(host.trace(), Concat({{"SOOutCharHeight 24", "SOOutFontById 0"},
+                                    c.inForceNextCall,
+                                    DefaultFormatLines(),
+                                    {"SOOutChar 98", "SOOutBreak 2 0"}}));
   }
 }
 

@@ -60,28 +60,27 @@ std::string Bytes30Of0xFF() {
 
 INSTANTIATE_TEST_SUITE_P(
     Section, FontTableTest,
-    testing::Values(
-        FontCase{"NoFonts", {}, std::nullopt, {}},
-        FontCase{"CodesAndIndicesInFileOrder",
-                 {{0x22, "Times"}, {0xFF, "Courier"}, {0x00, ""}},
-                 std::nullopt,
-                 {"SOOutFontEntry 0 4130 \"Times\"", "SOOutFontEntry 1 4351 \"Courier\"",
-                  "SOOutFontEntry 2 4096 \"\""}},
-        FontCase{"ThirtyOneLettersGiveTheFirstThirty",
-                 {{0x01, k30 + "e"}},
-                 std::nullopt,
-                 {"SOOutFontEntry 0 4097 \"" + k30 + "\""}},
-        FontCase{"NameBytesPassedThrough",
-                 {{0x10, "A\"B\\C\xe9\x01"}},
-                 std::nullopt,
-                 {"SOOutFontEntry 0 4112 \"A\\\"B\\\\C\\xe9\\x01\""}},
-        // Entries past the end of the block read 0xFF for every byte.
-        FontCase{"EntriesPastTheBlockEnd",
-                 {{0x22, "Times"}},
-                 std::uint16_t{3},
-                 {"SOOutFontEntry 0 4130 \"Times\"",
-                  "SOOutFontEntry 1 4351 \"" + Bytes30Of0xFF() + "\"",
-                  "SOOutFontEntry 2 4351 \"" + Bytes30Of0xFF() + "\""}}),
+    testing::Values(FontCase{"NoFonts", {}, std::nullopt, {}},
+                    FontCase{"CodesAndIndicesInFileOrder",
+                             {{0x22, "Times"}, {0xFF, "Courier"}, {0x00, ""}},
+                             std::nullopt,
+                             {"SOOutFontEntry 0 4130 \"Times\"",
+                              "SOOutFontEntry 1 4351 \"Courier\"", "SOOutFontEntry 2 4096 \"\""}},
+                    FontCase{"ThirtyOneLettersGiveTheFirstThirty",
+                             {{0x01, k30 + "e"}},
+                             std::nullopt,
+                             {"SOOutFontEntry 0 4097 \"" + k30 + "\""}},
+                    FontCase{"NameBytesPassedThrough",
+                             {{0x10, "A\"B\\C\xe9\x01"}},
+                             std::nullopt,
+                             {"SOOutFontEntry 0 4112 \"A\\\"B\\\\C\\xe9\\x01\""}},
+                    // Entries past the end of the block read 0xFF for every byte.
+                    FontCase{"EntriesPastTheBlockEnd",
+                             {{0x22, "Times"}},
+                             std::uint16_t{3},
+                             {"SOOutFontEntry 0 4130 \"Times\"",
+                              "SOOutFontEntry 1 4351 \"" + Bytes30Of0xFF() + "\"",
+                              "SOOutFontEntry 2 4351 \"" + Bytes30Of0xFF() + "\""}}),
     [](const testing::TestParamInfo<FontCase>& info) { return info.param.name; });
 
 // Counts that leave no block to read fail the section, after the whole font table.
@@ -205,8 +204,7 @@ TEST(SectionStart, EveryVersionDeliversItsText) {
     doc.content().paragraph(kBodyFormat).text("Hello").bold(true).text("World");
     const Lines body = ReadBody(doc.serialize());
     EXPECT_EQ(CharsOf(body), "HelloWorld");
-    EXPECT_EQ(LinesStartingWith(body, "SOOutBreak"),
-              (Lines{"SOOutBreak 1 0", "SOOutBreak 2 0"}));
+    EXPECT_EQ(LinesStartingWith(body, "SOOutBreak"), (Lines{"SOOutBreak 1 0", "SOOutBreak 2 0"}));
   }
 }
 

@@ -105,9 +105,10 @@ int Run(const Options& o) {
   if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
     for (const auto& task : plan.tasks) {
       if (!task.output && !task.refused) {
-        PrintError(fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
-                               "output to a file",
-                               convert::FormatName(o.format)));
+        PrintError(
+            fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
+                        "output to a file",
+                        convert::FormatName(o.format)));
         return kExitUsage;
       }
     }
