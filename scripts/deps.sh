@@ -5,8 +5,8 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev lib
           nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils
           libxml2-dev libzip-dev unzip libreoffice-writer-nogui
           pybind11-dev python3-dev python3-pytest python3-distributed)
-# The fuzz targets build with clang and its libFuzzer runtime.
-packages+=(clang libclang-rt-14-dev)
+# The fuzz targets build with clang and its libFuzzer runtime; clang-format checks the style.
+packages+=(clang libclang-rt-14-dev clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
