@@ -10,14 +10,18 @@ cmake --build --preset fuzz -j "$(nproc)" --target document_fuzzer storage_fuzze
 mkdir -p build/fuzz/findings
 for target in document_fuzzer storage_fuzzer render_fuzzer; do
   work=$(mktemp -d)
+  log="$work/log"
   echo "fuzzing $target for $seconds s" >&2
+  status=0
   build/fuzz/bin/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -dict=fuzz/jwfilter.dict -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
-    "$work" tests/hostile/corpus 2>&1 | grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)|ERROR|SUMMARY' >&2
-  status=${PIPESTATUS[0]}
-  rm -rf "$work"
+    "$work" tests/hostile/corpus >"$log" 2>&1 || status=$?
+  grep -E '^stat::number_of_executed_units|ERROR|SUMMARY' "$log" >&2 || true
   if [ "$status" -ne 0 ]; then
-    echo "$target found a problem; see build/fuzz/findings/" >&2
+    tail -n 40 "$log" >&2
+    echo "$target found a problem (exit $status); see build/fuzz/findings/" >&2
+    rm -rf "$work"
     exit 1
   fi
+  rm -rf "$work"
 done
