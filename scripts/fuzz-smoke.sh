@@ -15,7 +15,8 @@ for target in document_fuzzer storage_fuzzer render_fuzzer; do
   status=0
   build/fuzz/bin/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -dict=fuzz/jwfilter.dict -artifact_prefix=build/fuzz/findings/ -print_final_stats=1 \
-    "$work" tests/hostile/corpus >"$log" 2>&1 || status=$?
+    "$work" tests/hostile/corpus $(ls -d fuzz/regressions/"$target" 2>/dev/null) >"$log" 2>&1 ||
+    status=$?
   grep -E '^stat::number_of_executed_units|ERROR|SUMMARY' "$log" >&2 || true
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$log" >&2

@@ -126,10 +126,17 @@ std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
 }
 
 std::int32_t SkipDecoded(FilterInstance& in, std::int32_t count, BlockReader& r) {
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  if (r.remaining > kMaxFuzzBlockRemaining) r.remaining = kMaxFuzzBlockRemaining;
+#endif
   if (!(count < r.remaining)) return -1;
   // Nothing to skip; a negative count must not be taken from a pending run, which would make
   // the block longer than its length.
   if (count <= 0) return 0;
+  if (!SpendWork(in, count)) {
+    EndBlock(r);
+    return 0;
+  }
   std::int32_t k = 0;
   auto skipRun = [&] {
     const std::int32_t take = std::min(r.repeatCount, std::min(count - k, r.remaining));
