@@ -88,7 +88,7 @@ void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
   options.title = "fuzz <&> \"title\"";
   auto renderer = jw::convert::MakeRenderer(format, out, options);
   jw::host::ConversionOptions limits;
-  limits.maxOutputCalls = 200000;
+  limits.maxOutputCalls = 20000;  // enough for every construct, few enough to stay fast
   try {
     jw::host::Conversion conversion(Filter(), stream, *renderer, limits);
     conversion.Run();
