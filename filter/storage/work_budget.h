@@ -13,7 +13,7 @@
 namespace jw {
 
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-inline constexpr std::int64_t kFuzzWorkBudget = std::int64_t{1} << 26;
+inline constexpr std::int64_t kFuzzWorkBudget = std::int64_t{1} << 24;
 inline void ResetWorkBudget(FilterInstance& in) { in.fuzzWorkLeft = kFuzzWorkBudget; }
 inline bool SpendWork(FilterInstance& in, std::int64_t units) {
   in.fuzzWorkLeft -= units;

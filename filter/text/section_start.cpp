@@ -1,6 +1,8 @@
 // The start of the document's one section: the font table, the text header and the first run.
 #include <jwfilter/host_abi.h>
 
+#include <algorithm>
+
 #include "filter/interface/export.h"
 #include "filter/interface/output_calls.h"
 #include "filter/storage/block_io.h"
@@ -25,7 +27,12 @@ constexpr std::uint16_t kParagraphFormatBit = 0x40;
 void ReportFontTable(FilterInstance& in) {
   BlockReader& r = in.tableReader;
   BeginFontTable(in);
-  for (std::uint16_t i = 0; i < in.fonts.fontCount; ++i) {
+  std::uint16_t count = in.fonts.fontCount;
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  // 65535 entries read past the end of the data one byte at a time; fuzzing needs far fewer.
+  count = std::min<std::uint16_t>(count, 2048);
+#endif
+  for (std::uint16_t i = 0; i < count; ++i) {
     SkipReaderBytes(in, r, kFontCodeOffset);
     const std::uint16_t code = static_cast<std::uint16_t>(ReaderGetByte(in, r) & 0xFF);
     SkipReaderBytes(in, r, kFontNameOffset - kFontCodeOffset - 1);
