@@ -14,6 +14,7 @@ import time
 
 SIZES_MB = (1, 8, 64)
 BATCH_DOCUMENTS = 48
+SMALL_DOCUMENTS = 1000
 
 
 def run_benchmarks(bindir, program="filter_bench"):
@@ -76,18 +77,24 @@ def main():
                 print(f"{mb:>4}MB {fmt:>6} {seconds:>8.2f} {mb / seconds:>7.1f} "
                       f"{seconds * 1000 / mb:>10.1f} {peak:>9.1f}")
 
-        batch = os.path.join(tmp, "batch")
-        os.makedirs(batch)
-        for i in range(BATCH_DOCUMENTS):
-            shutil.copy(os.path.join(tmp, "doc1.jw"), os.path.join(batch, f"{i:04d}.jw"))
-        print(f"\njwconvert -j N, {BATCH_DOCUMENTS} documents of 1 MB to HTML")
-        print(f"{'jobs':>5} {'seconds':>8} {'docs/s':>8}")
         cores = os.cpu_count() or 1
-        for jobs in sorted({1, 2, 4, cores}):
-            out = os.path.join(tmp, f"out{jobs}")
-            seconds, _ = timed([jwconvert, "-q", "-j", str(jobs), "-t", "html", "-o", out, batch])
-            print(f"{jobs:>5} {seconds:>8.2f} {BATCH_DOCUMENTS / seconds:>8.1f}")
-
+        batches = (
+            ("documents of 1 MB", os.path.join(tmp, "doc1.jw"), BATCH_DOCUMENTS),
+            ("small documents (samples/report.jw)", os.path.join("samples", "report.jw"),
+             SMALL_DOCUMENTS),
+        )
+        for label, source, count in batches:
+            batch = os.path.join(tmp, "batch-" + str(count))
+            os.makedirs(batch)
+            for i in range(count):
+                shutil.copy(source, os.path.join(batch, f"{i:04d}.jw"))
+            print(f"\njwconvert -j N, {count} {label} to HTML")
+            print(f"{'jobs':>5} {'seconds':>8} {'docs/s':>8}")
+            for jobs in sorted({1, 2, 4, 8, cores}):
+                out = os.path.join(tmp, f"out-{count}-{jobs}")
+                seconds, _ = timed([jwconvert, "-q", "-j", str(jobs), "-t", "html", "-o", out,
+                                    batch])
+                print(f"{jobs:>5} {seconds:>8.2f} {count / seconds:>8.1f}")
 
 if __name__ == "__main__":
     main()
