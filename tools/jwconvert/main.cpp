@@ -160,13 +160,14 @@ int Run(const Options& o) {
     }
     return std::nullopt;
   };
-  callbacks.work = [&](std::size_t i,
+  callbacks.outputFd = [&](std::size_t i) { return pending[i] ? pending[i]->fd() : -1; };
+  callbacks.work = [&](std::size_t i, int outputFd,
                        const std::function<void(const Outcome&)>& endNow) -> Outcome {
     const Task& task = plan.tasks[i];
     if (o.identify) return IdentifyDocument(*filter, task.input);
     ConvertRequest request;
     request.input = task.input;
-    request.outputFd = pending[i] ? pending[i]->fd() : 1;
+    request.outputFd = outputFd >= 0 ? outputFd : 1;
     if (task.output) request.outputName = task.output->string();
     request.format = o.format;
     request.codePage = o.codePage;

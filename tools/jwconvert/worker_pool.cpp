@@ -4,12 +4,14 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Running {
-  std::size_t task = 0;
+// Each answer line starts with one of these, then the outcome as JSON.
+constexpr char kAnswerAndGoOn = '+';
+constexpr char kAnswerAndEnd = '.';
+
+struct Worker {
   pid_t pid = -1;
-  int pipe = -1;
+  int socket = -1;                  // tasks go out, answer lines come back
+  std::optional<std::size_t> task;  // the task it is working on
   Clock::time_point started;
   std::optional<Clock::time_point> deadline;
-  std::string answer;
+  std::string answer;  // what has come back of the current task's answer line
   bool timedOut = false;
 };
 
@@ -46,24 +52,79 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-[[noreturn]] void RunWorker(std::size_t task, int answerFd, const WorkerCallbacks& callbacks) {
+// A task number, with the output descriptor passed along when there is one.
+bool SendTask(int socket, std::size_t task, int fd) {
+  std::uint64_t number = task;
+  iovec data{&number, sizeof number};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  if (fd >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+  }
+  for (;;) {
+    const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(sizeof number)) return true;
+    if (sent < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+// The next task, or nothing once the parent has no more.
+std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
+  std::uint64_t number = 0;
+  iovec data{&number, sizeof number};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got = 0;
+  do {
+    got = ::recvmsg(socket, &message, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof number)) return std::nullopt;
+  fd = -1;
+  for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
+    if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS)
+      std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
+  return static_cast<std::size_t>(number);
+}
+
+[[noreturn]] void RunWorker(int socket, const WorkerCallbacks& callbacks) {
   // A reader that went away shows as a write error of this document, not as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
-  const auto endNow = [answerFd](const Outcome& outcome) {
-    WriteAll(answerFd,
-             ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-    ::close(answerFd);
+  const auto answer = [socket](const Outcome& outcome, char then) {
+    WriteAll(socket,
+             then + ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                 "\n");
+  };
+  // The parent then waits for this worker to end instead of handing it another task.
+  const auto endNow = [&answer](const Outcome& outcome) {
+    answer(outcome, kAnswerAndEnd);
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
   };
-  Outcome outcome;
-  try {
-    outcome = callbacks.work(task, endNow);
-  } catch (const std::exception& e) {
-    outcome = Outcome::Failed(host::ErrorCategory::kIo, e.what());
+  int fd = -1;
+  while (const auto task = ReceiveTask(socket, fd)) {
+    Outcome outcome;
+    try {
+      outcome = callbacks.work(*task, fd, endNow);
+    } catch (const std::exception& e) {
+      outcome = Outcome::Failed(host::ErrorCategory::kIo, e.what());
+    }
+    if (fd >= 0) ::close(fd);
+    answer(outcome, kAnswerAndGoOn);
   }
-  endNow(outcome);
-  std::abort();
+  ::_exit(0);
 }
 
 Outcome Crashed(int status) {
@@ -78,20 +139,46 @@ Outcome Crashed(int status) {
                                      WIFEXITED(status) ? WEXITSTATUS(status) : -1));
 }
 
-Outcome Collect(Running& r, double timeoutSeconds) {
+int Reap(Worker& w) {
+  ::close(w.socket);
   int status = 0;
-  while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  ::close(r.pipe);
-  if (r.timedOut)
+  return status;
+}
+
+// The outcome of a worker that is gone, whatever it managed to answer before.
+Outcome Lost(Worker& w, double timeoutSeconds) {
+  const int status = Reap(w);
+  if (w.timedOut)
     return Outcome::Failed(
         host::ErrorCategory::kLimitExceeded,
         fmt::format("stopped: converting took longer than {} s (--timeout)", timeoutSeconds));
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !r.answer.empty()) {
-    const auto json = nlohmann::json::parse(r.answer, nullptr, false);
-    if (!json.is_discarded() && json.is_object()) return OutcomeFromJson(json);
-  }
   return Crashed(status);
+}
+
+std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<Worker>& pool) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(pair[0]);
+    // The other workers' sockets belong to them; holding them would keep them from seeing the
+    // parent end.
+    for (const Worker& other : pool) ::close(other.socket);
+    RunWorker(pair[1], callbacks);
+  }
+  ::close(pair[1]);
+  Worker w;
+  w.pid = pid;
+  w.socket = pair[0];
+  return w;
 }
 
 }  // namespace
@@ -99,100 +186,130 @@ Outcome Collect(Running& r, double timeoutSeconds) {
 void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
                   const WorkerCallbacks& callbacks) {
   if (jobs == 0) jobs = 1;
-  std::vector<Running> running;
+  std::vector<Worker> pool;
   std::size_t next = 0;
   const auto done = [&](std::size_t task, Outcome outcome, Clock::time_point started) {
     outcome.milliseconds =
         std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     callbacks.finish(task, outcome);
   };
+  const auto busy = [&] {
+    return std::ranges::count_if(pool, [](const Worker& w) { return w.task.has_value(); });
+  };
 
-  while (next < count || !running.empty()) {
-    while (next < count && running.size() < jobs) {
+  while (next < count || busy() > 0) {
+    // Hand out tasks to idle workers, starting workers up to `jobs`.
+    while (next < count && busy() < static_cast<std::ptrdiff_t>(jobs)) {
       const std::size_t task = next++;
       const auto started = Clock::now();
       if (auto early = callbacks.prepare(task)) {
         done(task, std::move(*early), started);
         continue;
       }
-      int fds[2];
-      if (::pipe2(fds, O_CLOEXEC) != 0) {
+      // A worker that cannot take the task has ended; a fresh one gets it.
+      bool handedOut = false;
+      for (int attempt = 0; attempt < 2 && !handedOut; ++attempt) {
+        auto idle = std::ranges::find_if(pool, [](const Worker& w) { return !w.task; });
+        if (idle == pool.end()) {
+          auto fresh = StartWorker(callbacks, pool);
+          if (!fresh) break;
+          pool.push_back(std::move(*fresh));
+          idle = pool.end() - 1;
+        }
+        if (SendTask(idle->socket, task, callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
+          Worker& w = *idle;
+          w.task = task;
+          w.started = started;
+          w.answer.clear();
+          w.timedOut = false;
+          w.deadline.reset();
+          if (timeoutSeconds > 0)
+            w.deadline = started + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(timeoutSeconds));
+          handedOut = true;
+        } else {
+          Reap(*idle);
+          pool.erase(idle);
+        }
+      }
+      if (!handedOut)
         done(task,
              Outcome::Failed(host::ErrorCategory::kIo,
                              fmt::format("cannot start a worker: {}", std::strerror(errno))),
              started);
-        continue;
-      }
-      std::fflush(nullptr);
-      const pid_t pid = ::fork();
-      if (pid < 0) {
-        const int err = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        done(task,
-             Outcome::Failed(host::ErrorCategory::kIo,
-                             fmt::format("cannot start a worker: {}", std::strerror(err))),
-             started);
-        continue;
-      }
-      if (pid == 0) {
-        ::close(fds[0]);
-        RunWorker(task, fds[1], callbacks);
-      }
-      ::close(fds[1]);
-      Running r;
-      r.task = task;
-      r.pid = pid;
-      r.pipe = fds[0];
-      r.started = started;
-      if (timeoutSeconds > 0)
-        r.deadline = started + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(timeoutSeconds));
-      running.push_back(std::move(r));
     }
-    if (running.empty()) continue;
+    if (busy() == 0) continue;
 
     // Wait for an answer, an exit or the nearest deadline.
     int waitMs = -1;
     const auto now = Clock::now();
-    for (const auto& r : running) {
-      if (!r.deadline) continue;
+    for (const auto& w : pool) {
+      if (!w.task || !w.deadline) continue;
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*r.deadline - now).count() + 1;
+          std::chrono::duration_cast<std::chrono::milliseconds>(*w.deadline - now).count() + 1;
       const int ms = left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
       waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
     }
     std::vector<pollfd> polls;
-    for (const auto& r : running) polls.push_back({r.pipe, POLLIN, 0});
+    std::vector<std::size_t> polled;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      if (!pool[i].task) continue;
+      polls.push_back({pool[i].socket, POLLIN, 0});
+      polled.push_back(i);
+    }
     const int ready = ::poll(polls.data(), polls.size(), waitMs);
     if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
 
-    std::vector<Running> still;
-    for (std::size_t i = 0; i < running.size(); ++i) {
-      Running& r = running[i];
+    std::vector<std::size_t> gone;
+    for (std::size_t k = 0; k < polls.size(); ++k) {
+      Worker& w = pool[polled[k]];
       bool ended = false;
-      if (ready > 0 && (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (ready > 0 && (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buf[4096];
-        const ssize_t n = ::read(r.pipe, buf, sizeof buf);
+        const ssize_t n = ::read(w.socket, buf, sizeof buf);
         if (n > 0)
-          r.answer.append(buf, static_cast<std::size_t>(n));
+          w.answer.append(buf, static_cast<std::size_t>(n));
         else if (n == 0 || errno != EINTR)
           ended = true;
       }
-      if (!ended && r.deadline && Clock::now() >= *r.deadline) {
-        ::kill(r.pid, SIGKILL);
-        r.timedOut = true;
+      const auto newline = w.answer.find('\n');
+      if (newline != std::string::npos) {
+        const char then = w.answer[0];
+        const auto json = nlohmann::json::parse(w.answer.substr(1, newline - 1), nullptr, false);
+        w.answer.erase(0, newline + 1);
+        if (!json.is_discarded() && json.is_object() &&
+            (then == kAnswerAndGoOn || then == kAnswerAndEnd)) {
+          const std::size_t task = *w.task;
+          w.task.reset();
+          done(task, OutcomeFromJson(json), w.started);
+          if (then == kAnswerAndEnd || ended) {
+            Reap(w);
+            w.socket = -1;
+            gone.push_back(polled[k]);
+          }
+          continue;
+        }
+        ended = true;  // a garbled answer: the worker cannot be trusted with more
+        ::kill(w.pid, SIGKILL);
+      }
+      if (!ended && w.deadline && Clock::now() >= *w.deadline) {
+        ::kill(w.pid, SIGKILL);
+        w.timedOut = true;
         ended = true;
       }
       if (ended) {
-        Outcome outcome = Collect(r, timeoutSeconds);
-        done(r.task, std::move(outcome), r.started);
-      } else {
-        still.push_back(std::move(r));
+        const std::size_t task = *w.task;
+        done(task, Lost(w, timeoutSeconds), w.started);
+        w.task.reset();
+        w.socket = -1;
+        gone.push_back(polled[k]);
       }
     }
-    running = std::move(still);
+    std::sort(gone.rbegin(), gone.rend());
+    for (const std::size_t i : gone) pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  // No more tasks: closing the sockets tells the workers to end.
+  for (Worker& w : pool) Reap(w);
 }
 
 }  // namespace jw::jwconvert

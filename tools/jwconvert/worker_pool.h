@@ -1,6 +1,9 @@
 // Runs tasks in forked worker processes, a few at a time, each under a time limit. A worker that
 // crashes, exits without an answer or overruns its time never disturbs the parent or the other
-// workers; its task is reported as failed.
+// workers; its task is reported as failed and a fresh worker takes its place.
+//
+// Workers are forked once and then take one task after another, so a batch of many small
+// documents is not held up by the parent forking a process per document.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +15,18 @@
 namespace jw::jwconvert {
 
 struct WorkerCallbacks {
-  // In the parent, before the worker starts. An outcome here ends the task without a worker.
+  // In the parent, before the task is handed to a worker. An outcome here ends the task without
+  // a worker.
   std::function<std::optional<Outcome>(std::size_t task)> prepare;
-  // In the worker process. `endNow` reports an outcome and ends the worker at once, for work
-  // that is stopped somewhere it cannot return from quickly.
-  std::function<Outcome(std::size_t task, const std::function<void(const Outcome&)>& endNow)> work;
+  // In the parent: a file descriptor the worker is to write the task's output to, or -1 for
+  // none. The worker receives its own copy of it.
+  std::function<int(std::size_t task)> outputFd;
+  // In the worker process, with its copy of the output descriptor (-1 for none). `endNow`
+  // reports an outcome and ends the worker at once, for work that is stopped somewhere it cannot
+  // return from quickly.
+  std::function<Outcome(std::size_t task, int outputFd,
+                        const std::function<void(const Outcome&)>& endNow)>
+      work;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
   std::function<void(std::size_t task, Outcome& outcome)> finish;
 };
