@@ -207,15 +207,20 @@ TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
       {{"--max-output", "1MiB", "--timeout", "600"}, "--max-output"},
       {{"--timeout", "1", "--max-output", "0"}, "--timeout"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.inStderr);
-    std::vector<std::string> args = {bomb.string(), good.string(), "-o", out.string()};
-    args.insert(args.end(), c.limits.begin(), c.limits.end());
-    const auto r = Run(args);
-    EXPECT_EQ(r.exitCode, 5) << r.err;
-    EXPECT_NE(r.err.find("bomb.jw"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
-    EXPECT_EQ(Tree(out), std::vector<std::string>{"good.txt"}) << "the other document converts";
+  // With one job the worker stopped on the bomb must be replaced for the next document.
+  for (const char* jobs : {"1", "4"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.inStderr + " with -j " + jobs);
+      fs::remove_all(out);
+      std::vector<std::string> args = {bomb.string(), good.string(), "-o",
+                                       out.string(),  "-j",          jobs};
+      args.insert(args.end(), c.limits.begin(), c.limits.end());
+      const auto r = Run(args);
+      EXPECT_EQ(r.exitCode, 5) << r.err;
+      EXPECT_NE(r.err.find("bomb.jw"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+      EXPECT_EQ(Tree(out), std::vector<std::string>{"good.txt"}) << "the other document converts";
+    }
   }
 }
 
