@@ -29,8 +29,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   CLI::App app{
       "Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to text, Markdown, HTML, RTF, DOCX, "
       "ODT or a trace of the filter's output calls.\n"
-      "Every document is converted in a worker process of its own, so a document that runs too "
-      "long, writes too much or crashes the filter never stops the others.",
+      "Documents are converted in worker processes, so a document that runs too long, writes "
+      "too much or crashes the filter only ends its worker and never stops the others.",
       "jwconvert"};
   app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION);
   app.footer(
