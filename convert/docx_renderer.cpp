@@ -363,13 +363,7 @@ void DocxRenderer::SpecialCharacter(host::Special special) {
   }
 }
 
-void DocxRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind != host::BreakKind::kParagraph) return;
-  CountParagraphBreak();
+void DocxRenderer::EndParagraph() {
   OpenParagraph();
   CloseParagraph();
 }

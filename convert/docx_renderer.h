@@ -31,10 +31,10 @@ class DocxRenderer final : public FormattedRenderer {
   void FontEntry(const host::FontInfo& font) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
 
  private:
   void DoFinish() override;
+  void EndParagraph() override;
   void OpenParagraph();
   void CloseParagraph();
   void OpenRun();  // a run in the wanted format; also opens the paragraph

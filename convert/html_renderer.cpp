@@ -146,13 +146,7 @@ void HtmlRenderer::SpecialCharacter(host::Special special) {
   }
 }
 
-void HtmlRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind != host::BreakKind::kParagraph) return;
-  CountParagraphBreak();
+void HtmlRenderer::EndParagraph() {
   if (!paragraphShown_) {
     // An empty <p> has no height; the line the document leaves empty must still show.
     Start();

@@ -32,10 +32,10 @@ class HtmlRenderer final : public FormattedRenderer {
   void FontEntry(const host::FontInfo& font) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
 
  private:
   void DoFinish() override;
+  void EndParagraph() override;
   void Start();
   void Inline(std::string_view html);
   void OpenParagraph();

@@ -148,15 +148,7 @@ void MarkdownRenderer::SpecialCharacter(host::Special special) {
   }
 }
 
-void MarkdownRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind != host::BreakKind::kParagraph) return;
-  CountParagraphBreak();
-  EndBlock();
-}
+void MarkdownRenderer::EndParagraph() { EndBlock(); }
 
 void MarkdownRenderer::DoFinish() {
   EndBlock();

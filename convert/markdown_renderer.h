@@ -32,7 +32,6 @@ class MarkdownRenderer final : public Renderer {
   void AttributeChanged(host::Attribute attribute, bool on) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
 
  private:
   // Where the next visible character falls, for the characters that start a block construct
@@ -40,6 +39,7 @@ class MarkdownRenderer final : public Renderer {
   enum class LineState { kStart, kDigits, kBody };
 
   void DoFinish() override;
+  void EndParagraph() override;
   void Whitespace(char32_t c);
   void Visible(char32_t c);
   void LineBreak();

@@ -249,13 +249,7 @@ void OdtRenderer::SpecialCharacter(host::Special special) {
   }
 }
 
-void OdtRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind != host::BreakKind::kParagraph) return;
-  CountParagraphBreak();
+void OdtRenderer::EndParagraph() {
   if (pageBreakEnded_) {  // the paragraph is written; the page break goes to the next one
     pageBreakEnded_ = false;
     return;

@@ -40,7 +40,6 @@ class OdtRenderer final : public FormattedRenderer {
   void FontEntry(const host::FontInfo& font) override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
 
  private:
   struct ParagraphStyle {
@@ -49,6 +48,7 @@ class OdtRenderer final : public FormattedRenderer {
   };
 
   void DoFinish() override;
+  void EndParagraph() override;
   void OpenParagraph();
   void CloseParagraph();
   void OpenSpan();  // the wanted character format in force; also opens the paragraph

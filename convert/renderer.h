@@ -53,8 +53,21 @@ class Renderer : public host::EventSink {
     DoFinish();
   }
 
+  // The end of the document finishes the output; a paragraph break is counted and handed to
+  // EndParagraph. The trace, which writes every break as it comes, handles breaks itself.
+  void Break(host::BreakKind kind) override {
+    if (kind == host::BreakKind::kEndOfDocument) {
+      Finish();
+      return;
+    }
+    if (kind != host::BreakKind::kParagraph) return;
+    CountParagraphBreak();
+    EndParagraph();
+  }
+
  protected:
   virtual void DoFinish() = 0;
+  virtual void EndParagraph() {}
 
   // Renderers call these from their event handlers so that every format counts alike.
   void CountCharacter() {

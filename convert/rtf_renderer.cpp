@@ -201,13 +201,7 @@ void RtfRenderer::SpecialCharacter(host::Special special) {
   }
 }
 
-void RtfRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind != host::BreakKind::kParagraph) return;
-  CountParagraphBreak();
+void RtfRenderer::EndParagraph() {
   OpenParagraph();
   rtf_.Raw("\\par\n");
   paragraphOpen_ = false;

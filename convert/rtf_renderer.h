@@ -26,13 +26,13 @@ class RtfRenderer final : public FormattedRenderer {
   void EndFontTable() override;
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
 
  private:
   enum class Header { kNone, kInFontTable, kDone };
   enum class Vertical { kNone, kSub, kSuper };
 
   void DoFinish() override;
+  void EndParagraph() override;
   void EnsureHeader();
   void OpenParagraph();
   void ApplyCharFormat();  // also opens the paragraph: called just before content

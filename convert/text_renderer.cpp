@@ -47,13 +47,7 @@ void TextRenderer::SpecialCharacter(host::Special special) {
   out_.PutUtf8(c);
 }
 
-void TextRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind != host::BreakKind::kParagraph) return;
-  CountParagraphBreak();
+void TextRenderer::EndParagraph() {
   if (lineOpen_) {
     out_.Put('\n');
   } else {

@@ -21,10 +21,10 @@ class TextRenderer final : public Renderer {
 
   void Character(std::uint8_t byte) override;
   void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
 
  private:
   void DoFinish() override;
+  void EndParagraph() override;
   void BeginContent();
 
   Output out_;
