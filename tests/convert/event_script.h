@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,14 @@ inline Script OneParagraph(std::string_view text) {
 }
 
 std::string Render(Format format, const Script& script, const RenderOptions& options = {});
+
+// One row of a renderer's case table: a script of events and what the renderer must write.
+struct RenderCase {
+  std::string name;
+  Script script;
+  std::string expected;
+  friend void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
+};
 
 // Runs a program on `input` written to a temporary file, whose path is appended to `command`.
 // Returns the program's exit status and its standard output and error.

@@ -17,17 +17,12 @@ std::string Body(const std::string& page) {
 
 std::string RenderBody(const Script& script) { return Body(Render(Format::kHtml, script)); }
 
-struct Case {
-  std::string name;
-  Script script;
-  std::string expectedBody;
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-};
+using Case = RenderCase;  // `expected` is the page body
 
 class HtmlRendering : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HtmlRendering, WritesExpectedBody) {
-  EXPECT_EQ(RenderBody(GetParam().script), GetParam().expectedBody);
+  EXPECT_EQ(RenderBody(GetParam().script), GetParam().expected);
 }
 
 std::vector<Case> HtmlCases() {

@@ -6,12 +6,7 @@
 namespace jw::convert::testing {
 namespace {
 
-struct Case {
-  std::string name;
-  Script script;
-  std::string expected;
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-};
+using Case = RenderCase;
 
 class MarkdownRendering : public ::testing::TestWithParam<Case> {};
 

@@ -10,12 +10,7 @@ namespace {
 constexpr std::string_view kDefaultHeader =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n";
 
-struct Case {
-  std::string name;
-  Script script;
-  std::string expected;
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-};
+using Case = RenderCase;
 
 class RtfRendering : public ::testing::TestWithParam<Case> {};
 

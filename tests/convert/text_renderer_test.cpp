@@ -5,12 +5,7 @@
 namespace jw::convert::testing {
 namespace {
 
-struct Case {
-  std::string name;
-  Script script;
-  std::string expected;
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-};
+using Case = RenderCase;
 
 class TextRendering : public ::testing::TestWithParam<Case> {};
 
