@@ -5,7 +5,6 @@
 
 #include "bench/bench_document.h"
 #include "docwriter/rle_encoder.h"
-#include "filter/interface/instance.h"
 #include "filter/storage/block_io.h"
 #include "host/host_stream.h"
 
@@ -57,18 +56,21 @@ const BlockFixture& Block() {
 void BM_ReaderGetByte(benchmark::State& state) {
   const BlockFixture& block = Block();
   jw::host::MemoryStream stream(block.file);
-  auto* in = static_cast<jw::FilterInstance*>(VwAllocProc());
-  in->hostStream = stream.handle();
-  jw::BindReaders(*in);
+  jw::FileWindow window{};
+  jw::BlockHeader header{};
+  jw::BlockReader reader{};
+  jw::BlockReaderState readerState{};
+  std::uint8_t decoded[jw::kTextWindowSize];
+  jw::AttachFileWindow(window, stream.handle());
+  jw::BindReader(reader, readerState, decoded, jw::kTextWindowSize);
   for (auto _ : state) {
-    jw::SetFilePosition(*in, 0);
-    jw::FindBlock(*in, 7, 1, in->textReader);
+    jw::SetFilePosition(window, 0);
+    jw::FindBlock(window, header, 7, 1, reader);
     std::uint32_t sum = 0;
-    for (int b; (b = jw::ReaderGetByte(*in, in->textReader)) >= 0;) sum += static_cast<unsigned>(b);
+    for (int b; (b = jw::ReaderGetByte(window, reader)) >= 0;) sum += static_cast<unsigned>(b);
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.decoded.size()));
-  VwFreeProc(in);
 }
 BENCHMARK(BM_ReaderGetByte)->Unit(benchmark::kMillisecond);
 

@@ -4,8 +4,8 @@
 #include <jwfilter/host_abi.h>
 
 #include <cstdlib>
+#include <memory>
 
-#include "filter/interface/instance.h"
 #include "filter/storage/block_io.h"
 #include "fuzz/fuzz_stream.h"
 
@@ -23,6 +23,19 @@ void CheckWindow(const jw::FileBuffer& fb) {
   if (fb.bytesLeft > 0 && fb.cursor + fb.bytesLeft > fb.data + fb.bytesValid) std::abort();
 }
 
+// The storage layer needs no filter instance: a window, a header and readers are all it reads
+// with.
+struct Storage {
+  jw::FileWindow window;
+  jw::BlockHeader header;
+  jw::BlockReader readers[4];
+  jw::BlockReaderState states[4];
+  std::uint8_t formatWindow[jw::kFormatWindowSize];
+  std::uint8_t tableWindow[jw::kTableWindowSize];
+  std::uint8_t textWindow[jw::kTextWindowSize];
+  std::uint8_t recordWindow[jw::kRecordWindowSize];
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,45 +45,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> file = ops.ConsumeRemainingBytes<std::uint8_t>();
 
   jw::fuzz::FuzzStream stream(file.data(), file.size());
-  auto* inst = static_cast<jw::FilterInstance*>(VwAllocProc());
-  jw::FilterInstance& in = *inst;
-  in.hostStream = &stream.handle;
-  in.fuzzWorkLeft = std::int64_t{1} << 24;
-  jw::BindReaders(in);
+  auto storage = std::make_unique<Storage>();
+  Storage& s = *storage;
+  jw::FileWindow& w = s.window;
+  jw::AttachFileWindow(w, &stream.handle);
+  std::uint8_t* windows[] = {s.formatWindow, s.tableWindow, s.textWindow, s.recordWindow};
+  const std::int16_t capacities[] = {jw::kFormatWindowSize, jw::kTableWindowSize,
+                                     jw::kTextWindowSize, jw::kRecordWindowSize};
+  for (int i = 0; i < 4; ++i) jw::BindReader(s.readers[i], s.states[i], windows[i], capacities[i]);
 
   FuzzedDataProvider steps(script.data(), script.size());
-  jw::BlockReader* readers[] = {&in.formatReader, &in.tableReader, &in.textReader,
-                                &in.recordReader};
+  jw::BlockReader* readers[] = {&s.readers[0], &s.readers[1], &s.readers[2], &s.readers[3]};
   while (steps.remaining_bytes() > 0) {
     jw::BlockReader& r = *readers[steps.ConsumeIntegralInRange<int>(0, 3)];
     switch (steps.ConsumeIntegralInRange<int>(0, 6)) {
       case 0:
-        jw::SetFilePosition(in, steps.ConsumeIntegral<std::int32_t>());
+        jw::SetFilePosition(w, steps.ConsumeIntegral<std::int32_t>());
         break;
       case 1:
-        jw::FindBlock(in, steps.ConsumeIntegralInRange<std::uint32_t>(0, 4),
+        jw::FindBlock(w, s.header, steps.ConsumeIntegralInRange<std::uint32_t>(0, 4),
                       steps.ConsumeIntegralInRange<std::uint16_t>(0, 8), r);
         break;
       case 2:
         for (int n = steps.ConsumeIntegralInRange<int>(0, 2000); n > 0; --n)
-          jw::ReaderGetByte(in, r);
+          jw::ReaderGetByte(w, r);
         break;
       case 3:
-        jw::SeekReader(in, steps.ConsumeIntegral<std::int32_t>(), steps.ConsumeBool() ? 1 : 0, r);
+        jw::SeekReader(w, steps.ConsumeIntegral<std::int32_t>(), steps.ConsumeBool() ? 1 : 0, r);
         break;
       case 4:
-        jw::SkipDecoded(in, steps.ConsumeIntegralInRange<std::int32_t>(-2, 1 << 16), r);
+        jw::SkipDecoded(w, steps.ConsumeIntegralInRange<std::int32_t>(-2, 1 << 16), r);
         break;
       case 5:
-        jw::ReaderGetLong(in, r);
+        jw::ReaderGetLong(w, r);
         break;
       case 6:
-        jw::FileGetLong(in);
+        jw::FileGetLong(w);
         break;
     }
     for (const jw::BlockReader* each : readers) CheckReader(*each);
-    CheckWindow(in.fileBuffer);
+    CheckWindow(w.buffer);
   }
-  VwFreeProc(inst);
   return 0;
 }

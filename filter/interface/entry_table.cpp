@@ -1,7 +1,7 @@
 // The routine table, the no-op routine and the small entry points that touch no document.
 #include <jwfilter/host_abi.h>
 
-#include <cstring>
+#include <cstdint>
 
 #include "filter/interface/export.h"
 
@@ -14,31 +14,48 @@ JW_EXPORT void VwSetSectionDataFunc(void) __attribute__((alias("SODummy")));
 JW_EXPORT int32_t VwDoSpecial(void) { return 0; }
 
 namespace {
+
+// Table versions from which more slots are written.
+constexpr std::uint16_t kVersionWithDoSpecial = 19;
+constexpr std::uint16_t kVersionClearing19To22 = 23;
+constexpr std::uint16_t kVersionClearing23To33 = 30;
+
 template <typename Fn>
 void* Slot(Fn f) {
   return reinterpret_cast<void*>(f);
 }
+
+void ClearSlots(void** table, int first, int last) {
+  for (int i = first; i <= last; ++i) table[i] = nullptr;
+}
+
 }  // namespace
 
 JW_EXPORT void VwGetRtns(void** table, uint16_t version) {
-  table[34] = nullptr;
-  table[35] = nullptr;
+  table[JW_SLOT_NULL_34] = nullptr;
+  table[JW_SLOT_NULL_35] = nullptr;
   if (version == 0) return;
-  table[15] = nullptr;
-  table[16] = nullptr;
-  void* const entries[] = {
-      Slot(&VwStreamOpen), Slot(&VwStreamSection), Slot(&VwStreamRead), Slot(&VwStreamTell),
-      Slot(&VwStreamSeek), Slot(&VwGetInfo),       Slot(&VwGetData),    Slot(&VwSetData),
-      Slot(&VwLocalUp),    Slot(&VwLocalDown),     Slot(&VwAllocProc),  Slot(&VwFreeProc),
-      Slot(&VwSetUser),    Slot(&VwSetSoRtn),
-  };
-  static_assert(sizeof entries / sizeof entries[0] == 14);
-  for (int i = 0; i < 14; ++i) table[i] = entries[i];
-  table[14] = Slot(&SODummy);
-  table[17] = Slot(&SODummy);
-  if (version >= 19) table[18] = Slot(&VwDoSpecial);
-  if (version >= 23)
-    for (int i = 19; i <= 22; ++i) table[i] = nullptr;
-  if (version >= 30)
-    for (int i = 23; i <= 33; ++i) table[i] = nullptr;
+  table[JW_SLOT_NULL_15] = nullptr;
+  table[JW_SLOT_NULL_16] = nullptr;
+  table[JW_SLOT_STREAM_OPEN] = Slot(&VwStreamOpen);
+  table[JW_SLOT_STREAM_SECTION] = Slot(&VwStreamSection);
+  table[JW_SLOT_STREAM_READ] = Slot(&VwStreamRead);
+  table[JW_SLOT_STREAM_TELL] = Slot(&VwStreamTell);
+  table[JW_SLOT_STREAM_SEEK] = Slot(&VwStreamSeek);
+  table[JW_SLOT_GET_INFO] = Slot(&VwGetInfo);
+  table[JW_SLOT_GET_DATA] = Slot(&VwGetData);
+  table[JW_SLOT_SET_DATA] = Slot(&VwSetData);
+  table[JW_SLOT_LOCAL_UP] = Slot(&VwLocalUp);
+  table[JW_SLOT_LOCAL_DOWN] = Slot(&VwLocalDown);
+  table[JW_SLOT_ALLOC_PROC] = Slot(&VwAllocProc);
+  table[JW_SLOT_FREE_PROC] = Slot(&VwFreeProc);
+  table[JW_SLOT_SET_USER] = Slot(&VwSetUser);
+  table[JW_SLOT_SET_SO_RTN] = Slot(&VwSetSoRtn);
+  table[JW_SLOT_DUMMY_14] = Slot(&SODummy);
+  table[JW_SLOT_DUMMY_17] = Slot(&SODummy);
+  if (version >= kVersionWithDoSpecial) table[JW_SLOT_DO_SPECIAL] = Slot(&VwDoSpecial);
+  if (version >= kVersionClearing19To22)
+    ClearSlots(table, JW_SLOT_NULL_FIRST_V23, JW_SLOT_NULL_LAST_V23);
+  if (version >= kVersionClearing23To33)
+    ClearSlots(table, JW_SLOT_NULL_FIRST_V30, JW_SLOT_NULL_LAST_V30);
 }

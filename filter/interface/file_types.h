@@ -1,4 +1,4 @@
-// The file types the filter reads.
+// The file types the filter reads, as the information queries and the open report them.
 #pragma once
 
 #include <cstdint>

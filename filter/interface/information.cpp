@@ -1,4 +1,4 @@
-// Answers to the information queries, and the table of file types the filter reads.
+// Answers to the information queries.
 #include <jwfilter/host_abi.h>
 
 #include <cstdint>
@@ -22,46 +22,46 @@ static_assert(sizeof kBuildDate == 12 && sizeof kBuildTime == 9);
 
 JW_EXPORT int32_t VwGetInfo(void* area, uint16_t id) {
   switch (id) {
-    case 1:
+    case JW_INFO_POSITION_SIZE:
       Put16(area, sizeof(jw::StreamPosition));
       break;
-    case 2:
+    case JW_INFO_ROUTINES_OFFSET:
       Put16(area, static_cast<std::uint16_t>(jw::kOutputRoutinesOffset));
       break;
-    case 3:
+    case JW_INFO_FIXED_3:
       Put16(area, 0);
       break;
-    case 4:
+    case JW_INFO_FIXED_4:
       Put16(area, 400);
       break;
-    case 5:
+    case JW_INFO_FIXED_5:
       Put16(area, 440);
       break;
-    case 6:
+    case JW_INFO_FILE_TYPE_COUNT:
       Put16(area, jw::kFileTypeCount);
       break;
-    case 7: {
+    case JW_INFO_FILE_IDS: {
       std::uint16_t ids[jw::kFileTypeCount];
       for (int i = 0; i < jw::kFileTypeCount; ++i) ids[i] = jw::kFileTypes[i].fileId;
       std::memcpy(area, ids, sizeof ids);
       break;
     }
-    case 8:
+    case JW_INFO_BUILD_DATE:
       std::memcpy(area, kBuildDate, sizeof kBuildDate);
       break;
-    case 9:
+    case JW_INFO_BUILD_TIME:
       std::memcpy(area, kBuildTime, sizeof kBuildTime);
       break;
-    case 10:
+    case JW_INFO_FIXED_10:
       Put16(area, 0);
       break;
-    case 11:
+    case JW_INFO_FIXED_11:
       Put16(area, 0);
       break;
-    case 12:
+    case JW_INFO_FIXED_12:
       Put32(area, 0x12345678u);
       break;
-    case 13:
+    case JW_INFO_FIXED_13:
       Put32(area, 0);
       break;
     default:

@@ -1,59 +1,33 @@
-// The per-document record: everything the filter knows about one open document.
+// The per-document record the host holds as an opaque pointer. Hosts rely on the offsets of the
+// routine table, the user words and the self-reference, and copy the position record at its
+// start; the reading state fills the room in front of the routine table, and the filter's own
+// bookkeeping follows the self-reference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/interface/output_routines.h"
-#include "filter/storage/block_reader.h"
-#include "filter/storage/document_fields.h"
-#include "filter/storage/file_buffer.h"
-#include "filter/storage/stream_position.h"
-#include "filter/text/control_record.h"
+#include "filter/text/reading_state.h"
 
 namespace jw {
 
 inline constexpr std::size_t kOutputRoutinesOffset = 2560;
 
 struct FilterInstance {
-  StreamPosition position;
-  FileBuffer fileBuffer;
-  void* hostStream;  // HostStream*, stored afresh by open, read and seek
-  BlockReader formatReader;
-  BlockReader tableReader;
-  BlockReader textReader;
-  BlockReader recordReader;
-  BlockReaderState formatState;
-  BlockReaderState tableState;
-  std::uint8_t formatWindow[kFormatWindowSize];
-  std::uint8_t tableWindow[kTableWindowSize];
-  std::uint8_t textWindow[kTextWindowSize];
-  std::uint8_t recordWindow[kRecordWindowSize];
-  BlockHeader blockHeader;      // the header read last
-  ControlRecord controlRecord;  // the control record read last
-  DocumentFields document;
-  TextStreamFields textStream;
-  ParagraphFormat format;  // the paragraph format loaded last
-  FontTableFields fonts;
-  // Free room up to the routine table, whose offset hosts rely on; the assertions below keep
-  // it exact whenever a component changes.
-  std::uint8_t reservedBeforeRoutines[16];
-  OutputRoutines outputRoutines;
-  std::uint64_t user1;
-  std::uint64_t user2;
+  ReadingState reading;
+  // Free room up to the routine table; sized by the reading state in front of it.
+  std::uint8_t reservedBeforeRoutines[kOutputRoutinesOffset - sizeof(ReadingState)];
+  HostOutput output;
   FilterInstance* self;  // the allocation, released by VwFreeProc
-  // Implementation state of its own, which hosts never see, follows here.
-  std::int64_t fuzzWorkLeft;      // fuzzing builds only: see filter/storage/work_budget.h
-  BlockSearchHint textHint;       // the text block the TextReader was last primed on
-  BlockSearchHint recordHint;     // the record block the RecordReader was last primed on
-  TableBookmark textIndexMark;    // the table reader after reading a text index entry
-  TableBookmark recordIndexMark;  // the table reader after reading a record index entry
+  SearchMemory search;
 };
 
-static_assert(offsetof(FilterInstance, position) == 0);
-static_assert(offsetof(FilterInstance, outputRoutines) == kOutputRoutinesOffset);
-static_assert(offsetof(FilterInstance, user1) == 3720);
-static_assert(offsetof(FilterInstance, user2) == 3728);
+static_assert(offsetof(FilterInstance, reading) == 0);
+static_assert(offsetof(ReadingState, position) == 0);
+static_assert(offsetof(FilterInstance, output) == kOutputRoutinesOffset);
+static_assert(offsetof(HostOutput, routines) == 0);
+static_assert(offsetof(FilterInstance, output) + offsetof(HostOutput, user1) == 3720);
+static_assert(offsetof(FilterInstance, output) + offsetof(HostOutput, user2) == 3728);
 static_assert(offsetof(FilterInstance, self) == 3736);
 
 // The record of VwLocalUp, held by the host as an opaque handle.
@@ -71,5 +45,7 @@ static_assert(offsetof(LocalRecord, workBuffer) == 40);
 static_assert(offsetof(LocalRecord, workBufferSize) == 48);
 
 inline FilterInstance& Instance(void* p) { return *static_cast<FilterInstance*>(p); }
+
+inline TextContext ContextOf(FilterInstance& in) { return {in.reading, in.output, in.search}; }
 
 }  // namespace jw

@@ -6,6 +6,7 @@
 
 #include "filter/interface/export.h"
 #include "filter/interface/instance.h"
+#include "filter/interface/output_routines.h"
 
 namespace {
 constexpr std::uint32_t kDefaultWorkBufferKib = 2;
@@ -28,9 +29,9 @@ JW_EXPORT void VwFreeProc(void* instance) {
 }
 
 JW_EXPORT void VwSetUser(uint64_t user1, uint64_t user2, void* instance) {
-  jw::FilterInstance& in = jw::Instance(instance);
-  in.user1 = user1;
-  in.user2 = user2;
+  jw::HostOutput& out = jw::Instance(instance).output;
+  out.user1 = user1;
+  out.user2 = user2;
 }
 
 JW_EXPORT void VwLocalUp(uint64_t hostWord, void** handleOut, void* instance) {
@@ -57,10 +58,10 @@ JW_EXPORT void VwLocalUp(uint64_t hostWord, void** handleOut, void* instance) {
   }
   *handleOut = record;
 
-  jw::FilterInstance& in = jw::Instance(instance);
+  jw::OutputRoutines& routines = jw::Instance(instance).output.routines;
   for (int id = 1; id <= JW_OUTPUT_ROUTINE_MAX_ID; ++id) {
     const int position = jw::OutputRoutinePosition(id);
-    if (position >= 0) in.outputRoutines.positions[position] = reinterpret_cast<void*>(&SODummy);
+    if (position >= 0) routines.positions[position] = reinterpret_cast<void*>(&SODummy);
   }
 }
 

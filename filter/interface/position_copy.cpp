@@ -7,9 +7,9 @@
 #include "filter/interface/instance.h"
 
 JW_EXPORT void VwGetData(void* buffer80, void* instance) {
-  std::memcpy(buffer80, &jw::Instance(instance).position, sizeof(jw::StreamPosition));
+  std::memcpy(buffer80, &jw::Instance(instance).reading.position, sizeof(jw::StreamPosition));
 }
 
 JW_EXPORT void VwSetData(const void* buffer80, void* instance) {
-  std::memcpy(&jw::Instance(instance).position, buffer80, sizeof(jw::StreamPosition));
+  std::memcpy(&jw::Instance(instance).reading.position, buffer80, sizeof(jw::StreamPosition));
 }

@@ -4,15 +4,14 @@
 
 namespace jw {
 
-int ReadBlockHeader(FilterInstance& in) {
-  BlockHeader& h = in.blockHeader;
-  h.magic = FileGetLong(in);
-  h.nextBlock = static_cast<std::int32_t>(FileGetLong(in));
-  h.streamId = FileGetLong(in);
-  h.flags = FileGetWord(in);
-  h.blockNumber = FileGetWord(in);
-  h.decodedLength = FileGetLong(in);
-  if (!SpendWork(in, kBlockHeaderSize)) return -1;
+int ReadBlockHeader(FileWindow& w, BlockHeader& h) {
+  h.magic = FileGetLong(w);
+  h.nextBlock = static_cast<std::int32_t>(FileGetLong(w));
+  h.streamId = FileGetLong(w);
+  h.flags = FileGetWord(w);
+  h.blockNumber = FileGetWord(w);
+  h.decodedLength = FileGetLong(w);
+  if (!SpendWork(w, kBlockHeaderSize)) return -1;
   return h.magic == kBlockMagic ? 1 : -1;
 }
 
@@ -20,16 +19,15 @@ namespace {
 
 // Follows the current header's next-block link; false when the chain ends, loops or the next
 // header is not a block header.
-bool StepToNextBlock(FilterInstance& in, LoopGuard& guard, std::int32_t& position) {
-  const std::int32_t next = in.blockHeader.nextBlock;
+bool StepToNextBlock(FileWindow& w, BlockHeader& h, LoopGuard& guard, std::int32_t& position) {
+  const std::int32_t next = h.nextBlock;
   if (next <= 0 || guard.Revisits(next)) return false;
   position = next;
-  SetFilePosition(in, next);
-  return ReadBlockHeader(in) == 1;
+  SetFilePosition(w, next);
+  return ReadBlockHeader(w, h) == 1;
 }
 
-void PrimeReader(FilterInstance& in, BlockReader& r) {
-  const BlockHeader& h = in.blockHeader;
+void PrimeReader(const FileWindow& w, const BlockHeader& h, BlockReader& r) {
   BlockReaderState& s = *r.state;
   r.bytesLeft = 0;
   r.bytesValid = 0;
@@ -37,7 +35,7 @@ void PrimeReader(FilterInstance& in, BlockReader& r) {
   r.repeatCount = 0;
   r.repeatByte = 0;
   if (h.flags & kBlockHasData) {
-    r.filePosition = CurrentFilePosition(in);
+    r.filePosition = CurrentFilePosition(w);
     r.remaining = static_cast<std::int32_t>(h.decodedLength);
   } else {
     // A block without data reads as empty.
@@ -51,40 +49,19 @@ void PrimeReader(FilterInstance& in, BlockReader& r) {
 
 }  // namespace
 
-std::int32_t FindBlock(FilterInstance& in, std::uint32_t streamId, std::uint16_t number,
+std::int32_t FindBlock(FileWindow& w, BlockHeader& h, std::uint32_t streamId, std::uint16_t number,
                        BlockReader& reader) {
-  std::int32_t position = CurrentFilePosition(in);
-  if (ReadBlockHeader(in) != 1) return -1;
+  std::int32_t position = CurrentFilePosition(w);
+  if (ReadBlockHeader(w, h) != 1) return -1;
   LoopGuard guard(position);
-  while (in.blockHeader.streamId != streamId)
-    if (!StepToNextBlock(in, guard, position)) return -1;
-  while (in.blockHeader.blockNumber != number) {
-    if (in.blockHeader.streamId != streamId || in.blockHeader.blockNumber > number) return -1;
-    if (!StepToNextBlock(in, guard, position)) return -1;
+  while (h.streamId != streamId)
+    if (!StepToNextBlock(w, h, guard, position)) return -1;
+  while (h.blockNumber != number) {
+    if (h.streamId != streamId || h.blockNumber > number) return -1;
+    if (!StepToNextBlock(w, h, guard, position)) return -1;
   }
-  PrimeReader(in, reader);
+  PrimeReader(w, h, reader);
   return position;
-}
-
-void BindReaders(FilterInstance& in) {
-  struct Binding {
-    BlockReader& reader;
-    BlockReaderState& state;
-    std::uint8_t* window;
-    std::int16_t capacity;
-  };
-  const Binding bindings[] = {
-      {in.formatReader, in.formatState, in.formatWindow, kFormatWindowSize},
-      {in.tableReader, in.tableState, in.tableWindow, kTableWindowSize},
-      {in.textReader, in.position.textState, in.textWindow, kTextWindowSize},
-      {in.recordReader, in.position.recordState, in.recordWindow, kRecordWindowSize},
-  };
-  for (const Binding& b : bindings) {
-    b.reader.state = &b.state;
-    b.reader.window = b.window;
-    b.reader.cursor = b.window;
-    b.reader.capacity = b.capacity;
-  }
 }
 
 }  // namespace jw

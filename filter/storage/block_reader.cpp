@@ -1,13 +1,13 @@
-// Refilling a reader's window and moving within its block.
+// Refilling a reader's window, moving within its block and rebuilding a window from a state.
 #include "filter/storage/block_io.h"
 
 namespace jw {
 
-int RefillReader(FilterInstance& in, BlockReader& r) {
+int RefillReader(FileWindow& w, BlockReader& r) {
   SaveReaderState(r);
   r.windowOffset = Add32(r.windowOffset, r.bytesValid);
-  SetFilePosition(in, r.filePosition);
-  const std::int16_t n = DecodeBlockBytes(in, r);
+  SetFilePosition(w, r.filePosition);
+  const std::int16_t n = DecodeBlockBytes(w, r);
   r.bytesValid = n;
   if (n == 0) {
     // Held at -1 so that however many requests fail, none takes a byte from an empty window.
@@ -19,8 +19,7 @@ int RefillReader(FilterInstance& in, BlockReader& r) {
   return r.window[0];
 }
 
-std::int32_t SeekReader(FilterInstance& in, std::int32_t offset, std::uint16_t mode,
-                        BlockReader& r) {
+std::int32_t SeekReader(FileWindow& w, std::int32_t offset, std::uint16_t mode, BlockReader& r) {
   std::int64_t target = offset;
   if (mode == 1) target += ReaderOffset(r);
   const std::int64_t windowEnd = static_cast<std::int64_t>(r.windowOffset) + r.bytesValid;
@@ -37,7 +36,7 @@ std::int32_t SeekReader(FilterInstance& in, std::int32_t offset, std::uint16_t m
     r.bytesLeft = 0;
     r.bytesValid = 0;
     r.windowOffset = 0;
-    SetFilePosition(in, r.filePosition);
+    SetFilePosition(w, r.filePosition);
     distance = target;
   } else if (target < windowEnd) {
     const std::int64_t into = target - r.windowOffset;
@@ -48,14 +47,33 @@ std::int32_t SeekReader(FilterInstance& in, std::int32_t offset, std::uint16_t m
     r.windowOffset = Wrap32(windowEnd);
     r.bytesLeft = 0;
     r.bytesValid = 0;
-    SetFilePosition(in, r.filePosition);
+    SetFilePosition(w, r.filePosition);
     distance = target - r.windowOffset;
   }
-  SkipDecoded(in, static_cast<std::int32_t>(distance), r);
+  SkipDecoded(w, static_cast<std::int32_t>(distance), r);
   r.windowOffset = static_cast<std::int32_t>(target);
-  r.filePosition = CurrentFilePosition(in);
+  r.filePosition = CurrentFilePosition(w);
   SaveReaderState(r);
   return 0;
+}
+
+void RebuildReaderWindow(FileWindow& w, BlockReader& r, std::int32_t offset) {
+  const BlockReaderState& s = *r.state;
+  r.filePosition = s.filePosition;
+  r.remaining = s.remaining;
+  r.repeatCount = s.repeatCount;
+  r.repeatByte = s.repeatByte;
+  r.windowOffset = Sub32(s.blockLength, s.remaining);
+  const std::int16_t n = DecodeBlockBytes(w, r);
+  r.bytesValid = n;
+  const std::int64_t into = static_cast<std::int64_t>(offset) - r.windowOffset;
+  if (into < 0 || into > n) {
+    r.bytesLeft = 0;
+    r.cursor = r.window + n;
+    return;
+  }
+  r.bytesLeft = static_cast<std::int16_t>(n - into);
+  r.cursor = r.window + into;
 }
 
 }  // namespace jw

@@ -9,13 +9,6 @@ inline constexpr std::uint32_t kBlockMagic = 0x0DF0FE5Au;
 inline constexpr std::uint16_t kBlockHasData = 0x8000;
 inline constexpr std::uint8_t kRunEscape = 0xEE;
 
-// Field offsets of a block header in the file.
-inline constexpr int kBlockMagicOffset = 0;
-inline constexpr int kBlockNextOffset = 4;
-inline constexpr int kBlockStreamIdOffset = 8;
-inline constexpr int kBlockFlagsOffset = 12;
-inline constexpr int kBlockNumberOffset = 14;
-inline constexpr int kBlockDecodedLengthOffset = 16;
 inline constexpr int kBlockHeaderSize = 20;
 
 struct BlockHeader {

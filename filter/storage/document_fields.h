@@ -19,12 +19,9 @@ inline constexpr std::int32_t kExtraAreaLengthOffset = 38;          // versions 
 inline constexpr std::int32_t kExtraAreaLengthOffsetVersion7 = 52;  // versions 7 and 8
 inline constexpr std::int32_t kExtraAreaAfterLength = 24;
 
-// Decoded offsets of the header table (block 1 of the header table stream).
-inline constexpr std::int32_t kTablePageWidthOffset = 0;
-inline constexpr std::int32_t kTableDefaultTabOffset = 4;
-inline constexpr std::int32_t kTableLeftMarginOffset = 8;
-inline constexpr std::int32_t kTableRightMarginOffset = 12;
-inline constexpr std::int32_t kTableStreamIdsOffset = 50;  // then formatStreamId, textStreamId
+// Decoded offset in the header table (block 1 of the header table stream) of the stream ids,
+// which follow the page geometry at its start: an id not read, then formatStreamId, textStreamId.
+inline constexpr std::int32_t kTableStreamIdsOffset = 50;
 
 inline constexpr int kFormatOffsetEntries = 128;
 inline constexpr std::uint16_t kNoFormatOffset = 0xFFFF;
@@ -42,35 +39,6 @@ struct DocumentFields {
   std::int32_t formatBase;  // block after format block 1; formatOffsets count from here
   std::uint16_t formatOffsets[kFormatOffsetEntries];
   std::int32_t formatFallback;  // where formats without an entry are searched from
-};
-
-// Filled by the section start from the text header (block 1 of the text stream).
-struct TextStreamFields {
-  std::int32_t textHeaderPosition;
-  std::int16_t textIndexOffset;
-  std::int16_t textBlockCount;
-  std::int16_t recordIndexOffset;
-  std::int16_t recordBlockCount;
-};
-
-// A block of the text stream that a search from the text header found. Such a search for a
-// higher block number passes through it, so starting there gives the same answer without
-// walking the blocks before it again.
-struct BlockSearchHint {
-  std::int32_t position;  // its header's file position
-  std::uint16_t number;   // its block number
-  bool valid;
-};
-
-// Where the table reader's decoder stood at a decoded offset of the text header, so that a
-// return to an index table resumes there instead of decoding the header again from its start.
-struct TableBookmark {
-  std::int32_t windowOffset;  // decoded offset the snapshot decodes from
-  std::int32_t filePosition;
-  std::int32_t remaining;
-  std::int32_t repeatCount;
-  std::uint8_t repeatByte;
-  bool valid;
 };
 
 struct FontTableFields {

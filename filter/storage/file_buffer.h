@@ -1,6 +1,8 @@
 // The 512-byte window over the host stream, through which every byte of the document is read.
 #pragma once
 
+#include <jwfilter/host_abi.h>
+
 #include <cstdint>
 
 namespace jw {
@@ -18,5 +20,15 @@ struct FileBuffer {
   std::uint8_t* cursor;  // next byte to take, data + (bytesValid - bytesLeft)
 };
 static_assert(sizeof(FileBuffer) == 528);
+
+// The window together with the stream it reads from: all that reading a byte of the document
+// needs, and all that the block readers and the open are given of the filter's state.
+struct FileWindow {
+  FileBuffer buffer;
+  HostStream* stream;  // stored afresh by open, read and seek
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  std::int64_t workLeft;  // see work_budget.h
+#endif
+};
 
 }  // namespace jw

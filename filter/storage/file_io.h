@@ -4,29 +4,44 @@
 
 #include <cstdint>
 
-#include "filter/interface/instance.h"
 #include "filter/storage/arith.h"
+#include "filter/storage/file_buffer.h"
+#include "filter/storage/work_budget.h"
 
 namespace jw {
 
-// Moves the window to file position p, reusing it when p lies inside. Returns -1 when it had
-// to call the host's Seek and that failed, else 0.
-std::int32_t SetFilePosition(FilterInstance& in, std::int32_t p);
-// Refills the used-up window from the stream; the next byte or -1.
-int FillFileBuffer(FilterInstance& in);
-// Moves relative to the current position (mode 1), to the position `offset` bytes from the end
-// (mode 2) or to an absolute position (any other mode). 0, or -1 when the host failed.
-std::int32_t SeekFile(FilterInstance& in, std::int32_t offset, std::uint16_t mode);
-
-inline int FileGetByte(FilterInstance& in) {
-  FileBuffer& fb = in.fileBuffer;
-  if (--fb.bytesLeft >= 0) return *fb.cursor++;
-  return FillFileBuffer(in);
+// Empties the window and points it at `stream`, so that the first read fills it from offset 0.
+inline void AttachFileWindow(FileWindow& w, HostStream* stream) {
+  w.stream = stream;
+  ResetWorkBudget(w);
+  w.buffer.bytesLeft = 0;
+  w.buffer.bytesValid = 0;
+  w.buffer.windowPosition = 0;
+  w.buffer.cursor = w.buffer.data;
 }
 
-inline void FileUngetByte(FilterInstance& in) {
-  ++in.fileBuffer.bytesLeft;
-  --in.fileBuffer.cursor;
+// Moves the window to file position p, reusing it when p lies inside. Returns -1 when it had
+// to call the host's Seek and that failed, else 0.
+std::int32_t SetFilePosition(FileWindow& w, std::int32_t p);
+// Refills the used-up window from the stream; the next byte or -1.
+int FillFileBuffer(FileWindow& w);
+// Moves relative to the current position (mode 1), to the position `offset` bytes from the end
+// (mode 2) or to an absolute position (any other mode). 0, or -1 when the host failed.
+std::int32_t SeekFile(FileWindow& w, std::int32_t offset, std::uint16_t mode);
+
+inline int FileGetByte(FileWindow& w) {
+  FileBuffer& fb = w.buffer;
+  if (--fb.bytesLeft >= 0) return *fb.cursor++;
+  return FillFileBuffer(w);
+}
+
+inline void FileUngetByte(FileWindow& w) {
+  ++w.buffer.bytesLeft;
+  --w.buffer.cursor;
+}
+
+inline void SkipFileBytes(FileWindow& w, int count) {
+  for (int i = 0; i < count; ++i) FileGetByte(w);
 }
 
 // Combines byte reads little-endian; a byte that could not be read (-1) reads as 0xFF in its
@@ -43,22 +58,22 @@ inline std::uint32_t CombineLong(int b0, int b1, int b2, int b3) {
   return v;
 }
 
-inline std::uint16_t FileGetWord(FilterInstance& in) {
-  const int b0 = FileGetByte(in);
-  const int b1 = FileGetByte(in);
+inline std::uint16_t FileGetWord(FileWindow& w) {
+  const int b0 = FileGetByte(w);
+  const int b1 = FileGetByte(w);
   return CombineWord(b0, b1);
 }
 
-inline std::uint32_t FileGetLong(FilterInstance& in) {
-  const int b0 = FileGetByte(in);
-  const int b1 = FileGetByte(in);
-  const int b2 = FileGetByte(in);
-  const int b3 = FileGetByte(in);
+inline std::uint32_t FileGetLong(FileWindow& w) {
+  const int b0 = FileGetByte(w);
+  const int b1 = FileGetByte(w);
+  const int b2 = FileGetByte(w);
+  const int b3 = FileGetByte(w);
   return CombineLong(b0, b1, b2, b3);
 }
 
-inline std::int32_t CurrentFilePosition(const FilterInstance& in) {
-  const FileBuffer& fb = in.fileBuffer;
+inline std::int32_t CurrentFilePosition(const FileWindow& w) {
+  const FileBuffer& fb = w.buffer;
   return Wrap32(static_cast<std::int64_t>(fb.windowPosition) + fb.bytesValid - fb.bytesLeft);
 }
 

@@ -21,7 +21,7 @@ constexpr std::int64_t kMaxRunCount = INT32_MAX;
 
 // Reads a run's count after its first count byte. A count that the data cuts off, or one that
 // does not fit 31 bits, cannot be decoded: -1 then, and the caller ends the block.
-std::int64_t ReadRunCount(FilterInstance& in, int x) {
+std::int64_t ReadRunCount(FileWindow& w, int x) {
   std::uint64_t count = 0;
   unsigned shift = 0;
   while (x & 0x80) {
@@ -32,7 +32,7 @@ std::int64_t ReadRunCount(FilterInstance& in, int x) {
       count |= group << shift;
     }
     shift += 7;
-    x = FileGetByte(in);
+    x = FileGetByte(w);
   }
   if (x != 0) {
     if (shift >= 31) return -1;
@@ -46,21 +46,21 @@ enum class Item { kLiteral, kRun, kBroken };
 
 // Reads one encoded item. A literal leaves its byte in `literal`; a run sets the reader's
 // repeatCount and repeatByte.
-Item ReadItem(FilterInstance& in, BlockReader& r, std::uint8_t& literal) {
-  const int b = FileGetByte(in);
+Item ReadItem(FileWindow& w, BlockReader& r, std::uint8_t& literal) {
+  const int b = FileGetByte(w);
   if ((b & 0xFF) != kRunEscape) {
     literal = static_cast<std::uint8_t>(b & 0xFF);
     return Item::kLiteral;
   }
-  const int x = FileGetByte(in);
+  const int x = FileGetByte(w);
   if (x == 0) {
     literal = kRunEscape;
     return Item::kLiteral;
   }
-  const std::int64_t count = ReadRunCount(in, x);
+  const std::int64_t count = ReadRunCount(w, x);
   if (count < 0) return Item::kBroken;
   r.repeatCount = static_cast<std::int32_t>(count);
-  r.repeatByte = static_cast<std::uint8_t>(FileGetByte(in) & 0xFF);
+  r.repeatByte = static_cast<std::uint8_t>(FileGetByte(w) & 0xFF);
   return Item::kRun;
 }
 
@@ -71,11 +71,11 @@ void EndBlock(BlockReader& r) {
 
 }  // namespace
 
-std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
+std::int16_t DecodeBlockBytes(FileWindow& w, BlockReader& r) {
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   if (r.remaining > kMaxFuzzBlockRemaining) r.remaining = kMaxFuzzBlockRemaining;
 #endif
-  if (!SpendWork(in, r.capacity)) EndBlock(r);
+  if (!SpendWork(w, r.capacity)) EndBlock(r);
   std::int32_t n = 0;
   const std::int32_t capacity = r.capacity;
   // Copies of the pending run, as many as the window and the block take.
@@ -89,7 +89,7 @@ std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
   };
   // Literal bytes that already sit in the file window, up to the next escape, in one copy.
   auto copyLiterals = [&] {
-    FileBuffer& fb = in.fileBuffer;
+    FileBuffer& fb = w.buffer;
     const std::int32_t k0 =
         std::min({static_cast<std::int32_t>(fb.bytesLeft), r.remaining, capacity - n});
     if (k0 <= 0) return;
@@ -108,7 +108,7 @@ std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
     copyLiterals();
     if (r.remaining <= 0 || n >= capacity) break;
     std::uint8_t literal = 0;
-    switch (ReadItem(in, r, literal)) {
+    switch (ReadItem(w, r, literal)) {
       case Item::kLiteral:
         r.window[n++] = literal;
         --r.remaining;
@@ -121,11 +121,11 @@ std::int16_t DecodeBlockBytes(FilterInstance& in, BlockReader& r) {
         break;
     }
   }
-  r.filePosition = CurrentFilePosition(in);
+  r.filePosition = CurrentFilePosition(w);
   return static_cast<std::int16_t>(n);
 }
 
-std::int32_t SkipDecoded(FilterInstance& in, std::int32_t count, BlockReader& r) {
+std::int32_t SkipDecoded(FileWindow& w, std::int32_t count, BlockReader& r) {
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   if (r.remaining > kMaxFuzzBlockRemaining) r.remaining = kMaxFuzzBlockRemaining;
 #endif
@@ -133,7 +133,7 @@ std::int32_t SkipDecoded(FilterInstance& in, std::int32_t count, BlockReader& r)
   // Nothing to skip; a negative count must not be taken from a pending run, which would make
   // the block longer than its length.
   if (count <= 0) return 0;
-  if (!SpendWork(in, count)) {
+  if (!SpendWork(w, count)) {
     EndBlock(r);
     return 0;
   }
@@ -147,7 +147,7 @@ std::int32_t SkipDecoded(FilterInstance& in, std::int32_t count, BlockReader& r)
   skipRun();
   while (k < count && r.remaining > 0) {
     std::uint8_t literal = 0;
-    switch (ReadItem(in, r, literal)) {
+    switch (ReadItem(w, r, literal)) {
       case Item::kLiteral:
         --r.remaining;
         ++k;

@@ -1,5 +1,5 @@
 // The two block sequences of the text stream, reached through the index tables of the text
-// header, and the control records of the record blocks.
+// header.
 #include "filter/storage/block_io.h"
 #include "filter/text/text_ops.h"
 
@@ -14,8 +14,7 @@ std::int32_t IndexEntryOffset(std::int16_t tableOffset, std::int16_t blockNumber
 // Moving to the other table would decode the header again from its start, or skip all of the
 // header between the two, each time; so each table keeps where the decoder stood after its
 // last entry and the seek resumes from there. The bytes read are the same either way.
-void SeekIndexEntry(FilterInstance& in, std::int32_t offset, const TableBookmark& mark) {
-  BlockReader& r = in.tableReader;
+void SeekIndexEntry(FileWindow& w, BlockReader& r, std::int32_t offset, const TableBookmark& mark) {
   const std::int64_t windowEnd = static_cast<std::int64_t>(r.windowOffset) + r.bytesValid;
   const std::int64_t blockEnd = windowEnd + r.remaining;
   // The mark helps when the target lies behind the window (a restart of the header otherwise)
@@ -30,64 +29,58 @@ void SeekIndexEntry(FilterInstance& in, std::int32_t offset, const TableBookmark
     r.bytesValid = 0;
     r.bytesLeft = 0;
   }
-  SeekReader(in, offset, 0, r);
+  SeekReader(w, offset, 0, r);
 }
 
-void MarkIndexEntry(FilterInstance& in, TableBookmark& mark) {
-  const BlockReader& r = in.tableReader;
+void MarkIndexEntry(const BlockReader& r, TableBookmark& mark) {
   const BlockReaderState& s = *r.state;
   mark = {r.windowOffset, s.filePosition, s.remaining, s.repeatCount, s.repeatByte, true};
 }
 
 // The blocks of the text stream follow each other with rising numbers, so walking the chain
 // from the text header each time would cost a walk over all earlier blocks per block.
-std::int32_t FindTextStreamBlock(FilterInstance& in, std::uint16_t number, BlockReader& reader,
+std::int32_t FindTextStreamBlock(ReadingState& s, std::uint16_t number, BlockReader& reader,
                                  BlockSearchHint& hint) {
+  const std::uint32_t stream = s.document.textStreamId;
   const bool ahead = hint.valid && number > hint.number;
-  SetFilePosition(in, ahead ? hint.position : in.textStream.textHeaderPosition);
-  const std::int32_t found = FindBlock(in, in.document.textStreamId, number, reader);
-  if (found != -1) hint = {found, number, true};
+  SetFilePosition(s.file, ahead ? hint.position : s.textStream.textHeaderPosition);
+  const std::int32_t found = FindBlock(s.file, s.blockHeader, stream, number, reader);
+  // The search takes a block of the wanted number even when a damaged header gives it another
+  // stream's id. A search from the text header stops at such a block, while one started there
+  // would walk past it; so only a block of the text stream is a place to start from.
+  if (found != -1 && s.blockHeader.streamId == stream) hint = {found, number, true};
   return found;
 }
 
 }  // namespace
 
-std::int32_t ReadControlRecord(FilterInstance& in) {
-  ControlRecord& rec = in.controlRecord;
-  if (in.position.recordsLeft <= 0) {
-    rec.type = kNoRecordLeft;
-    return 0;
-  }
-  --in.position.recordsLeft;
-  BlockReader& r = in.recordReader;
-  rec.type = static_cast<std::uint16_t>(ReaderGetByte(in, r));
-  rec.param = static_cast<std::uint8_t>(ReaderGetByte(in, r) & 0xFF);
-  const int lo = ReaderGetByte(in, r) & 0xFF;
-  const int hi = ReaderGetByte(in, r) & 0xFF;
-  rec.value = static_cast<std::uint16_t>(lo | (hi << 8));
-  return 0;
+void ForgetSearches(SearchMemory& search) {
+  search.textHint.valid = false;
+  search.recordHint.valid = false;
+  search.textIndexMark.valid = false;
+  search.recordIndexMark.valid = false;
 }
 
-std::int32_t SelectTextBlock(FilterInstance& in) {
-  const TextStreamFields& t = in.textStream;
-  BlockReader& table = in.tableReader;
-  SeekIndexEntry(in, IndexEntryOffset(t.textIndexOffset, in.position.textBlockNumber),
-                 in.textIndexMark);
-  const std::uint16_t number = ReaderGetWord(in, table);
-  MarkIndexEntry(in, in.textIndexMark);
-  return FindTextStreamBlock(in, number, in.textReader, in.textHint);
+std::int32_t SelectTextBlock(ReadingState& s, SearchMemory& search) {
+  const TextStreamFields& t = s.textStream;
+  BlockReader& table = s.tableReader;
+  SeekIndexEntry(s.file, table, IndexEntryOffset(t.textIndexOffset, s.position.textBlockNumber),
+                 search.textIndexMark);
+  const std::uint16_t number = ReaderGetWord(s.file, table);
+  MarkIndexEntry(table, search.textIndexMark);
+  return FindTextStreamBlock(s, number, s.textReader, search.textHint);
 }
 
-std::int32_t SelectRecordBlock(FilterInstance& in) {
-  const TextStreamFields& t = in.textStream;
-  BlockReader& table = in.tableReader;
-  SeekIndexEntry(in, IndexEntryOffset(t.recordIndexOffset, in.position.recordBlockNumber),
-                 in.recordIndexMark);
-  const std::uint16_t number = ReaderGetWord(in, table);
-  ReaderGetWord(in, table);
-  in.position.recordsLeft = static_cast<std::int16_t>(ReaderGetWord(in, table));
-  MarkIndexEntry(in, in.recordIndexMark);
-  return FindTextStreamBlock(in, number, in.recordReader, in.recordHint);
+std::int32_t SelectRecordBlock(ReadingState& s, SearchMemory& search) {
+  const TextStreamFields& t = s.textStream;
+  BlockReader& table = s.tableReader;
+  SeekIndexEntry(s.file, table, IndexEntryOffset(t.recordIndexOffset, s.position.recordBlockNumber),
+                 search.recordIndexMark);
+  const std::uint16_t number = ReaderGetWord(s.file, table);
+  ReaderGetWord(s.file, table);
+  s.position.recordsLeft = static_cast<std::int16_t>(ReaderGetWord(s.file, table));
+  MarkIndexEntry(table, search.recordIndexMark);
+  return FindTextStreamBlock(s, number, s.recordReader, search.recordHint);
 }
 
 }  // namespace jw

@@ -1,7 +1,6 @@
 // Paragraph formats: one block of the format stream each, numbered by block number.
 #include <jwfilter/host_abi.h>
 
-#include "filter/interface/output_calls.h"
 #include "filter/storage/block_io.h"
 #include "filter/text/text_ops.h"
 
@@ -38,41 +37,42 @@ std::int32_t FormatSearchStart(const DocumentFields& d, std::uint16_t number) {
 
 }  // namespace
 
-std::int16_t LoadParagraphFormat(FilterInstance& in) {
-  const std::uint16_t number = in.position.formatNumber;
-  const DocumentFields& d = in.document;
-  BlockReader& r = in.formatReader;
-  SetFilePosition(in, FormatSearchStart(d, number));
-  if (FindBlock(in, d.formatStreamId, number, r) == -1) {
-    SetDefaultFormat(in.format);
-    in.position.formatNumber = 0;
+std::int16_t LoadParagraphFormat(ReadingState& s) {
+  const std::uint16_t number = s.position.formatNumber;
+  const DocumentFields& d = s.document;
+  FileWindow& w = s.file;
+  BlockReader& r = s.formatReader;
+  SetFilePosition(w, FormatSearchStart(d, number));
+  if (FindBlock(w, s.blockHeader, d.formatStreamId, number, r) == -1) {
+    SetDefaultFormat(s.format);
+    s.position.formatNumber = 0;
     return 0;
   }
-  ParagraphFormat& f = in.format;
+  ParagraphFormat& f = s.format;
   f.number = number;
-  if (d.documentVersion >= kVersionWithLeadingWord) ReaderGetWord(in, r);
-  f.alignment = kCodeMapping[ReaderGetWord(in, r) & 3];
-  f.leftIndent = static_cast<std::int16_t>(ReaderGetWord(in, r));
+  if (d.documentVersion >= kVersionWithLeadingWord) ReaderGetWord(w, r);
+  f.alignment = kCodeMapping[ReaderGetWord(w, r) & 3];
+  f.leftIndent = static_cast<std::int16_t>(ReaderGetWord(w, r));
   f.firstLineIndent =
-      static_cast<std::int16_t>(static_cast<std::uint16_t>(f.leftIndent) + ReaderGetWord(in, r));
-  f.rightIndent = static_cast<std::int16_t>(ReaderGetWord(in, r));
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(f.leftIndent) + ReaderGetWord(w, r));
+  f.rightIndent = static_cast<std::int16_t>(ReaderGetWord(w, r));
   // A spacing byte the block cannot deliver is kept as -1.
-  f.spacing1 = static_cast<std::int16_t>(ReaderGetByte(in, r));
-  f.spacing2 = static_cast<std::int16_t>(ReaderGetByte(in, r));
-  f.lineSpacing = static_cast<std::int16_t>(ReaderGetByte(in, r));
-  const std::uint8_t count = static_cast<std::uint8_t>(ReaderGetByte(in, r) & 0xFF);
+  f.spacing1 = static_cast<std::int16_t>(ReaderGetByte(w, r));
+  f.spacing2 = static_cast<std::int16_t>(ReaderGetByte(w, r));
+  f.lineSpacing = static_cast<std::int16_t>(ReaderGetByte(w, r));
+  const std::uint8_t count = static_cast<std::uint8_t>(ReaderGetByte(w, r) & 0xFF);
   f.tabCount = count <= kMaxTabStops ? count : 0;
   for (int i = 0; i < f.tabCount; ++i) {
-    const int lo = ReaderGetByte(in, r) & 0xFF;
-    const int hi = ReaderGetByte(in, r) & 0xFF;
+    const int lo = ReaderGetByte(w, r) & 0xFF;
+    const int hi = ReaderGetByte(w, r) & 0xFF;
     f.tabs[i] = static_cast<std::uint16_t>(lo | (hi << 8));
   }
   return 1;
 }
 
-std::int32_t EmitTabStops(FilterInstance& in) {
-  OutProperty(in, JW_PROPERTY_TABS_BEGIN, 0, 0, 0);
-  const ParagraphFormat& f = in.format;
+std::int32_t EmitTabStops(const ReadingState& s, const HostOutput& out) {
+  OutProperty(out, JW_PROPERTY_TABS_BEGIN, 0, 0, 0);
+  const ParagraphFormat& f = s.format;
   TabStopRecord rec{};
   rec.alignChar = '.';
   std::int32_t previous = -1;
@@ -86,11 +86,11 @@ std::int32_t EmitTabStops(FilterInstance& in) {
       rec.type = kCodeMapping[word & 3];
       rec.leader = TabLeader(word);
       rec.position = position;
-      OutTabStop(in, rec);
+      OutTabStop(out, rec);
       previous = position;
     }
   }
-  const DocumentFields& d = in.document;
+  const DocumentFields& d = s.document;
   if (d.defaultTabInterval != 0) {
     rec.type = 1;
     rec.leader = 0;
@@ -100,10 +100,10 @@ std::int32_t EmitTabStops(FilterInstance& in) {
     // Default stops count from the last tab word of the list, reported or not.
     for (std::int32_t p = (last / interval + 1) * interval; p < limit; p += interval) {
       rec.position = p;
-      OutTabStop(in, rec);
+      OutTabStop(out, rec);
     }
   }
-  OutProperty(in, JW_PROPERTY_TABS_END, 0, 0, 0);
+  OutProperty(out, JW_PROPERTY_TABS_END, 0, 0, 0);
   return 0;
 }
 

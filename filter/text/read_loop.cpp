@@ -6,22 +6,23 @@
 #include <cstring>
 #include <limits>
 
-#include "filter/interface/export.h"
-#include "filter/interface/output_calls.h"
 #include "filter/storage/block_io.h"
 #include "filter/text/text_ops.h"
 
 namespace jw {
 namespace {
 
-constexpr std::uint8_t kLongRunMarker = 0xAA;
-constexpr std::uint16_t kFieldRecordType = 48;
 constexpr int kFieldTextCode = 5;
 constexpr int kParagraphEndCode = 13;
 constexpr int kFirstPrintable = 32;
 constexpr std::uint32_t kRunUntilTextEnds = 0xFFFFFFFFu;
 
-// Lives for one VwStreamRead call.
+// Values of a field record: which field or special character its text code 5 stands for.
+constexpr std::uint16_t kFieldNonBreakingHyphen = 2;
+constexpr std::uint16_t kFieldPageNumber = 4;
+constexpr std::uint16_t kFieldDate = 7;
+
+// Lives for one read call.
 struct Pass {
   bool announce = true;       // report the paragraph format at the start of the next pass
   bool pendingBreak = false;  // end the pass after the next character step
@@ -34,69 +35,69 @@ void IncrementSaturating(std::int16_t& n) {
   if (n < std::numeric_limits<std::int16_t>::max()) ++n;
 }
 
-struct AttributeSwitch {
+struct Attribute {
   std::uint8_t bit;
   std::int32_t code;
 };
-constexpr std::uint8_t kSuperscriptBit = 0x10;
-constexpr std::uint8_t kSubscriptBit = 0x20;
+constexpr Attribute kBold{0x01, JW_ATTRIBUTE_BOLD};
+constexpr Attribute kItalic{0x02, JW_ATTRIBUTE_ITALIC};
+constexpr Attribute kUnderline{0x04, JW_ATTRIBUTE_UNDERLINE};
+constexpr Attribute kStrikethrough{0x08, JW_ATTRIBUTE_STRIKETHROUGH};
+constexpr Attribute kSuperscript{0x10, JW_ATTRIBUTE_SUPERSCRIPT};
+constexpr Attribute kSubscript{0x20, JW_ATTRIBUTE_SUBSCRIPT};
 
 // In the order in which a read call reports the attributes in force.
-constexpr AttributeSwitch kAttributesInOrder[] = {
-    {0x01, JW_ATTRIBUTE_BOLD},
-    {0x02, JW_ATTRIBUTE_ITALIC},
-    {0x04, JW_ATTRIBUTE_UNDERLINE},
-    {0x08, JW_ATTRIBUTE_STRIKETHROUGH},
-    {kSuperscriptBit, JW_ATTRIBUTE_SUPERSCRIPT},
-    {kSubscriptBit, JW_ATTRIBUTE_SUBSCRIPT},
-};
+constexpr Attribute kAttributesInOrder[] = {kBold,          kItalic,      kUnderline,
+                                            kStrikethrough, kSuperscript, kSubscript};
 
-void ReportAttribute(FilterInstance& in, std::int32_t code, bool on) {
-  OutProperty(in, JW_PROPERTY_ATTRIBUTE, code, on ? 1 : 0, 0);
+void ReportAttribute(const HostOutput& out, const Attribute& a, bool on) {
+  OutProperty(out, JW_PROPERTY_ATTRIBUTE, a.code, on ? 1 : 0, 0);
 }
 
-// Types 34, 35, 36 and 39: a switching-on value flips the bit, any other value clears it; the
-// change is reported either way.
-void SwitchAttribute(FilterInstance& in, const AttributeSwitch& a, bool switchesOn) {
-  std::uint8_t& bits = in.position.attributeBits;
+// Bold, italic, underline and strike-through: a switching-on value flips the bit, any other
+// value clears it; the change is reported either way.
+void SwitchAttribute(const TextContext& c, const Attribute& a, bool switchesOn) {
+  std::uint8_t& bits = c.reading.position.attributeBits;
   if (switchesOn) {
     bits = static_cast<std::uint8_t>(bits ^ a.bit);
-    ReportAttribute(in, a.code, true);
+    ReportAttribute(c.output, a, true);
   } else {
     bits = static_cast<std::uint8_t>(bits & ~a.bit);
-    ReportAttribute(in, a.code, false);
+    ReportAttribute(c.output, a, false);
   }
 }
 
-void ClearIfSet(FilterInstance& in, std::uint8_t bit, std::int32_t code) {
-  std::uint8_t& bits = in.position.attributeBits;
-  if (bits & bit) {
-    bits = static_cast<std::uint8_t>(bits & ~bit);
-    ReportAttribute(in, code, false);
+void ClearIfSet(const TextContext& c, const Attribute& a) {
+  std::uint8_t& bits = c.reading.position.attributeBits;
+  if (bits & a.bit) {
+    bits = static_cast<std::uint8_t>(bits & ~a.bit);
+    ReportAttribute(c.output, a, false);
   }
 }
 
-// Type 41: superscript and subscript, of which at most one is on.
-void SwitchScript(FilterInstance& in, std::uint16_t value) {
-  std::uint8_t& bits = in.position.attributeBits;
+// Superscript and subscript, of which at most one is on.
+void SwitchScript(const TextContext& c, std::uint16_t value) {
+  std::uint8_t& bits = c.reading.position.attributeBits;
   if (value == 1) {
-    ClearIfSet(in, kSubscriptBit, JW_ATTRIBUTE_SUBSCRIPT);
-    bits = static_cast<std::uint8_t>(bits ^ kSuperscriptBit);
-    ReportAttribute(in, JW_ATTRIBUTE_SUPERSCRIPT, true);
+    ClearIfSet(c, kSubscript);
+    bits = static_cast<std::uint8_t>(bits ^ kSuperscript.bit);
+    ReportAttribute(c.output, kSuperscript, true);
   } else if (value == 2 || value == 0xFFFF) {
-    ClearIfSet(in, kSuperscriptBit, JW_ATTRIBUTE_SUPERSCRIPT);
-    bits = static_cast<std::uint8_t>(bits ^ kSubscriptBit);
-    ReportAttribute(in, JW_ATTRIBUTE_SUBSCRIPT, true);
+    ClearIfSet(c, kSuperscript);
+    bits = static_cast<std::uint8_t>(bits ^ kSubscript.bit);
+    ReportAttribute(c.output, kSubscript, true);
   } else {
-    ClearIfSet(in, kSuperscriptBit, JW_ATTRIBUTE_SUPERSCRIPT);
-    ClearIfSet(in, kSubscriptBit, JW_ATTRIBUTE_SUBSCRIPT);
+    ClearIfSet(c, kSuperscript);
+    ClearIfSet(c, kSubscript);
   }
 }
 
-void EndOfRecordBlock(FilterInstance& in, Pass& pass) {
-  StreamPosition& pos = in.position;
+void EndOfRecordBlock(const TextContext& c, Pass& pass) {
+  ReadingState& s = c.reading;
+  StreamPosition& pos = s.position;
   IncrementSaturating(pos.recordBlockNumber);
-  if (pos.recordBlockNumber < in.textStream.recordBlockCount && SelectRecordBlock(in) != -1) {
+  if (pos.recordBlockNumber < s.textStream.recordBlockCount &&
+      SelectRecordBlock(s, c.search) != -1) {
     pos.runCharsLeft = 0;
     return;
   }
@@ -106,69 +107,71 @@ void EndOfRecordBlock(FilterInstance& in, Pass& pass) {
   pos.runCharsLeft = kRunUntilTextEnds;
 }
 
-void RecordStep(FilterInstance& in, Pass& pass) {
-  ReadControlRecord(in);
-  const ControlRecord& rec = in.controlRecord;
-  StreamPosition& pos = in.position;
+void RecordStep(const TextContext& c, Pass& pass) {
+  ReadingState& s = c.reading;
+  const HostOutput& out = c.output;
+  ReadControlRecord(s);
+  const ControlRecord& rec = s.controlRecord;
+  StreamPosition& pos = s.position;
   pos.runCharsLeft = rec.param;
   switch (rec.type) {
     case kNoRecordLeft:
     case kRecordDataEnded:
-      EndOfRecordBlock(in, pass);
+      EndOfRecordBlock(c, pass);
       break;
-    case 0:
+    case kRecordLongRun:
       pos.runCharsLeft = rec.param == kLongRunMarker ? rec.value : 0;
       break;
-    case 14:
-    case 15:
+    case kRecordBreakRequest:
+    case kRecordBreakRequestAlt:
       pass.pendingBreak = true;
       break;
-    case 16:
-      OutSpecial(in, JW_SPECIAL_LINE_BREAK);
+    case kRecordLineBreak:
+      OutSpecial(out, JW_SPECIAL_LINE_BREAK);
       break;
-    case 22:
-      OutSpecial(in, JW_SPECIAL_OPTIONAL_HYPHEN);
+    case kRecordOptionalHyphen:
+      OutSpecial(out, JW_SPECIAL_OPTIONAL_HYPHEN);
       break;
-    case 23:
-      OutSpecial(in, JW_SPECIAL_PAGE_BREAK);
+    case kRecordPageBreak:
+      OutSpecial(out, JW_SPECIAL_PAGE_BREAK);
       break;
-    case 26:
-      OutSpecial(in, JW_SPECIAL_NONBREAKING_SPACE);
+    case kRecordNonBreakingSpace:
+      OutSpecial(out, JW_SPECIAL_NONBREAKING_SPACE);
       break;
-    case 42:
-      OutSpecial(in, JW_SPECIAL_TAB);
+    case kRecordTab:
+      OutSpecial(out, JW_SPECIAL_TAB);
       break;
-    case 34:
-      SwitchAttribute(in, kAttributesInOrder[0], rec.value == 1);
+    case kRecordBold:
+      SwitchAttribute(c, kBold, rec.value == 1);
       break;
-    case 35:
-      SwitchAttribute(in, kAttributesInOrder[1], rec.value == 1);
+    case kRecordItalic:
+      SwitchAttribute(c, kItalic, rec.value == 1);
       break;
-    case 36:
-      SwitchAttribute(in, kAttributesInOrder[2], rec.value == 1 || rec.value == 2);
+    case kRecordUnderline:
+      SwitchAttribute(c, kUnderline, rec.value == 1 || rec.value == 2);
       break;
-    case 39:
-      SwitchAttribute(in, kAttributesInOrder[3], rec.value == 1);
+    case kRecordStrikethrough:
+      SwitchAttribute(c, kStrikethrough, rec.value == 1);
       break;
-    case 37:
+    case kRecordFont:
       pos.currentFontId = rec.value;
-      OutFontById(in, rec.value);
+      OutFontById(out, rec.value);
       break;
-    case 38:
+    case kRecordCharHeight:
       pos.charHeight = static_cast<std::uint16_t>(rec.value / 5);
       if (pos.charHeight == 0) pos.charHeight = 24;
-      OutCharHeight(in, pos.charHeight);
+      OutCharHeight(out, pos.charHeight);
       break;
-    case 41:
-      SwitchScript(in, rec.value);
+    case kRecordScript:
+      SwitchScript(c, rec.value);
       break;
-    case kFieldRecordType:
+    case kRecordField:
       break;  // its run's text code 5 is the field
     default:
-      if (rec.type & 0x40) {
+      if (rec.type & kParagraphFormatBit) {
         pos.formatNumber = rec.value;
-        if (rec.value != in.format.number) {
-          LoadParagraphFormat(in);
+        if (rec.value != s.format.number) {
+          LoadParagraphFormat(s);
           pass.announce = true;
         }
       }
@@ -177,36 +180,37 @@ void RecordStep(FilterInstance& in, Pass& pass) {
 }
 
 // One byte of the current run. True when the pass ends here.
-bool CharacterStep(FilterInstance& in, Pass& pass) {
-  StreamPosition& pos = in.position;
-  int b = ReaderGetByte(in, in.textReader);
+bool CharacterStep(const TextContext& c, Pass& pass) {
+  ReadingState& s = c.reading;
+  StreamPosition& pos = s.position;
+  int b = ReaderGetByte(s.file, s.textReader);
   // The end of a text block is not a character: the step takes its byte from the next block,
   // so that where the blocks are cut never moves a break against the characters around it.
   // Every pass of the loop counts the block number up, and it saturates, so the loop ends.
   while (b < 0) {
     IncrementSaturating(pos.textBlockNumber);
-    if (pos.textBlockNumber >= in.textStream.textBlockCount || SelectTextBlock(in) == -1) {
+    if (pos.textBlockNumber >= s.textStream.textBlockCount || SelectTextBlock(s, c.search) == -1) {
       pass.breakKind = JW_BREAK_END_OF_DOCUMENT;
       return true;
     }
-    b = ReaderGetByte(in, in.textReader);
+    b = ReaderGetByte(s.file, s.textReader);
   }
   --pos.runCharsLeft;
   if (b >= kFirstPrintable) {
-    OutChar(in, static_cast<std::uint16_t>(b));
+    OutChar(c.output, static_cast<std::uint16_t>(b));
     return false;
   }
   if (b == kParagraphEndCode) return true;
-  if (b == kFieldTextCode && in.controlRecord.type == kFieldRecordType) {
-    switch (in.controlRecord.value) {
-      case 2:
-        OutSpecial(in, JW_SPECIAL_NONBREAKING_HYPHEN);
+  if (b == kFieldTextCode && s.controlRecord.type == kRecordField) {
+    switch (s.controlRecord.value) {
+      case kFieldNonBreakingHyphen:
+        OutSpecial(c.output, JW_SPECIAL_NONBREAKING_HYPHEN);
         break;
-      case 4:
-        OutSpecial(in, JW_SPECIAL_PAGE_NUMBER_FIELD);
+      case kFieldPageNumber:
+        OutSpecial(c.output, JW_SPECIAL_PAGE_NUMBER_FIELD);
         break;
-      case 7:
-        OutSpecial(in, JW_SPECIAL_DATE_FIELD);
+      case kFieldDate:
+        OutSpecial(c.output, JW_SPECIAL_DATE_FIELD);
         break;
       default:
         break;
@@ -218,11 +222,12 @@ bool CharacterStep(FilterInstance& in, Pass& pass) {
 // The common case of the character step, for as long as it lasts: printable bytes of the run
 // that are already in the text window. Kept in locals, since the host's routine could otherwise
 // be taken to change the instance under every call.
-void EmitPrintableRun(FilterInstance& in) {
-  BlockReader& r = in.textReader;
+void EmitPrintableRun(const TextContext& c) {
+  StreamPosition& pos = c.reading.position;
+  BlockReader& r = c.reading.textReader;
   // Bytes that both the run and the window still hold.
   const std::uint32_t available = std::min<std::uint32_t>(
-      in.position.runCharsLeft, r.bytesLeft > 0 ? static_cast<std::uint32_t>(r.bytesLeft) : 0);
+      pos.runCharsLeft, r.bytesLeft > 0 ? static_cast<std::uint32_t>(r.bytesLeft) : 0);
   const std::uint8_t* const cursor = r.cursor;
   std::uint32_t k = 0;
   // Eight bytes at a time while none of them is below the first printable code.
@@ -236,58 +241,58 @@ void EmitPrintableRun(FilterInstance& in) {
   }
   while (k < available && cursor[k] >= kFirstPrintable) ++k;
   if (k == 0) return;
-  if (const SOOutCharFn out = Routine<SOOutCharFn>(in, kPosOutChar)) {
-    const std::uint64_t u1 = in.user1;
-    const std::uint64_t u2 = in.user2;
+  if (const SOOutCharFn out = Routine<SOOutCharFn>(c.output, kPosOutChar)) {
+    const std::uint64_t u1 = c.output.user1;
+    const std::uint64_t u2 = c.output.user2;
 #pragma GCC unroll 4
     for (std::uint32_t i = 0; i < k; ++i) out(cursor[i], u1, u2);
   }
   r.cursor += k;
   r.bytesLeft = static_cast<std::int16_t>(r.bytesLeft - static_cast<std::int32_t>(k));
-  in.position.runCharsLeft -= k;
+  pos.runCharsLeft -= k;
 }
 
-void ReportCharacterFormatting(FilterInstance& in) {
-  OutCharHeight(in, in.position.charHeight);
-  OutFontById(in, in.position.currentFontId);
-  for (const AttributeSwitch& a : kAttributesInOrder)
-    if (in.position.attributeBits & a.bit) ReportAttribute(in, a.code, true);
+void ReportCharacterFormatting(const TextContext& c) {
+  const StreamPosition& pos = c.reading.position;
+  OutCharHeight(c.output, pos.charHeight);
+  OutFontById(c.output, pos.currentFontId);
+  for (const Attribute& a : kAttributesInOrder)
+    if (pos.attributeBits & a.bit) ReportAttribute(c.output, a, true);
 }
 
-void ReportParagraphFormat(FilterInstance& in) {
-  const ParagraphFormat& f = in.format;
-  OutProperty(in, JW_PROPERTY_INDENTS, f.leftIndent, f.rightIndent, f.firstLineIndent);
-  OutProperty(in, JW_PROPERTY_ALIGNMENT, f.alignment, 0, 0);
-  OutParaSpacing(in, static_cast<std::int32_t>(f.lineSpacing) * 120,
+void ReportParagraphFormat(const TextContext& c) {
+  const ParagraphFormat& f = c.reading.format;
+  OutProperty(c.output, JW_PROPERTY_INDENTS, f.leftIndent, f.rightIndent, f.firstLineIndent);
+  OutProperty(c.output, JW_PROPERTY_ALIGNMENT, f.alignment, 0, 0);
+  OutParaSpacing(c.output, static_cast<std::int32_t>(f.lineSpacing) * 120,
                  static_cast<std::int32_t>(f.spacing1) * 60,
                  static_cast<std::int32_t>(f.spacing2) * 60);
-  EmitTabStops(in);
+  EmitTabStops(c.reading, c.output);
 }
 
 }  // namespace
-}  // namespace jw
 
-JW_EXPORT int32_t VwStreamRead(void* stream, void* instance) {
-  using namespace jw;
-  FilterInstance& in = Instance(instance);
-  in.hostStream = stream;
-  ReportCharacterFormatting(in);
+void ReadPortion(const TextContext& c) {
+  ReportCharacterFormatting(c);
   Pass pass;
+  StreamPosition& pos = c.reading.position;
   for (;;) {
     pass.pendingBreak = false;
     if (pass.announce) {
       pass.announce = false;
-      ReportParagraphFormat(in);
+      ReportParagraphFormat(c);
     }
     for (;;) {
-      while (in.position.runCharsLeft == 0) RecordStep(in, pass);
+      while (pos.runCharsLeft == 0) RecordStep(c, pass);
       // A pending break ends the pass after one character step, so only then byte by byte.
       if (!pass.pendingBreak) {
-        EmitPrintableRun(in);
-        if (in.position.runCharsLeft == 0) continue;
+        EmitPrintableRun(c);
+        if (pos.runCharsLeft == 0) continue;
       }
-      if (CharacterStep(in, pass) || pass.pendingBreak) break;
+      if (CharacterStep(c, pass) || pass.pendingBreak) break;
     }
-    if (OutBreak(in, pass.breakKind) == 1) return 0;
+    if (OutBreak(c.output, pass.breakKind) == 1) return;
   }
 }
+
+}  // namespace jw

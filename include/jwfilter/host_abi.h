@@ -169,11 +169,20 @@ enum JwBreakKind { JW_BREAK_PARAGRAPH = 1, JW_BREAK_END_OF_DOCUMENT = 2 };
 enum JwInfoId {
   JW_INFO_POSITION_SIZE = 1,   /* u16 80 */
   JW_INFO_ROUTINES_OFFSET = 2, /* u16 2560 */
+  JW_INFO_FIXED_3 = 3,         /* u16 0 */
+  JW_INFO_FIXED_4 = 4,         /* u16 400 */
+  JW_INFO_FIXED_5 = 5,         /* u16 440 */
   JW_INFO_FILE_TYPE_COUNT = 6, /* u16 3 */
   JW_INFO_FILE_IDS = 7,        /* three u16: 0x042A, 0x042D, 0x0437 */
   JW_INFO_BUILD_DATE = 8,      /* 12 bytes: "Apr 15 2016\0" */
-  JW_INFO_BUILD_TIME = 9       /* 9 bytes: "14:21:41\0" */
+  JW_INFO_BUILD_TIME = 9,      /* 9 bytes: "14:21:41\0" */
+  JW_INFO_FIXED_10 = 10,       /* u16 0 */
+  JW_INFO_FIXED_11 = 11,       /* u16 0 */
+  JW_INFO_FIXED_12 = 12,       /* u32 0x12345678 */
+  JW_INFO_FIXED_13 = 13        /* u32 0 */
 };
+/* IDs 3 to 5 and 10 to 13 give fixed answers that mean nothing to this filter's hosts; they are
+ * there for hosts that ask every ID. Any other ID is answered with 0 and nothing written. */
 #define JW_POSITION_SIZE 80
 #define JW_INFO_AREA_MIN_SIZE 12
 
@@ -196,8 +205,16 @@ enum JwRoutineSlot {
   JW_SLOT_SET_USER = 12,
   JW_SLOT_SET_SO_RTN = 13,
   JW_SLOT_DUMMY_14 = 14,
+  JW_SLOT_NULL_15 = 15,
+  JW_SLOT_NULL_16 = 16,
   JW_SLOT_DUMMY_17 = 17,
-  JW_SLOT_DO_SPECIAL = 18 /* written from table version 19 on */
+  JW_SLOT_DO_SPECIAL = 18,     /* written from table version 19 on */
+  JW_SLOT_NULL_FIRST_V23 = 19, /* 19 to 22 set to null from table version 23 on */
+  JW_SLOT_NULL_LAST_V23 = 22,
+  JW_SLOT_NULL_FIRST_V30 = 23, /* 23 to 33 set to null from table version 30 on */
+  JW_SLOT_NULL_LAST_V30 = 33,
+  JW_SLOT_NULL_34 = 34, /* 34 and 35 set to null by every call, table version 0 too */
+  JW_SLOT_NULL_35 = 35
 };
 #define JW_ROUTINE_TABLE_SLOTS 36
 

@@ -33,12 +33,13 @@ struct Fixture {
       : chain(std::move(laid)), stream(chain.file, faults) {
     in.Attach(stream.handle());
   }
-  FilterInstance& fi() { return *in; }
+  ReadingState& fi() { return *in; }
   // Primes `r` on the block at chain index `index`, searching from that block.
   void Prime(std::size_t index, BlockReader& r) {
-    SetFilePosition(fi(), chain.at(index));
+    SetFilePosition(fi().file, chain.at(index));
     const BlockHeader wanted = HeaderAt(index);
-    ASSERT_EQ(FindBlock(fi(), wanted.streamId, wanted.blockNumber, r), chain.at(index));
+    ASSERT_EQ(FindBlock(fi().file, fi().blockHeader, wanted.streamId, wanted.blockNumber, r),
+              chain.at(index));
   }
   BlockHeader HeaderAt(std::size_t index) {
     BlockHeader h{};
@@ -51,7 +52,7 @@ struct Fixture {
   Instance in;
 };
 
-BlockReader& ReaderOfCapacity(FilterInstance& in, int capacity) {
+BlockReader& ReaderOfCapacity(ReadingState& in, int capacity) {
   switch (capacity) {
     case kFormatWindowSize:
       return in.formatReader;
@@ -143,23 +144,23 @@ TEST_P(Decode, GivesTheBlocksBytesAndKeepsItsStateAWindowBehind) {
   Fixture f(LayOut(chain));
   BlockReader& r = ReaderOfCapacity(f.fi(), capacity);
   f.Prime(0, r);
-  ExpectStateRegeneratesWindow(f.fi(), r);
+  ExpectStateRegeneratesWindow(f.fi().file, r);
 
   Bytes got;
   std::int32_t lastWindow = -1;
   for (std::size_t i = 0; i <= c.expected.size() + 2; ++i) {
-    const int b = ReaderGetByte(f.fi(), r);
+    const int b = ReaderGetByte(f.fi().file, r);
     if (b < 0) break;
     got.push_back(static_cast<std::uint8_t>(b));
     if (r.windowOffset != lastWindow) {
       lastWindow = r.windowOffset;
-      ExpectStateRegeneratesWindow(f.fi(), r);
+      ExpectStateRegeneratesWindow(f.fi().file, r);
     }
   }
   EXPECT_EQ(got, c.expected);
   // The end of the block keeps answering the end.
-  EXPECT_EQ(ReaderGetByte(f.fi(), r), -1);
-  EXPECT_EQ(ReaderGetWord(f.fi(), r), 0xFFFFu);
+  EXPECT_EQ(ReaderGetByte(f.fi().file, r), -1);
+  EXPECT_EQ(ReaderGetWord(f.fi().file, r), 0xFFFFu);
   EXPECT_EQ(r.bytesLeft, -1);
 }
 
@@ -192,8 +193,8 @@ TEST(RunLengthDecoding, RunOf600AcrossA512ByteWindow) {
     Fixture f(LayOut(chain, 1000));  // the block lies in the file's second window
     BlockReader& r = f.fi().textReader;
     f.Prime(0, r);
-    SetFilePosition(f.fi(), r.filePosition);
-    ASSERT_EQ(DecodeBlockBytes(f.fi(), r), 512);
+    SetFilePosition(f.fi().file, r.filePosition);
+    ASSERT_EQ(DecodeBlockBytes(f.fi().file, r), 512);
     for (int i = 0; i < 512; ++i) {
       ASSERT_EQ(r.window[i], 0x58);
     }
@@ -202,11 +203,11 @@ TEST(RunLengthDecoding, RunOf600AcrossA512ByteWindow) {
     EXPECT_EQ(r.filePosition, afterRun);
 
     // Move the file window away; a decode that needs no encoded byte costs no host call.
-    SetFilePosition(f.fi(), 0);
-    FileGetByte(f.fi());
-    SetFilePosition(f.fi(), r.filePosition);
+    SetFilePosition(f.fi().file, 0);
+    FileGetByte(f.fi().file);
+    SetFilePosition(f.fi().file, r.filePosition);
     f.stream.ClearCalls();
-    ASSERT_EQ(DecodeBlockBytes(f.fi(), r), c.secondCount);
+    ASSERT_EQ(DecodeBlockBytes(f.fi().file, r), c.secondCount);
     for (int i = 0; i < 88; ++i) {
       ASSERT_EQ(r.window[i], 0x58);
     }
@@ -255,9 +256,9 @@ TEST(FindBlock, SearchesAlongTheChain) {
                  << "from " << c.from << ": stream " << c.stream << " block " << c.number);
     Fixture f(SevenAndNine());
     BlockReader& r = f.fi().tableReader;
-    SetFilePosition(f.fi(), f.chain.at(c.from));
+    SetFilePosition(f.fi().file, f.chain.at(c.from));
     const ReaderSnapshot before = Snapshot(r);
-    const std::int32_t got = FindBlock(f.fi(), c.stream, c.number, r);
+    const std::int32_t got = FindBlock(f.fi().file, f.fi().blockHeader, c.stream, c.number, r);
     EXPECT_EQ(f.fi().blockHeader.streamId, c.lastStream);
     EXPECT_EQ(f.fi().blockHeader.blockNumber, c.lastNumber);
     if (c.found < 0) {
@@ -268,14 +269,14 @@ TEST(FindBlock, SearchesAlongTheChain) {
     const std::size_t index = static_cast<std::size_t>(c.found);
     ASSERT_EQ(got, f.chain.at(index));
     EXPECT_EQ(f.fi().blockHeader.magic, kBlockMagic);
-    EXPECT_EQ(CurrentFilePosition(f.fi()), f.chain.dataAt(index));
+    EXPECT_EQ(CurrentFilePosition(f.fi().file), f.chain.dataAt(index));
     EXPECT_EQ(r.state->blockStart, f.chain.dataAt(index));
     EXPECT_EQ(r.state->blockLength, 3);
     EXPECT_EQ(r.filePosition, f.chain.dataAt(index));
     EXPECT_EQ(r.remaining, 3);
     EXPECT_EQ(r.windowOffset, 0);
-    ExpectStateRegeneratesWindow(f.fi(), r);
-    EXPECT_EQ(ReadAll(f.fi(), r), (Bytes{static_cast<std::uint8_t>(index), 0xAA, 0xBB}));
+    ExpectStateRegeneratesWindow(f.fi().file, r);
+    EXPECT_EQ(ReadAll(f.fi().file, r), (Bytes{static_cast<std::uint8_t>(index), 0xAA, 0xBB}));
   }
 }
 
@@ -297,15 +298,16 @@ TEST(FindBlock, HeadersWithoutTheMagicEndTheSearch) {
     LaidOutChain laid = SevenAndNine();
     laid.file[laid.positions[c.damaged]] = 0x5B;
     Fixture f(std::move(laid));
-    SetFilePosition(f.fi(), f.chain.at(c.from));
+    SetFilePosition(f.fi().file, f.chain.at(c.from));
     const ReaderSnapshot before = Snapshot(f.fi().tableReader);
-    EXPECT_EQ(FindBlock(f.fi(), c.stream, c.number, f.fi().tableReader), -1);
+    EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, c.stream, c.number, f.fi().tableReader),
+              -1);
     EXPECT_TRUE(Snapshot(f.fi().tableReader) == before);
   }
   // Beyond the end of the file the magic reads as all bits set.
   Fixture f(SevenAndNine());
-  SetFilePosition(f.fi(), static_cast<std::int32_t>(f.chain.file.size()));
-  EXPECT_EQ(FindBlock(f.fi(), 7, 1, f.fi().tableReader), -1);
+  SetFilePosition(f.fi().file, static_cast<std::int32_t>(f.chain.file.size()));
+  EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, 7, 1, f.fi().tableReader), -1);
   EXPECT_EQ(f.fi().blockHeader.magic, 0xFFFFFFFFu);
 }
 
@@ -318,10 +320,10 @@ TEST(FindBlock, FoundBlockWithoutDataReadsAsEmpty) {
   Fixture f(LayOut(chain));
   BlockReader& r = f.fi().textReader;
   f.Prime(0, r);  // a reader holding something from before
-  ASSERT_EQ(ReaderGetByte(f.fi(), r), 1);
+  ASSERT_EQ(ReaderGetByte(f.fi().file, r), 1);
 
-  SetFilePosition(f.fi(), f.chain.at(0));
-  EXPECT_EQ(FindBlock(f.fi(), 7, 2, r), f.chain.at(1));
+  SetFilePosition(f.fi().file, f.chain.at(0));
+  EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, 7, 2, r), f.chain.at(1));
   const BlockReaderState& s = *r.state;
   EXPECT_EQ(s.blockStart, 0);
   EXPECT_EQ(s.blockLength, 0);
@@ -332,8 +334,8 @@ TEST(FindBlock, FoundBlockWithoutDataReadsAsEmpty) {
   EXPECT_EQ(r.remaining, 0);
   EXPECT_EQ(r.windowOffset, 0);
   EXPECT_EQ(r.bytesValid, 0);
-  EXPECT_EQ(ReaderGetByte(f.fi(), r), -1);
-  EXPECT_EQ(SeekReader(f.fi(), 0, 0, r), -1);
+  EXPECT_EQ(ReaderGetByte(f.fi().file, r), -1);
+  EXPECT_EQ(SeekReader(f.fi().file, 0, 0, r), -1);
 }
 
 // Next-block positions that loop must not keep the search going: it answers -1 after a number
@@ -368,9 +370,10 @@ TEST(FindBlock, LoopsInTheChainAnswerMinusOne) {
     StreamFaults oneByte;
     oneByte.maxBytesPerRead = 1;
     Fixture f(LayOut(chain), oneByte);
-    SetFilePosition(f.fi(), f.chain.at(c.from));
+    SetFilePosition(f.fi().file, f.chain.at(c.from));
     const ReaderSnapshot before = Snapshot(f.fi().formatReader);
-    EXPECT_EQ(FindBlock(f.fi(), c.stream, c.number, f.fi().formatReader), -1);
+    EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, c.stream, c.number, f.fi().formatReader),
+              -1);
     EXPECT_TRUE(Snapshot(f.fi().formatReader) == before);
     // Each Read delivers one byte: a few dozen headers of 20 bytes at most.
     EXPECT_LT(f.stream.readsSoFar(), 40u * kBlockHeaderSize);
@@ -384,11 +387,12 @@ TEST(FindBlock, LongChainWithoutLoopIsWalkedToItsEnd) {
     chain.add(docwriter::dataBlock(n % 3 == 0 ? 8 : 7, n, {1}));
   chain.add(docwriter::dataBlock(9, 1, {0x42}));
   Fixture f(LayOut(chain));
-  SetFilePosition(f.fi(), f.chain.at(0));
-  EXPECT_EQ(FindBlock(f.fi(), 9, 1, f.fi().textReader), f.chain.at(3000));
-  EXPECT_EQ(ReaderGetByte(f.fi(), f.fi().textReader), 0x42);
-  SetFilePosition(f.fi(), f.chain.at(0));
-  EXPECT_EQ(FindBlock(f.fi(), 8, 2999, f.fi().textReader), -1);  // blocks of 7 and 8 alternate
+  SetFilePosition(f.fi().file, f.chain.at(0));
+  EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, 9, 1, f.fi().textReader), f.chain.at(3000));
+  EXPECT_EQ(ReaderGetByte(f.fi().file, f.fi().textReader), 0x42);
+  SetFilePosition(f.fi().file, f.chain.at(0));
+  EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, 8, 2999, f.fi().textReader),
+            -1);  // blocks of 7 and 8 alternate
 }
 
 // ---- Moving within a block --------------------------------------------------------------------
@@ -417,15 +421,15 @@ TEST(BlockReader, StateRegeneratesEveryWindowOfAWalk) {
     const Bytes data = MixedData();
     for (std::size_t i = 0; i < data.size(); ++i) {
       const std::int32_t window = r.windowOffset;
-      ASSERT_EQ(ReaderGetByte(f.fi(), r), data[i]) << "byte " << i;
-      if (r.windowOffset != window || i == 0) ExpectStateRegeneratesWindow(f.fi(), r);
+      ASSERT_EQ(ReaderGetByte(f.fi().file, r), data[i]) << "byte " << i;
+      if (r.windowOffset != window || i == 0) ExpectStateRegeneratesWindow(f.fi().file, r);
       // Another reader using the file window in between must not matter.
       if (i % 333 == 0) {
-        SetFilePosition(f.fi(), 0);
-        FileGetByte(f.fi());
+        SetFilePosition(f.fi().file, 0);
+        FileGetByte(f.fi().file);
       }
     }
-    EXPECT_EQ(ReaderGetByte(f.fi(), r), -1);
+    EXPECT_EQ(ReaderGetByte(f.fi().file, r), -1);
   }
 }
 
@@ -465,15 +469,15 @@ TEST(BlockReader, SeekReaderTargets) {
       BlockReader& r = ReaderOfCapacity(f.fi(), capacity);
       f.Prime(0, r);
       for (int i = 0; i < c.readFirst; ++i) {
-        ASSERT_EQ(ReaderGetByte(f.fi(), r), data[i]);
+        ASSERT_EQ(ReaderGetByte(f.fi().file, r), data[i]);
       }
       if (c.readFirst == 1500) {
-        ASSERT_EQ(ReaderGetByte(f.fi(), r), -1);
+        ASSERT_EQ(ReaderGetByte(f.fi().file, r), -1);
       }
       const ReaderSnapshot before = Snapshot(r);
       const bool insideWindow =
           c.result == 0 && c.next >= r.windowOffset && c.next < r.windowOffset + r.bytesValid;
-      EXPECT_EQ(SeekReader(f.fi(), c.offset, c.mode, r), c.result);
+      EXPECT_EQ(SeekReader(f.fi().file, c.offset, c.mode, r), c.result);
       if (c.result != 0) {
         EXPECT_TRUE(Snapshot(r) == before) << "a refused move changed the reader";
       } else {
@@ -491,13 +495,13 @@ TEST(BlockReader, SeekReaderTargets) {
           EXPECT_EQ(r.filePosition, r.state->blockStart) << "a move back decodes from the start";
         }
         EXPECT_EQ(ReaderOffset(r), c.next);
-        ExpectStateRegeneratesWindow(f.fi(), r);
+        ExpectStateRegeneratesWindow(f.fi().file, r);
       }
       if (c.readFirst == 1500 && c.result != 0) continue;
-      EXPECT_EQ(ReaderGetByte(f.fi(), r), data[static_cast<std::size_t>(c.next)]);
-      ExpectStateRegeneratesWindow(f.fi(), r);
+      EXPECT_EQ(ReaderGetByte(f.fi().file, r), data[static_cast<std::size_t>(c.next)]);
+      ExpectStateRegeneratesWindow(f.fi().file, r);
       // Reading on from there gives the rest of the block.
-      Bytes rest = ReadAll(f.fi(), r);
+      Bytes rest = ReadAll(f.fi().file, r);
       EXPECT_EQ(rest, Bytes(data.begin() + c.next + 1, data.end()));
     }
   }
@@ -524,8 +528,8 @@ TEST(BlockReader, SkipDecodedCounts) {
     f.Prime(0, r);
     // Leave a run pending: the decoder has produced "41" and 9 of the run's 272 copies.
     r.capacity = 10;
-    SetFilePosition(f.fi(), r.filePosition);
-    ASSERT_EQ(DecodeBlockBytes(f.fi(), r), 10);
+    SetFilePosition(f.fi().file, r.filePosition);
+    ASSERT_EQ(DecodeBlockBytes(f.fi().file, r), 10);
     r.capacity = kTextWindowSize;
     ASSERT_EQ(r.repeatCount, 263);
     ASSERT_EQ(r.remaining, 265);
@@ -533,8 +537,8 @@ TEST(BlockReader, SkipDecodedCounts) {
     const std::int32_t remaining = r.remaining;
     const std::int32_t repeat = r.repeatCount;
     const std::int32_t position = r.filePosition;
-    SetFilePosition(f.fi(), r.filePosition);
-    EXPECT_EQ(SkipDecoded(f.fi(), count, r), c.result);
+    SetFilePosition(f.fi().file, r.filePosition);
+    EXPECT_EQ(SkipDecoded(f.fi().file, count, r), c.result);
     const std::int32_t skipped = c.result == 0 && count > 0 ? count : 0;
     EXPECT_EQ(r.remaining, remaining - skipped);
     if (skipped < repeat) {
@@ -552,17 +556,17 @@ TEST(BlockReader, SkipDecodedLeavesTheRestOfARunPending) {
   Fixture f(LayOut(chain));
   BlockReader& r = f.fi().textReader;
   f.Prime(0, r);
-  SetFilePosition(f.fi(), r.filePosition);
-  ASSERT_EQ(SkipDecoded(f.fi(), 4, r), 0);
+  SetFilePosition(f.fi().file, r.filePosition);
+  ASSERT_EQ(SkipDecoded(f.fi().file, 4, r), 0);
   EXPECT_EQ(r.remaining, 8);
   EXPECT_EQ(r.repeatCount, 7);
   EXPECT_EQ(r.repeatByte, 0x58);
   // Complete the move the way SeekReader does, then read on.
   r.windowOffset = 4;
-  r.filePosition = CurrentFilePosition(f.fi());
+  r.filePosition = CurrentFilePosition(f.fi().file);
   SaveReaderState(r);
-  ExpectStateRegeneratesWindow(f.fi(), r);
-  EXPECT_EQ(ReadAll(f.fi(), r), (Bytes{0x58, 0x58, 0x58, 0x58, 0x58, 0x58, 0x58, 0x42}));
+  ExpectStateRegeneratesWindow(f.fi().file, r);
+  EXPECT_EQ(ReadAll(f.fi().file, r), (Bytes{0x58, 0x58, 0x58, 0x58, 0x58, 0x58, 0x58, 0x42}));
 }
 
 // Damaged counts met while skipping end the block the same way as while decoding.
@@ -577,12 +581,12 @@ TEST(BlockReader, SeekOverADamagedCountEndsTheBlock) {
     Fixture f(LayOut(chain));
     BlockReader& r = f.fi().textReader;
     f.Prime(0, r);
-    EXPECT_EQ(SeekReader(f.fi(), 50, 0, r), 0);
-    EXPECT_EQ(ReaderGetByte(f.fi(), r), -1);
+    EXPECT_EQ(SeekReader(f.fi().file, 50, 0, r), 0);
+    EXPECT_EQ(ReaderGetByte(f.fi().file, r), -1);
     EXPECT_EQ(r.remaining, 0);
     // Back at the start the block decodes again, up to the damaged count.
-    EXPECT_EQ(SeekReader(f.fi(), 1, 0, r), 0);
-    EXPECT_EQ(ReadAll(f.fi(), r), Bytes{0x42});
+    EXPECT_EQ(SeekReader(f.fi().file, 1, 0, r), 0);
+    EXPECT_EQ(ReadAll(f.fi().file, r), Bytes{0x42});
   }
 }
 
@@ -603,8 +607,8 @@ TEST(BlockReader, WordsAndLongsAtTheEndOfTheBlock) {
     Fixture f(LayOut(chain));
     BlockReader& r = f.fi().tableReader;
     f.Prime(0, r);
-    for (int i = 0; i < c.at; ++i) ReaderGetByte(f.fi(), r);
-    EXPECT_EQ(c.isLong ? ReaderGetLong(f.fi(), r) : ReaderGetWord(f.fi(), r), c.expected);
+    for (int i = 0; i < c.at; ++i) ReaderGetByte(f.fi().file, r);
+    EXPECT_EQ(c.isLong ? ReaderGetLong(f.fi().file, r) : ReaderGetWord(f.fi().file, r), c.expected);
   }
 }
 
@@ -616,15 +620,15 @@ TEST(BlockReader, ThousandsOfRequestsAfterTheEndOfTheBlock) {
   Fixture f(LayOut(chain));
   BlockReader& r = f.fi().textReader;
   f.Prime(0, r);
-  EXPECT_EQ(ReadAll(f.fi(), r), Bytes(600, 0x33));
+  EXPECT_EQ(ReadAll(f.fi().file, r), Bytes(600, 0x33));
   for (int i = 0; i < 70000; ++i) {
-    ASSERT_EQ(ReaderGetByte(f.fi(), r), -1) << "request " << i;
+    ASSERT_EQ(ReaderGetByte(f.fi().file, r), -1) << "request " << i;
     ASSERT_EQ(r.bytesLeft, -1) << "request " << i;
   }
-  EXPECT_EQ(ReaderGetLong(f.fi(), r), 0xFFFFFFFFu);
+  EXPECT_EQ(ReaderGetLong(f.fi().file, r), 0xFFFFFFFFu);
   // Primed on another block, it reads again.
   f.Prime(1, r);
-  EXPECT_EQ(ReadAll(f.fi(), r), Bytes(600, 0x44));
+  EXPECT_EQ(ReadAll(f.fi().file, r), Bytes(600, 0x44));
 }
 
 }  // namespace

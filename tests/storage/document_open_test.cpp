@@ -107,7 +107,7 @@ void Patch(Bytes& file, std::size_t at, std::initializer_list<std::uint8_t> byte
 // ---- Expectations -----------------------------------------------------------------------------
 
 struct OpenRun {
-  FilterInstance& in;
+  ReadingState& in;
   const Doc& doc;
   const RecordingStream& stream;
   bool oneByte;

@@ -37,8 +37,8 @@ struct Window {
       : bytes(std::move(data)), stream(bytes, faults) {
     in.Attach(stream.handle());
   }
-  FilterInstance& fi() { return *in; }
-  const FileBuffer& fb() { return in->fileBuffer; }
+  ReadingState& fi() { return *in; }
+  const FileBuffer& fb() { return in->file.buffer; }
 
   Bytes bytes;
   RecordingStream stream;
@@ -48,20 +48,20 @@ struct Window {
 TEST(FileWindow, NoHostCallUntilTheFirstByteIsWanted) {
   Window w(Numbered(10));
   EXPECT_TRUE(w.stream.calls().empty());
-  EXPECT_EQ(CurrentFilePosition(w.fi()), 0);
+  EXPECT_EQ(CurrentFilePosition(w.fi().file), 0);
 }
 
 TEST(FileWindow, EmptyFileReadsAllBitsSet) {
   struct Case {
     const char* name;
-    std::uint32_t (*read)(FilterInstance&);
+    std::uint32_t (*read)(ReadingState&);
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {"byte", [](FilterInstance& in) { return static_cast<std::uint32_t>(FileGetByte(in)); },
+      {"byte", [](ReadingState& in) { return static_cast<std::uint32_t>(FileGetByte(in.file)); },
        0xFFFFFFFFu},
-      {"word", [](FilterInstance& in) -> std::uint32_t { return FileGetWord(in); }, 0xFFFFu},
-      {"long", [](FilterInstance& in) { return FileGetLong(in); }, 0xFFFFFFFFu},
+      {"word", [](ReadingState& in) -> std::uint32_t { return FileGetWord(in.file); }, 0xFFFFu},
+      {"long", [](ReadingState& in) { return FileGetLong(in.file); }, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +75,7 @@ TEST(FileWindow, EmptyFileReadsAllBitsSet) {
 TEST(FileWindow, File513BytesReadByteByByte) {
   Window w(Numbered(513));
   for (int i = 0; i < 513; ++i) {
-    ASSERT_EQ(FileGetByte(w.fi()), w.bytes[i]) << "byte " << i;
+    ASSERT_EQ(FileGetByte(w.fi().file), w.bytes[i]) << "byte " << i;
   }
   const std::vector<StreamCall> expected = {
       StreamCall::SeekCall(0, 0),
@@ -88,7 +88,7 @@ TEST(FileWindow, File513BytesReadByteByByte) {
   // From here on every request asks the host again at the same position and gets nothing.
   for (int round = 0; round < 3; ++round) {
     w.stream.ClearCalls();
-    EXPECT_EQ(FileGetByte(w.fi()), -1);
+    EXPECT_EQ(FileGetByte(w.fi().file), -1);
     const std::vector<StreamCall> again = {StreamCall::SeekCall(0, 513),
                                            StreamCall::ReadCall(513, 512, 0)};
     EXPECT_EQ(w.stream.calls(), again) << Describe(w.stream.calls());
@@ -111,9 +111,9 @@ TEST(FileWindow, ShortReadsDeliverEveryByteInOrder) {
     faults.maxBytesPerRead = c.perRead;
     Window w(Numbered(c.size), faults);
     for (std::size_t i = 0; i < c.size; ++i) {
-      ASSERT_EQ(FileGetByte(w.fi()), w.bytes[i]) << i;
+      ASSERT_EQ(FileGetByte(w.fi().file), w.bytes[i]) << i;
     }
-    EXPECT_EQ(FileGetByte(w.fi()), -1);
+    EXPECT_EQ(FileGetByte(w.fi().file), -1);
     EXPECT_EQ(w.fb().windowPosition, static_cast<std::int32_t>(c.size));
     EXPECT_EQ(w.fb().bytesValid, 0);
     EXPECT_EQ(w.fb().bytesLeft, -1);
@@ -132,13 +132,13 @@ TEST(FileWindow, FailedReadDeliversNothingAndIsRetriedInPlace) {
   faults.failedReadDelivers = 512;
   Window w(Numbered(1200), faults);
   for (int i = 0; i < 512; ++i) {
-    ASSERT_EQ(FileGetByte(w.fi()), w.bytes[i]);
+    ASSERT_EQ(FileGetByte(w.fi().file), w.bytes[i]);
   }
-  EXPECT_EQ(FileGetByte(w.fi()), -1);
+  EXPECT_EQ(FileGetByte(w.fi().file), -1);
   EXPECT_EQ(w.fb().bytesValid, 0);
   EXPECT_EQ(w.fb().windowPosition, 512);
-  EXPECT_EQ(FileGetByte(w.fi()), w.bytes[512]);
-  EXPECT_EQ(FileGetByte(w.fi()), w.bytes[513]);
+  EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[512]);
+  EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[513]);
   const std::vector<StreamCall> expected = {
       StreamCall::SeekCall(0, 0),   StreamCall::ReadCall(0, 512, 512),
       StreamCall::SeekCall(0, 512), StreamCall::ReadCall(512, 512, 512, 5),
@@ -152,7 +152,7 @@ TEST(FileWindow, FailedFirstReadWithFullCountIsTheEndOfTheData) {
   faults.failReadNumber = 1;
   faults.failedReadDelivers = 512;
   Window w(Numbered(600), faults);
-  EXPECT_EQ(FileGetByte(w.fi()), -1);
+  EXPECT_EQ(FileGetByte(w.fi().file), -1);
   EXPECT_EQ(w.fb().bytesValid, 0);
   EXPECT_EQ(w.fb().windowPosition, 0);
 }
@@ -210,15 +210,15 @@ TEST(FileWindow, ReadClaimingMoreThanTheWindowCountsAsFailed) {
     OverclaimingStream stream(Bytes(600, 0x11), c.claim);
     Instance in;
     in.Attach(stream.handle());
-    EXPECT_EQ(FileGetByte(*in), c.firstByte);
-    EXPECT_LE(in->fileBuffer.bytesValid, 512);
+    EXPECT_EQ(FileGetByte(in->file), c.firstByte);
+    EXPECT_LE(in->file.buffer.bytesValid, 512);
     if (c.firstByte < 0) {
-      EXPECT_EQ(in->fileBuffer.bytesValid, 0);
+      EXPECT_EQ(in->file.buffer.bytesValid, 0);
       // However often it is asked, a window that holds nothing gives nothing.
       for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(FileGetByte(*in), -1);
+        ASSERT_EQ(FileGetByte(in->file), -1);
       }
-      EXPECT_EQ(in->fileBuffer.bytesLeft, -1);
+      EXPECT_EQ(in->file.buffer.bytesLeft, -1);
     }
   }
 }
@@ -240,14 +240,14 @@ TEST(FileWindow, SetFilePositionInsideAndOutsideTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "target " << c.target);
     Window w(Numbered(1200));
-    SetFilePosition(w.fi(), 512);
-    ASSERT_EQ(FileGetByte(w.fi()), w.bytes[512]);
+    SetFilePosition(w.fi().file, 512);
+    ASSERT_EQ(FileGetByte(w.fi().file), w.bytes[512]);
     ASSERT_EQ(w.fb().windowPosition, 512);
     ASSERT_EQ(w.fb().bytesValid, 512);
     w.stream.ClearCalls();
 
-    EXPECT_EQ(SetFilePosition(w.fi(), c.target), 0);
-    EXPECT_EQ(CurrentFilePosition(w.fi()), c.target);
+    EXPECT_EQ(SetFilePosition(w.fi().file, c.target), 0);
+    EXPECT_EQ(CurrentFilePosition(w.fi().file), c.target);
     if (c.hostSeek) {
       const std::vector<StreamCall> expected = {StreamCall::SeekCall(0, c.target)};
       EXPECT_EQ(w.stream.calls(), expected) << Describe(w.stream.calls());
@@ -259,7 +259,7 @@ TEST(FileWindow, SetFilePositionInsideAndOutsideTheWindow) {
       EXPECT_EQ(w.fb().cursor, w.fb().data + (c.target - 512));
     }
     const int expected = c.target < 1200 ? w.bytes[static_cast<std::size_t>(c.target)] : -1;
-    EXPECT_EQ(FileGetByte(w.fi()), expected);
+    EXPECT_EQ(FileGetByte(w.fi().file), expected);
   }
 }
 
@@ -292,10 +292,10 @@ TEST(FileWindow, WordsAndLongsRunningOverTheEnd) {
       bytes[i] = static_cast<std::uint8_t>((0x10 + i) & 0xFF);
     Window w(bytes);
     if (c.size > 512) {
-      ASSERT_EQ(FileGetByte(w.fi()), bytes[0]);  // the first window stands at 0
+      ASSERT_EQ(FileGetByte(w.fi().file), bytes[0]);  // the first window stands at 0
     }
-    SetFilePosition(w.fi(), c.position);
-    const std::uint32_t got = c.isLong ? FileGetLong(w.fi()) : FileGetWord(w.fi());
+    SetFilePosition(w.fi().file, c.position);
+    const std::uint32_t got = c.isLong ? FileGetLong(w.fi().file) : FileGetWord(w.fi().file);
     EXPECT_EQ(got, c.expected) << std::hex << got;
   }
 }
@@ -311,20 +311,20 @@ TEST(FileWindow, GetUngetGetDeliversTheSameByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "start " << c.start << ", skip " << c.skip);
     Window w(Numbered(1500));
-    SetFilePosition(w.fi(), c.start);
-    for (int i = 0; i < c.skip; ++i) FileGetByte(w.fi());
+    SetFilePosition(w.fi().file, c.start);
+    for (int i = 0; i < c.skip; ++i) FileGetByte(w.fi().file);
     const std::size_t at = static_cast<std::size_t>(c.start + c.skip);
-    ASSERT_EQ(FileGetByte(w.fi()), w.bytes[at]);
+    ASSERT_EQ(FileGetByte(w.fi().file), w.bytes[at]);
     const std::size_t callsBefore = w.stream.calls().size();
-    FileUngetByte(w.fi());
-    EXPECT_EQ(CurrentFilePosition(w.fi()), static_cast<std::int32_t>(at));
-    EXPECT_EQ(FileGetByte(w.fi()), w.bytes[at]);
+    FileUngetByte(w.fi().file);
+    EXPECT_EQ(CurrentFilePosition(w.fi().file), static_cast<std::int32_t>(at));
+    EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[at]);
     EXPECT_EQ(w.stream.calls().size(), callsBefore);
-    EXPECT_EQ(FileGetByte(w.fi()), w.bytes[at + 1]);
+    EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[at + 1]);
   }
 }
 
-// SeekFile(0xFFFFFFFC, 1) is a step back of four bytes; it calls the host only when the four
+// SeekFile(0xFFFFFFFC.file, 1) is a step back of four bytes; it calls the host only when the four
 // bytes were not all in the window.
 TEST(FileWindow, RelativeSeekBackFourBytes) {
   struct Case {
@@ -336,15 +336,15 @@ TEST(FileWindow, RelativeSeekBackFourBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "start " << c.start);
     Window w(Numbered(1500));
-    SetFilePosition(w.fi(), 0);
-    for (std::int32_t i = 0; i < c.start; ++i) FileGetByte(w.fi());
-    FileGetLong(w.fi());
+    SetFilePosition(w.fi().file, 0);
+    for (std::int32_t i = 0; i < c.start; ++i) FileGetByte(w.fi().file);
+    FileGetLong(w.fi().file);
     w.stream.ClearCalls();
-    EXPECT_EQ(SeekFile(w.fi(), static_cast<std::int32_t>(0xFFFFFFFCu), 1), 0);
-    EXPECT_EQ(CurrentFilePosition(w.fi()), c.start);
+    EXPECT_EQ(SeekFile(w.fi().file, static_cast<std::int32_t>(0xFFFFFFFCu), 1), 0);
+    EXPECT_EQ(CurrentFilePosition(w.fi().file), c.start);
     const std::size_t seeks = w.stream.CountOf(StreamCall::Kind::kSeek);
     EXPECT_EQ(seeks, c.hostSeek ? 1u : 0u) << Describe(w.stream.calls());
-    EXPECT_EQ(FileGetByte(w.fi()), w.bytes[static_cast<std::size_t>(c.start)]);
+    EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[static_cast<std::size_t>(c.start)]);
   }
 }
 
@@ -378,15 +378,15 @@ TEST(FileWindow, SeekFileModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Window w(Numbered(1000));
-    for (int i = 0; i < 10; ++i) FileGetByte(w.fi());
+    for (int i = 0; i < 10; ++i) FileGetByte(w.fi().file);
     w.stream.SetFaults(c.faults);
     const FileBuffer before = w.fb();
-    EXPECT_EQ(SeekFile(w.fi(), c.offset, c.mode), c.result);
+    EXPECT_EQ(SeekFile(w.fi().file, c.offset, c.mode), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(CurrentFilePosition(w.fi()), c.position);
+      EXPECT_EQ(CurrentFilePosition(w.fi().file), c.position);
       const int expected = c.position < 1000 ? w.bytes[static_cast<std::size_t>(c.position)] : -1;
       w.stream.SetFaults({});
-      EXPECT_EQ(FileGetByte(w.fi()), expected);
+      EXPECT_EQ(FileGetByte(w.fi().file), expected);
     } else if (c.mode == 2) {
       // A failed end-based seek leaves the window as it was.
       EXPECT_EQ(w.fb().bytesLeft, before.bytesLeft);
@@ -394,7 +394,7 @@ TEST(FileWindow, SeekFileModes) {
       EXPECT_EQ(w.fb().windowPosition, before.windowPosition);
       EXPECT_EQ(w.fb().cursor, before.cursor);
       w.stream.SetFaults({});
-      EXPECT_EQ(FileGetByte(w.fi()), w.bytes[10]);
+      EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[10]);
     }
   }
 }
@@ -417,23 +417,23 @@ TEST(FileWindow, ThousandsOfFailingRequestsNeverDeliverAByte) {
     Window w(Numbered(c.size), c.faults);
     if (c.faults.failReadsFrom == 0)
       for (std::size_t i = 0; i < c.size; ++i) {
-        ASSERT_EQ(FileGetByte(w.fi()), w.bytes[i]);
+        ASSERT_EQ(FileGetByte(w.fi().file), w.bytes[i]);
       }
     const std::int32_t end = c.faults.failReadsFrom != 0 ? 0 : static_cast<std::int32_t>(c.size);
     // Beyond the 16-bit range of the count, and then some.
     for (int i = 0; i < 70000; ++i) {
-      ASSERT_EQ(FileGetByte(w.fi()), -1) << "request " << i;
+      ASSERT_EQ(FileGetByte(w.fi().file), -1) << "request " << i;
       ASSERT_EQ(w.fb().bytesLeft, -1) << "request " << i;
     }
-    EXPECT_EQ(FileGetWord(w.fi()), 0xFFFFu);
-    EXPECT_EQ(FileGetLong(w.fi()), 0xFFFFFFFFu);
+    EXPECT_EQ(FileGetWord(w.fi().file), 0xFFFFu);
+    EXPECT_EQ(FileGetLong(w.fi().file), 0xFFFFFFFFu);
     EXPECT_EQ(w.fb().windowPosition, end);
     EXPECT_EQ(w.fb().bytesValid, 0);
     if (c.faults.failReadsFrom != 0) {
       // Once the host delivers again, reading goes on from where it stopped.
       w.stream.SetFaults({});
-      EXPECT_EQ(FileGetByte(w.fi()), w.bytes[0]);
-      EXPECT_EQ(FileGetByte(w.fi()), w.bytes[1]);
+      EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[0]);
+      EXPECT_EQ(FileGetByte(w.fi().file), w.bytes[1]);
     }
   }
 }

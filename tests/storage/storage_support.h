@@ -1,5 +1,6 @@
-// Shared pieces of the storage tests: an instance attached to a test stream, chains of blocks laid
-// out at known positions, and the check that a reader's state regenerates its window.
+// Shared pieces of the storage tests: an instance's reading state attached to a test stream, chains
+// of blocks laid out at known positions, and the check that a reader's state regenerates its
+// window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "filter/interface/instance.h"
 #include "filter/storage/block_io.h"
 #include "filter/storage/file_io.h"
+#include "filter/text/reading_state.h"
 
 extern "C" {
 void* VwAllocProc(void);
@@ -33,20 +35,20 @@ class Instance {
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  FilterInstance& operator*() { return *static_cast<FilterInstance*>(raw_); }
-  FilterInstance* operator->() { return static_cast<FilterInstance*>(raw_); }
+  // The instance's reading state: the file window, the readers and what the open fills in.
+  ReadingState& operator*() { return static_cast<FilterInstance*>(raw_)->reading; }
+  ReadingState* operator->() { return &**this; }
   void* raw() { return raw_; }
 
   // Reads through `stream` from an empty window at position 0, with the readers bound, as the
   // open leaves an instance before it reads its first byte.
   void Attach(HostStream* stream) {
-    FilterInstance& in = **this;
-    in.hostStream = stream;
-    in.fileBuffer.bytesLeft = 0;
-    in.fileBuffer.bytesValid = 0;
-    in.fileBuffer.windowPosition = 0;
-    in.fileBuffer.cursor = in.fileBuffer.data;
-    BindReaders(in);
+    ReadingState& s = **this;
+    AttachFileWindow(s.file, stream);
+    BindReader(s.formatReader, s.formatState, s.formatWindow, kFormatWindowSize);
+    BindReader(s.tableReader, s.tableState, s.tableWindow, kTableWindowSize);
+    BindReader(s.textReader, s.position.textState, s.textWindow, kTextWindowSize);
+    BindReader(s.recordReader, s.position.recordState, s.recordWindow, kRecordWindowSize);
   }
 
  private:
@@ -87,10 +89,10 @@ inline docwriter::Block EncodedBlock(std::uint32_t streamId, std::uint16_t numbe
 }
 
 // Reads the reader's bytes until it answers -1, at most `limit` of them.
-inline Bytes ReadAll(FilterInstance& in, BlockReader& r, std::size_t limit = 1 << 20) {
+inline Bytes ReadAll(FileWindow& w, BlockReader& r, std::size_t limit = 1 << 20) {
   Bytes out;
   for (std::size_t i = 0; i < limit; ++i) {
-    const int b = ReaderGetByte(in, r);
+    const int b = ReaderGetByte(w, r);
     if (b < 0) break;
     EXPECT_LE(b, 255);
     out.push_back(static_cast<std::uint8_t>(b));
@@ -102,7 +104,7 @@ inline Bytes ReadAll(FilterInstance& in, BlockReader& r, std::size_t limit = 1 <
 // the current window was decoded, so decoding from it again gives that window byte for byte, and
 // the window's offset is the block length minus the state's remaining count. A reader whose
 // window is empty (just primed or moved) has a state equal to its live decoder.
-inline void ExpectStateRegeneratesWindow(FilterInstance& in, const BlockReader& r) {
+inline void ExpectStateRegeneratesWindow(FileWindow& w, const BlockReader& r) {
   const BlockReaderState& s = *r.state;
   EXPECT_EQ(r.windowOffset, s.blockLength - s.remaining) << "window offset and state disagree";
   if (r.bytesValid == 0) {
@@ -123,8 +125,8 @@ inline void ExpectStateRegeneratesWindow(FilterInstance& in, const BlockReader& 
   scratch.remaining = s.remaining;
   scratch.repeatCount = s.repeatCount;
   scratch.repeatByte = s.repeatByte;
-  SetFilePosition(in, s.filePosition);
-  const std::int16_t n = DecodeBlockBytes(in, scratch);
+  SetFilePosition(w, s.filePosition);
+  const std::int16_t n = DecodeBlockBytes(w, scratch);
   ASSERT_EQ(n, r.bytesValid) << "the state decodes to a window of another size";
   EXPECT_EQ(0, std::memcmp(window.data(), r.window, static_cast<std::size_t>(n)))
       << "the state decodes to other bytes than the window holds";

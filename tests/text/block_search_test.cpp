@@ -1,6 +1,7 @@
 // The search for text and record blocks resumes from the block found last when the wanted
 // number is higher. That must answer exactly what a search from the text header answers, in
-// any order of selection, also when the remembered block lies ahead of the one wanted.
+// any order of selection, also when the remembered block lies ahead of the one wanted, and also
+// on chains whose blocks are damaged.
 #include <gtest/gtest.h>
 #include <jwfilter/host_abi.h>
 
@@ -34,22 +35,49 @@ struct Selected {
   std::int32_t position;
   BlockReaderState state;
   std::int16_t recordsLeft;
+  // A search that fails leaves the reader as it was, so then only the answer is compared.
   bool operator==(const Selected& o) const {
     return position == o.position && recordsLeft == o.recordsLeft &&
-           std::memcmp(&state, &o.state, sizeof state) == 0;
+           (position == -1 || std::memcmp(&state, &o.state, sizeof state) == 0);
   }
 };
 
 Selected SelectText(FilterInstance& in, std::int16_t k) {
-  in.position.textBlockNumber = k;
-  const std::int32_t found = SelectTextBlock(in);
-  return {found, in.position.textState, 0};
+  in.reading.position.textBlockNumber = k;
+  const std::int32_t found = SelectTextBlock(in.reading, in.search);
+  return {found, in.reading.position.textState, 0};
 }
 
 Selected SelectRecord(FilterInstance& in, std::int16_t k) {
-  in.position.recordBlockNumber = k;
-  const std::int32_t found = SelectRecordBlock(in);
-  return {found, in.position.recordState, in.position.recordsLeft};
+  in.reading.position.recordBlockNumber = k;
+  const std::int32_t found = SelectRecordBlock(in.reading, in.search);
+  return {found, in.reading.position.recordState, in.reading.position.recordsLeft};
+}
+
+// Selects every text and record block in reading order, then shuffled (going back to an earlier
+// block must not start from the remembered one, which lies ahead of it), each time comparing
+// with a fresh instance that remembers nothing.
+void ExpectResumedSearchesAnswerAsFromTheTextHeader(const OpenDocument& doc, const Bytes& bytes,
+                                                    std::uint32_t seed) {
+  const std::int16_t texts = doc.in->reading.textStream.textBlockCount;
+  const std::int16_t records = doc.in->reading.textStream.recordBlockCount;
+
+  FilterInstance& in = *doc.in;
+  std::vector<std::pair<bool, std::int16_t>> order;
+  for (std::int16_t k = 0; k < std::max(texts, records); ++k) {
+    if (k < texts) order.emplace_back(true, k);
+    if (k < records) order.emplace_back(false, k);
+  }
+  std::vector<std::pair<bool, std::int16_t>> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+  order.insert(order.end(), shuffled.begin(), shuffled.end());
+
+  for (const auto& [text, k] : order) {
+    OpenDocument fresh(bytes);
+    const Selected expected = text ? SelectText(*fresh.in, k) : SelectRecord(*fresh.in, k);
+    const Selected got = text ? SelectText(in, k) : SelectRecord(in, k);
+    EXPECT_EQ(got, expected) << (text ? "text" : "record") << " block " << k;
+  }
 }
 
 TEST(BlockSearch, ResumedSearchesAnswerAsSearchesFromTheTextHeader) {
@@ -58,27 +86,49 @@ TEST(BlockSearch, ResumedSearchesAnswerAsSearchesFromTheTextHeader) {
     const Bytes bytes = GeneratedDocument(seed);
     OpenDocument doc(bytes);
     ASSERT_TRUE(doc.opened);
-    const std::int16_t texts = doc.in->textStream.textBlockCount;
-    const std::int16_t records = doc.in->textStream.recordBlockCount;
+    ExpectResumedSearchesAnswerAsFromTheTextHeader(doc, bytes, seed);
+  }
+}
 
-    // In reading order, then shuffled: going back to an earlier block must not start from the
-    // remembered one, which lies ahead of it.
-    std::vector<std::pair<bool, std::int16_t>> order;
-    for (std::int16_t k = 0; k < std::max(texts, records); ++k) {
-      if (k < texts) order.emplace_back(true, k);
-      if (k < records) order.emplace_back(false, k);
-    }
-    std::vector<std::pair<bool, std::int16_t>> shuffled = order;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
-    order.insert(order.end(), shuffled.begin(), shuffled.end());
+// File positions of the headers of the text stream's blocks after its first, along the chain.
+std::vector<std::size_t> TextStreamBlockHeaders(const Bytes& bytes) {
+  OpenDocument doc(bytes);
+  const std::uint32_t text = doc.in->reading.document.textStreamId;
+  std::vector<std::size_t> found;
+  std::int32_t at = doc.in->reading.document.chainStart;
+  for (int steps = 0;
+       at > 0 && static_cast<std::size_t>(at) + kBlockHeaderSize <= bytes.size() && steps < 100000;
+       ++steps) {
+    BlockHeader h;
+    std::memcpy(&h, bytes.data() + at, sizeof h);
+    if (h.magic != kBlockMagic) break;
+    if (h.streamId == text && h.blockNumber > 1) found.push_back(static_cast<std::size_t>(at));
+    at = h.nextBlock;
+  }
+  return found;
+}
 
-    for (const auto& [text, k] : order) {
-      OpenDocument fresh(bytes);  // nothing remembered: the search starts at the text header
-      const Selected expected = text ? SelectText(*fresh.in, k) : SelectRecord(*fresh.in, k);
-      const Selected got = text ? SelectText(*doc.in, k) : SelectRecord(*doc.in, k);
-      EXPECT_EQ(got, expected) << (text ? "text" : "record") << " block " << k;
+// A bit flipped in the stream id of a text or record block: the search for its number still
+// takes it, and a search resumed there must not walk past it where one from the text header
+// stops.
+TEST(BlockSearch, ResumedSearchesAnswerAsSearchesFromTheTextHeaderOnDamagedChains) {
+  int searched = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    const Bytes whole = GeneratedDocument(seed);
+    const std::vector<std::size_t> headers = TextStreamBlockHeaders(whole);
+    ASSERT_FALSE(headers.empty());
+    for (std::size_t pick : {headers.size() / 3, headers.size() / 2, headers.size() - 1}) {
+      SCOPED_TRACE(std::to_string(seed) + ", block header at " + std::to_string(headers[pick]));
+      Bytes damaged = whole;
+      damaged[headers[pick] + offsetof(BlockHeader, streamId)] ^= 0x04;
+      // A damaged block among those the section start primes leaves nothing to search.
+      OpenDocument doc(damaged);
+      if (!doc.opened) continue;
+      ++searched;
+      ExpectResumedSearchesAnswerAsFromTheTextHeader(doc, damaged, seed);
     }
   }
+  EXPECT_GT(searched, 20);
 }
 
 }  // namespace
