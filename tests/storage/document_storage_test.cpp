@@ -1,5 +1,7 @@
 // The storage layer opened on its own, as host-side programs use it: the same answers and the
 // same header facts as the filter's open, with no instance and no output routines.
+#include "filter/storage/document_storage.h"
+
 #include <gtest/gtest.h>
 #include <jwfilter/host_abi.h>
 
@@ -7,7 +9,6 @@
 
 #include "docwriter/document.h"
 #include "filter/storage/block_io.h"
-#include "filter/storage/document_storage.h"
 #include "host/host_stream.h"
 #include "tests/storage/storage_support.h"
 
