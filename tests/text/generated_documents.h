@@ -1,15 +1,7 @@
-// Documents made from a seed, for the tests that hold for every document.
+// The generated documents under the path block_search_test.cpp includes them by, with the text
+// fixtures this header used to bring along. Remove once it includes
+// tests/support/generated_documents.h.
 #pragma once
 
-#include <cstdint>
-
+#include "tests/support/generated_documents.h"
 #include "tests/text/text_fixtures.h"
-
-namespace jw::test {
-
-// Several layout versions, block sizes and block orders; paragraphs in three formats with
-// attribute switches, fonts, heights, specials and fields; long runs of repeated letters and of
-// paragraph ends (so that positions fall inside run-length runs), and break requests inside runs.
-Bytes GeneratedDocument(std::uint32_t seed);
-
-}  // namespace jw::test
