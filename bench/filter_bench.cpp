@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_document.h"
 #include "bench/floor_decoder.h"
 #include "docwriter/rle_encoder.h"
 #include "host/filter_library.h"
 #include "host/host_stream.h"
+#include "tests/support/bench_document.h"
+#include "tests/support/built_filter.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const Corpus& CorpusOf(std::size_t megabytes) {
   static std::map<std::size_t, std::unique_ptr<Corpus>> cache;
   auto& slot = cache[megabytes];
   if (!slot) {
-    auto doc = jw::bench::MakeBenchDocument(megabytes << 20);
+    auto doc = jw::test::MakeBenchDocument(megabytes << 20);
     slot = std::make_unique<Corpus>();
     slot->file = doc.serialize();
     slot->text = doc.textStreams().text;
@@ -38,10 +39,7 @@ const Corpus& CorpusOf(std::size_t megabytes) {
   return *slot;
 }
 
-const jw::host::FilterLibrary& Filter() {
-  static jw::host::FilterLibrary library = jw::host::FilterLibrary::LoadFrom(JWFILTER_LIBRARY_PATH);
-  return library;
-}
+const jw::host::FilterLibrary& Filter() { return jw::test::BuiltFilter(); }
 
 // ---- Whole documents. ----
 
@@ -110,7 +108,7 @@ void BM_FilterNullHostSmallBlocks(benchmark::State& state) {
   static std::map<std::int64_t, Bytes> files;
   Bytes& file = files[state.range(0)];
   if (file.empty())
-    file = jw::bench::MakeBenchDocument(static_cast<std::size_t>(state.range(0)) << 20, 1, true)
+    file = jw::test::MakeBenchDocument(static_cast<std::size_t>(state.range(0)) << 20, 1, true)
                .serialize();
   for (auto _ : state) ConvertWithNullHost(file);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (state.range(0) << 20)));

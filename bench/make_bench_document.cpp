@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "bench/bench_document.h"
+#include "tests/support/bench_document.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::size_t megabytes = std::strtoull(argv[1], nullptr, 10);
-  const auto bytes = jw::bench::MakeBenchDocument(megabytes << 20).serialize();
+  const auto bytes = jw::test::MakeBenchDocument(megabytes << 20).serialize();
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <jwfilter/host_abi.h>
 
-#include "bench/bench_document.h"
 #include "docwriter/rle_encoder.h"
 #include "filter/storage/block_io.h"
 #include "host/host_stream.h"
+#include "tests/support/bench_document.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct BlockFixture {
 };
 
 BlockFixture MakeBlock() {
-  auto doc = jw::bench::MakeBenchDocument(8 << 20);
+  auto doc = jw::test::MakeBenchDocument(8 << 20);
   BlockFixture f;
   f.decoded = doc.textStreams().text;
   const std::size_t n = f.decoded.size();

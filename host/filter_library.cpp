@@ -148,6 +148,10 @@ FilterLibrary& FilterLibrary::operator=(FilterLibrary&& other) noexcept {
   return *this;
 }
 
+void* FilterLibrary::ExportedAddress(const char* name) const noexcept {
+  return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
+
 FilterLibrary::~FilterLibrary() {
   if (handle_) dlclose(handle_);
 }

@@ -47,6 +47,9 @@ class FilterLibrary {
 
   const FilterEntryPoints& entries() const noexcept { return entries_; }
   const std::filesystem::path& path() const noexcept { return path_; }
+  // The address the library exports under `name`, or null: for hosts that check the routine
+  // table against the exports, or call an entry point the table does not hold.
+  void* ExportedAddress(const char* name) const noexcept;
 
  private:
   FilterLibrary(void* handle, std::filesystem::path path, const FilterEntryPoints& entries)

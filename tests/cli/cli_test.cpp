@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/documents.h"
 #include "cli/run_process.h"
+#include "tests/support/documents.h"
 
 namespace jw {
 namespace {
@@ -60,7 +60,7 @@ class Cli : public ::testing::Test {
 };
 
 TEST_F(Cli, ConvertsOneDocumentToStandardOutput) {
-  const auto doc = Write("letter.jw", testdocs::Letter(3, {"Dear reader", "Second paragraph"}));
+  const auto doc = Write("letter.jw", test::Letter(3, {"Dear reader", "Second paragraph"}));
   const auto r = Run({doc.string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Dear reader"), std::string::npos) << r.out;
@@ -71,9 +71,9 @@ TEST_F(Cli, ConvertsOneDocumentToStandardOutput) {
 
 TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
   const auto junk = WriteText("notes.txt", "just some text, not a document\n");
-  const auto damaged = Write("damaged.jw", testdocs::DamagedStructure());
-  const auto noText = Write("notext.jw", testdocs::DamagedText());
-  const auto good = Write("good.jw", testdocs::Letter());
+  const auto damaged = Write("damaged.jw", test::DamagedStructure());
+  const auto noText = Write("notext.jw", test::DamagedText());
+  const auto good = Write("good.jw", test::Letter());
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -99,7 +99,7 @@ TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
     EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
   }
   EXPECT_EQ(Read(good), [] {
-    const auto bytes = testdocs::Letter();
+    const auto bytes = test::Letter();
     return std::string(bytes.begin(), bytes.end());
   }()) << "the input is never overwritten";
 }
@@ -116,10 +116,10 @@ TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
 
 TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
   const auto in = dir_ / "in";
-  Write("in/a.jw", testdocs::Letter(1, {"Alpha"}));
-  Write("in/sub/deeper/b.jw", testdocs::Letter(8, {"Beta"}));
+  Write("in/a.jw", test::Letter(1, {"Alpha"}));
+  Write("in/sub/deeper/b.jw", test::Letter(8, {"Beta"}));
   WriteText("in/sub/readme.txt", "not a document");
-  Write("in/sub/broken.jw", testdocs::DamagedStructure());
+  Write("in/sub/broken.jw", test::DamagedStructure());
   const auto out = dir_ / "out";
   const auto report = dir_ / "report.jsonl";
   const auto r = Run(
@@ -149,9 +149,9 @@ TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
 }
 
 TEST_F(Cli, ASeverityOrderDecidesTheExitCodeOfABatch) {
-  const auto good = Write("good.jw", testdocs::Letter());
+  const auto good = Write("good.jw", test::Letter());
   const auto junk = WriteText("junk.bin", "junk");
-  const auto damaged = Write("damaged.jw", testdocs::DamagedStructure());
+  const auto damaged = Write("damaged.jw", test::DamagedStructure());
   const auto missing = (dir_ / "missing.jw").string();
   const auto out = (dir_ / "out").string();
   struct Case {
@@ -173,7 +173,7 @@ TEST_F(Cli, ASeverityOrderDecidesTheExitCodeOfABatch) {
 }
 
 TEST_F(Cli, IdentifiesDocumentsAndTheirLayoutVersion) {
-  const auto v5 = Write("v5.jw", testdocs::Letter(5));
+  const auto v5 = Write("v5.jw", test::Letter(5));
   const auto junk = WriteText("junk.txt", "hello");
   const auto r = Run({"--identify", "--json", v5.string(), junk.string()});
   EXPECT_EQ(r.exitCode, 3) << r.err;
@@ -196,8 +196,8 @@ TEST_F(Cli, IdentifiesDocumentsAndTheirLayoutVersion) {
 }
 
 TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
-  const auto bomb = Write("bomb.jw", testdocs::RunLengthBomb());
-  const auto good = Write("good.jw", testdocs::Letter());
+  const auto bomb = Write("bomb.jw", test::RunLengthBomb());
+  const auto good = Write("good.jw", test::Letter());
   const auto out = dir_ / "out";
   struct Case {
     std::vector<std::string> limits;
@@ -241,7 +241,7 @@ TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
 }
 
 TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {
-  const auto good = Write("good.jw", testdocs::Letter());
+  const auto good = Write("good.jw", test::Letter());
   const auto r =
       Run({"--identify", good.string()}, {std::string("JWFILTER_LIBRARY=") + CRASHING_FILTER_PATH});
   EXPECT_EQ(r.exitCode, 3) << "the stand-in filter recognises nothing: " << r.err;
@@ -313,10 +313,10 @@ TEST_F(Cli, HundredsOfDocumentsConvertInParallel) {
   for (int i = 0; i < kDocuments; ++i) {
     const std::string name = "batch/" + std::to_string(i / 100) + "/doc" + std::to_string(i);
     if (i % 10 == 7)
-      Write(name + ".jw", testdocs::DamagedStructure());
+      Write(name + ".jw", test::DamagedStructure());
     else
       Write(name + ".jw",
-            testdocs::Letter(static_cast<std::uint8_t>(i % 9), {"Document " + std::to_string(i)}));
+            test::Letter(static_cast<std::uint8_t>(i % 9), {"Document " + std::to_string(i)}));
   }
   const auto report = dir_ / "report.jsonl";
   const auto r = Run({(dir_ / "batch").string(), "-o", (dir_ / "out").string(), "-j", "8",

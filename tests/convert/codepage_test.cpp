@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -47,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         KnownPoint{CodePage::k1252, 0x93, 0x201C}, KnownPoint{CodePage::k1252, 0x9F, 0x0178},
         KnownPoint{CodePage::k1252, 0xE9, 0x00E9},
         // Latin-1 is the identity, C1 controls included.
-        KnownPoint{CodePage::kLatin1, 0x85, 0x0085}, KnownPoint{CodePage::kLatin1, 0xFC, 0x00FC}));
+        KnownPoint{CodePage::kLatin1, 0x85, 0x0085}, KnownPoint{CodePage::kLatin1, 0xFC, 0x00FC}),
+    [](const ::testing::TestParamInfo<KnownPoint>& info) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "%02X", unsigned{info.param.byte});
+      return std::string(CodePageName(info.param.codePage)) + "_byte_" + byte;
+    });
 
 // A slip in a hand-written table usually shows as one code point written twice.
 TEST(CodePage, UpperHalvesMapToDistinctNonAsciiCodePoints) {

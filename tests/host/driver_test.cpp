@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/documents.h"
-#include "host/recording_stream.h"
+#include "tests/support/built_filter.h"
+#include "tests/support/documents.h"
+#include "tests/support/recording_stream.h"
 
 namespace jw::host {
 namespace {
@@ -39,14 +40,10 @@ class LogSink : public EventSink {
   }
 };
 
-const FilterLibrary& Filter() {
-  static const FilterLibrary filter =
-      FilterLibrary::Load(std::filesystem::path(JWFILTER_LIBRARY_PATH));
-  return filter;
-}
+const FilterLibrary& Filter() { return test::BuiltFilter(); }
 
 TEST(Conversion, DeliversTheTextAndEndsOnceAtTheEndOfTheDocument) {
-  const auto doc = testdocs::Letter(3, {"Dear reader", "Second paragraph"});
+  const auto doc = test::Letter(3, {"Dear reader", "Second paragraph"});
   MemoryStream stream(doc);
   LogSink sink;
   Conversion conversion(Filter(), stream, sink);
@@ -64,7 +61,7 @@ TEST(Conversion, DeliversTheTextAndEndsOnceAtTheEndOfTheDocument) {
 TEST(Conversion, EveryLayoutVersionReadsAlike) {
   for (std::uint8_t version = 0; version <= 8; ++version) {
     SCOPED_TRACE(static_cast<int>(version));
-    const auto doc = testdocs::Letter(version, {"Hello world"});
+    const auto doc = test::Letter(version, {"Hello world"});
     MemoryStream stream(doc);
     LogSink sink;
     Conversion(Filter(), stream, sink).Run();
@@ -93,10 +90,10 @@ TEST(Conversion, FailuresBecomeErrorsAPersonUnderstands) {
        ErrorCategory::kNotThisFormat,
        "doc.jw: not a JustWrite or Q&A Write document",
        Identification::Verdict::kNotThisFormat},
-      {"bad block structure", testdocs::DamagedStructure(), ErrorCategory::kDamaged,
+      {"bad block structure", test::DamagedStructure(), ErrorCategory::kDamaged,
        "doc.jw: damaged document: its block structure cannot be read",
        Identification::Verdict::kDamaged},
-      {"no text", testdocs::DamagedText(), ErrorCategory::kDamaged,
+      {"no text", test::DamagedText(), ErrorCategory::kDamaged,
        "doc.jw: damaged document: its text cannot be read", Identification::Verdict::kDocument},
   };
   for (const Case& c : cases) {
@@ -118,7 +115,7 @@ TEST(Conversion, FailuresBecomeErrorsAPersonUnderstands) {
 }
 
 TEST(Conversion, AStopRequestSilencesTheSinkAndEndsAtTheNextBreak) {
-  const auto doc = testdocs::Letter(3, {"First", "Second", "Third"});
+  const auto doc = test::Letter(3, {"First", "Second", "Third"});
   MemoryStream stream(doc);
   LogSink sink;
   ConversionOptions options;
@@ -137,7 +134,7 @@ TEST(Conversion, AStopRequestSilencesTheSinkAndEndsAtTheNextBreak) {
 }
 
 TEST(Conversion, AnOutputCallCeilingStopsARunLengthBomb) {
-  const auto doc = testdocs::RunLengthBomb(5'000'000);
+  const auto doc = test::RunLengthBomb(5'000'000);
   MemoryStream stream(doc);
   LogSink sink;
   ConversionOptions options;
@@ -152,7 +149,7 @@ TEST(Conversion, AnOutputCallCeilingStopsARunLengthBomb) {
 }
 
 TEST(Conversion, AnExceptionFromTheSinkComesBackAfterTheFilterReturns) {
-  const auto doc = testdocs::Letter(3, {"Hello"});
+  const auto doc = test::Letter(3, {"Hello"});
   MemoryStream stream(doc);
   LogSink sink;
   sink.throwAtCharacter = 2;
@@ -162,8 +159,8 @@ TEST(Conversion, AnExceptionFromTheSinkComesBackAfterTheFilterReturns) {
 }
 
 TEST(Conversion, ARestoredPositionReadsTheSameParagraphAgain) {
-  const auto doc = testdocs::Letter(3, {"One", "Two", "Three"});
-  RecordingStream stream(doc);
+  const auto doc = test::Letter(3, {"One", "Two", "Three"});
+  test::RecordingStream stream(doc);
   LogSink sink;
   ConversionOptions options;
   options.pauseAtParagraphs = true;

@@ -1,12 +1,12 @@
 // The recording stream that the filter's tests use to watch and to provoke its reads.
-#include "host/recording_stream.h"
+#include "tests/support/recording_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
-namespace jw::host {
+namespace jw::test {
 
 void PrintTo(const StreamCall& c, std::ostream* os) { *os << ToString(c); }
 
@@ -114,4 +114,4 @@ TEST(RecordingStream, SeekAndTellFaults) {
 }
 
 }  // namespace
-}  // namespace jw::host
+}  // namespace jw::test

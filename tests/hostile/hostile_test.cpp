@@ -7,20 +7,19 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/hostile/hostile_cases.h"
+#include "tests/support/hostile_cases.h"
 #include "tests/support/recording_host.h"
 
-namespace jw::hostile {
+namespace jw::test {
 namespace {
 
 constexpr unsigned kSecondsPerFile = 30;
 
 // Runs in the child; the exit status says what went wrong.
 int RunCase(const HostileCase& c) {
-  test::RecordingHost::Options options =
-      test::RecordingHost::WithPolicy(test::BreakPolicy::kContinueParagraphs);
+  RecordingHost::Options options = RecordingHost::WithPolicy(BreakPolicy::kContinueParagraphs);
   options.maxOutputCalls = 1'000'000;
-  test::RecordingHost host(c.bytes, options);
+  RecordingHost host(c.bytes, options);
   const std::int32_t open = host.Open();
   if (open != c.open) {
     std::fprintf(stderr, "%s: open gave %d, expected %d\n", c.name.c_str(), open, c.open);
@@ -69,4 +68,4 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Hostile, ::testing::ValuesIn(HostileCases()),
                          });
 
 }  // namespace
-}  // namespace jw::hostile
+}  // namespace jw::test

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tests/hostile/hostile_cases.h"
+#include "tests/support/hostile_cases.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   std::ofstream expected(dir / "expected.tsv");
   expected << "file\topen\tsection\n";
-  for (const auto& c : jw::hostile::HostileCases()) {
+  for (const auto& c : jw::test::HostileCases()) {
     std::ofstream out(dir / (c.name + ".jw"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(c.bytes.data()),
               static_cast<std::streamsize>(c.bytes.size()));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/global_options.h"
-#include "interface/filter_library.h"
+#include "interface/filter_exports.h"
 
 namespace jw::interface_test {
 namespace {
@@ -94,7 +94,8 @@ TEST_P(InterfaceRoutineTable, WritesExactlyTheSlotsOfItsVersion) {
 // The boundaries of each condition, and versions that a narrower or signed comparison would
 // misjudge (256 looks like 0 in eight bits, 0xFFFF like -1 when signed).
 INSTANTIATE_TEST_SUITE_P(Versions, InterfaceRoutineTable,
-                         ::testing::Values(0u, 1u, 18u, 19u, 22u, 23u, 29u, 30u, 256u, 0xFFFFu));
+                         ::testing::Values(0u, 1u, 18u, 19u, 22u, 23u, 29u, 30u, 256u, 0xFFFFu),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(InterfaceExports, RoutineTableEntriesAnswerLikeTheExportedNames) {
   void* table[JW_ROUTINE_TABLE_SLOTS] = {};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/filter_library.h"
+#include "interface/filter_exports.h"
 
 namespace jw::interface_test {
 namespace {

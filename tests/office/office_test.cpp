@@ -17,13 +17,12 @@
 
 #include "cli/run_process.h"
 #include "convert/package_reader.h"
-#include "docwriter/document.h"
+#include "tests/support/documents.h"
 
 namespace jw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace dw = jw::docwriter;
 using convert::testing::ReadPackage;
 using convert::testing::XmlPart;
 
@@ -37,86 +36,6 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-}
-
-// Every alignment, attribute and tab type, fields, spaces and the specials.
-std::vector<std::uint8_t> FormattingDocument() {
-  dw::Document doc(3);
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x10, "Helvetica"});
-  dw::ParagraphFormat centred;
-  centred.alignment = dw::Alignment::kCentre;
-  dw::ParagraphFormat right;
-  right.alignment = dw::Alignment::kRight;
-  dw::ParagraphFormat justified;
-  justified.alignment = dw::Alignment::kJustified;
-  justified.leftIndent = 720;
-  justified.firstLineOffset = 360;
-  dw::ParagraphFormat tabs;
-  tabs.addTab(dw::TabType::kRight, 2880, dw::TabLeader::kDots)
-      .addTab(dw::TabType::kCentre, 4320, dw::TabLeader::kUnderline)
-      .addTab(dw::TabType::kDecimal, 5760);
-  const auto c = doc.addFormat(centred);
-  const auto r = doc.addFormat(right);
-  const auto j = doc.addFormat(justified);
-  const auto t = doc.addFormat(tabs);
-  doc.content().paragraph(c).bold(true).text("Centred Bold Title").bold(false);
-  doc.content()
-      .paragraph(r)
-      .italic(true)
-      .text("right italic")
-      .italic(false)
-      .text(" page ")
-      .field(dw::Field::kPageNumber);
-  doc.content()
-      .paragraph(j)
-      .text("Justified ")
-      .underline(true)
-      .text("underlined words")
-      .underline(false)
-      .text(" and ")
-      .strikeThrough(true)
-      .text("struck")
-      .strikeThrough(false)
-      .text(" x")
-      .superscript(true)
-      .text("2")
-      .superscript(false)
-      .text(" H")
-      .subscript(true)
-      .text("2")
-      .subscript(false)
-      .text("O.");
-  doc.content().paragraph(t).text("Item").tab().text("Right").tab().text("Centre").tab().text(
-      "12.50");
-  doc.content().paragraph(t).text("Spaces:  two,   three, nbsp").nonBreakingSpace().text("end");
-  doc.content().paragraph(t).font(1).text("Before the break").pageBreak().text("after the break");
-  doc.content()
-      .paragraph(t)
-      .text("Dated ")
-      .field(dw::Field::kDate)
-      .text(" hyphen")
-      .field(dw::Field::kNonBreakingHyphen)
-      .text("ated, op")
-      .optionalHyphen()
-      .text("tional");
-  return doc.serialize();
-}
-
-// Many paragraphs in a few formats that come back again and again.
-std::vector<std::uint8_t> RepeatingDocument() {
-  dw::Document doc(3);
-  doc.addFont({0x05, "Courier"});
-  dw::ParagraphFormat plain;
-  dw::ParagraphFormat indented;
-  indented.leftIndent = 1440;
-  const auto p = doc.addFormat(plain);
-  const auto i = doc.addFormat(indented);
-  for (int n = 0; n < 200; ++n) {
-    auto& content = doc.content().paragraph(n % 3 == 0 ? i : p).text("Line " + std::to_string(n));
-    if (n % 7 == 0) content.text(" ").bold(true).text("bold").bold(false);
-  }
-  return doc.serialize();
 }
 
 // LibreOffice's text: no byte order mark, no soft hyphens; jwconvert's: page breaks end lines
@@ -183,8 +102,8 @@ class OfficeReading : public ::testing::Test {
       if (entry.path().extension() == ".jw")
         documents_.push_back({entry.path().stem().string(), entry.path()});
     }
-    WriteFile(dir_ / "in" / "formatting.jw", FormattingDocument());
-    WriteFile(dir_ / "in" / "repeating.jw", RepeatingDocument());
+    WriteFile(dir_ / "in" / "formatting.jw", test::FormattingDocument());
+    WriteFile(dir_ / "in" / "repeating.jw", test::RepeatingDocument());
     documents_.push_back({"formatting", dir_ / "in" / "formatting.jw"});
     documents_.push_back({"repeating", dir_ / "in" / "repeating.jw"});
     std::ranges::sort(documents_, {}, &Document::name);

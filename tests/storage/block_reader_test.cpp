@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "docwriter/rle_encoder.h"
-#include "host/recording_stream.h"
 #include "storage_support.h"
+#include "tests/support/recording_stream.h"
 
 namespace jw::storage_test {
 namespace {
 
 using docwriter::Block;
 using docwriter::BlockChain;
-using host::RecordingStream;
-using host::StreamFaults;
+using test::RecordingStream;
+using test::StreamFaults;
 
 Bytes Repeat(std::size_t n, std::uint8_t b) { return Bytes(n, b); }
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -135,7 +135,7 @@ std::vector<DecodeCase> DecodeCases() {
 
 class Decode : public testing::TestWithParam<std::tuple<DecodeCase, int>> {};
 
-TEST_P(Decode, GivesTheBlocksBytesAndKeepsItsStateAWindowBehind) {
+TEST_P(Decode, GivesTheBytesAndAStateAWindowBehind) {
   const auto& [c, capacity] = GetParam();
   BlockChain chain;
   Block block = EncodedBlock(7, 1, c.decodedLength, c.encoded);
@@ -212,7 +212,7 @@ TEST(RunLengthDecoding, RunOf600AcrossA512ByteWindow) {
       ASSERT_EQ(r.window[i], 0x58);
     }
     if (c.secondReads == 0) {
-      EXPECT_EQ(f.stream.CountOf(host::StreamCall::Kind::kRead), 0u);
+      EXPECT_EQ(f.stream.CountOf(test::StreamCall::Kind::kRead), 0u);
     } else {
       EXPECT_EQ(r.window[88], 0x41);
     }

@@ -13,8 +13,8 @@
 #include "docwriter/document.h"
 #include "docwriter/document_header.h"
 #include "docwriter/stream_tables.h"
-#include "host/recording_stream.h"
 #include "storage_support.h"
+#include "tests/support/recording_stream.h"
 
 namespace jw::storage_test {
 namespace {
@@ -22,9 +22,9 @@ namespace {
 using docwriter::Block;
 using docwriter::BlockChain;
 using docwriter::DocumentHeader;
-using host::RecordingStream;
-using host::StreamCall;
-using host::StreamFaults;
+using test::RecordingStream;
+using test::StreamCall;
+using test::StreamFaults;
 
 constexpr std::uint32_t kHeaderStream = 0x10;
 constexpr std::uint32_t kFontStream = 0x11;

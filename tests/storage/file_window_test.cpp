@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "host/recording_stream.h"
 #include "storage_support.h"
+#include "tests/support/recording_stream.h"
 
 namespace jw::storage_test {
 namespace {
 
-using host::RecordingStream;
-using host::StreamCall;
-using host::StreamFaults;
+using test::RecordingStream;
+using test::StreamCall;
+using test::StreamFaults;
 
 Bytes Numbered(std::size_t size) {
   Bytes out(size);
@@ -27,7 +27,7 @@ Bytes Numbered(std::size_t size) {
 
 std::string Describe(const std::vector<StreamCall>& calls) {
   std::string out;
-  for (const StreamCall& c : calls) out += host::ToString(c) + "\n";
+  for (const StreamCall& c : calls) out += test::ToString(c) + "\n";
   return out;
 }
 

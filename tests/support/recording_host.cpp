@@ -1,52 +1,20 @@
 #include "tests/support/recording_host.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "tests/support/built_filter.h"
+
 namespace jw::test {
 namespace {
-
-#ifndef JWFILTER_LIBRARY_PATH
-#error "JWFILTER_LIBRARY_PATH must name the built filter"
-#endif
 
 [[noreturn]] void Fail(const char* what, const char* detail) {
   std::fprintf(stderr, "recording host: %s: %s\n", what, detail ? detail : "");
   std::abort();
 }
 
-template <typename Fn>
-Fn Slot(void* const* table, int slot) {
-  if (table[slot] == nullptr) Fail("empty routine table slot", std::to_string(slot).c_str());
-  return reinterpret_cast<Fn>(table[slot]);
-}
-
-FilterEntries LoadFilter() {
-  void* handle = dlopen(JWFILTER_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) Fail("cannot load " JWFILTER_LIBRARY_PATH, dlerror());
-  auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
-  if (getRtns == nullptr) Fail("no VwGetRtns", dlerror());
-  void* table[JW_ROUTINE_TABLE_SLOTS] = {};
-  getRtns(table, 30);
-  FilterEntries e{};
-  e.streamOpen = Slot<VwStreamOpenFn>(table, JW_SLOT_STREAM_OPEN);
-  e.streamSection = Slot<VwStreamSectionFn>(table, JW_SLOT_STREAM_SECTION);
-  e.streamRead = Slot<VwStreamReadFn>(table, JW_SLOT_STREAM_READ);
-  e.streamTell = Slot<VwStreamTellFn>(table, JW_SLOT_STREAM_TELL);
-  e.streamSeek = Slot<VwStreamSeekFn>(table, JW_SLOT_STREAM_SEEK);
-  e.getData = Slot<VwGetDataFn>(table, JW_SLOT_GET_DATA);
-  e.setData = Slot<VwSetDataFn>(table, JW_SLOT_SET_DATA);
-  e.localUp = Slot<VwLocalUpFn>(table, JW_SLOT_LOCAL_UP);
-  e.localDown = Slot<VwLocalDownFn>(table, JW_SLOT_LOCAL_DOWN);
-  e.allocProc = Slot<VwAllocProcFn>(table, JW_SLOT_ALLOC_PROC);
-  e.freeProc = Slot<VwFreeProcFn>(table, JW_SLOT_FREE_PROC);
-  e.setUser = Slot<VwSetUserFn>(table, JW_SLOT_SET_USER);
-  e.setSoRtn = Slot<VwSetSoRtnFn>(table, JW_SLOT_SET_SO_RTN);
-  return e;  // the library stays loaded for the life of the process
-}
+const host::FilterEntryPoints& Filter() { return BuiltFilter().entries(); }
 
 RecordingHost& Host(std::uint64_t u1) {
   return *reinterpret_cast<RecordingHost*>(static_cast<std::uintptr_t>(u1));
@@ -127,18 +95,13 @@ void* Routine(auto* fn) { return reinterpret_cast<void*>(fn); }
 
 }  // namespace
 
-const FilterEntries& Filter() {
-  static const FilterEntries entries = LoadFilter();
-  return entries;
-}
-
 RecordingHost::RecordingHost(std::vector<std::uint8_t> document)
     : RecordingHost(std::move(document), Options{}) {}
 
 RecordingHost::RecordingHost(std::vector<std::uint8_t> document, Options options)
     : document_(std::move(document)), options_(std::move(options)) {
-  stream_ = std::make_unique<host::RecordingStream>(document_, options_.faults);
-  const FilterEntries& f = Filter();
+  stream_ = std::make_unique<RecordingStream>(document_, options_.faults);
+  const host::FilterEntryPoints& f = Filter();
   instance_ = f.allocProc();
   if (instance_ == nullptr) Fail("VwAllocProc", "null instance");
   f.localUp(0, &local_, instance_);
@@ -164,7 +127,7 @@ RecordingHost::RecordingHost(std::vector<std::uint8_t> document, Options options
 }
 
 RecordingHost::~RecordingHost() {
-  const FilterEntries& f = Filter();
+  const host::FilterEntryPoints& f = Filter();
   std::uint64_t word = 0;
   if (local_ != nullptr) f.localDown(local_, &word);
   f.freeProc(instance_);

@@ -1,4 +1,4 @@
-// A host for tests that loads libjwfilter.so the way a real host does (dlopen, VwGetRtns), runs
+// A host for tests that loads libjwfilter.so with the host's loader (dlopen, VwGetRtns), runs
 // one document through it and records every output call as one trace line:
 //
 //   SOOutSectionStart 0 0 0        SOOutFontEntry 0 4130 "Times"      SOOutTabStop 1 46 0 720
@@ -28,28 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "host/recording_stream.h"
+#include "tests/support/recording_stream.h"
 
 namespace jw::test {
-
-// The filter's entry points, read from the routine table it fills. Loaded once per process.
-struct FilterEntries {
-  VwStreamOpenFn streamOpen;
-  VwStreamSectionFn streamSection;
-  VwStreamReadFn streamRead;
-  VwStreamTellFn streamTell;
-  VwStreamSeekFn streamSeek;
-  VwGetDataFn getData;
-  VwSetDataFn setData;
-  VwLocalUpFn localUp;
-  VwLocalDownFn localDown;
-  VwAllocProcFn allocProc;
-  VwFreeProcFn freeProc;
-  VwSetUserFn setUser;
-  VwSetSoRtnFn setSoRtn;
-};
-// Aborts the process with a message when the library or an entry point cannot be had.
-const FilterEntries& Filter();
 
 enum class BreakPolicy : std::uint8_t {
   kReturnAlways,        // answer 1 to every break: each VwStreamRead delivers one paragraph
@@ -69,7 +50,7 @@ class RecordingHost {
     // Leave the SOOutBreak position unregistered (the filter then returns at every break).
     bool registerBreak = true;
     // Misbehaviour of the host stream (failing seeks, short reads).
-    host::StreamFaults faults;
+    StreamFaults faults;
   };
   static Options WithPolicy(BreakPolicy policy) {
     Options o;
@@ -113,7 +94,7 @@ class RecordingHost {
   void* instance() const noexcept { return instance_; }
   HostStream* stream() noexcept { return stream_->handle(); }
   // Every Read, Seek and Tell the filter made on the document's stream.
-  host::RecordingStream& streamCalls() noexcept { return *stream_; }
+  RecordingStream& streamCalls() noexcept { return *stream_; }
 
   // Used by the output routine trampolines.
   void Record(std::string line);
@@ -121,7 +102,7 @@ class RecordingHost {
 
  private:
   std::vector<std::uint8_t> document_;
-  std::unique_ptr<host::RecordingStream> stream_;
+  std::unique_ptr<RecordingStream> stream_;
   Options options_;
   void* instance_ = nullptr;
   void* local_ = nullptr;

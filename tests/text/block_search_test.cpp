@@ -14,7 +14,8 @@
 #include "filter/interface/instance.h"
 #include "filter/text/text_ops.h"
 #include "host/host_stream.h"
-#include "tests/text/generated_documents.h"
+#include "tests/support/generated_documents.h"
+#include "tests/text/text_fixtures.h"
 
 namespace jw::test {
 namespace {

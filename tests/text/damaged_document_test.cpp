@@ -1,7 +1,7 @@
 // Damaged documents: whatever is missing or wrong, a reading ends with a break of kind 2.
 #include <gtest/gtest.h>
 
-#include "tests/text/generated_documents.h"
+#include "tests/support/generated_documents.h"
 #include "tests/text/text_fixtures.h"
 
 namespace jw::test {

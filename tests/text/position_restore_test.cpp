@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/text/generated_documents.h"
+#include "tests/support/generated_documents.h"
 #include "tests/text/text_fixtures.h"
 
 namespace jw::test {
@@ -151,8 +151,8 @@ TEST(PositionRestore, FormatReadOnlyWhenTheNumberDiffers) {
     host.streamCalls().ClearCalls();
     EXPECT_EQ(host.Restore(p), 0);
     int reads = 0;
-    for (const host::StreamCall& call : host.streamCalls().calls())
-      if (call.kind == host::StreamCall::Kind::kRead && call.position < formatsTo &&
+    for (const StreamCall& call : host.streamCalls().calls())
+      if (call.kind == StreamCall::Kind::kRead && call.position < formatsTo &&
           call.position + call.want > formatsFrom)
         ++reads;
     return reads;
@@ -171,7 +171,7 @@ TEST(PositionRestore, FailingSeekAnswersMinusOne) {
   ASSERT_EQ(host.Open(), 0);
   ASSERT_EQ(host.Section(), 0);
   const Position p = host.Save();
-  host::StreamFaults faults;
+  StreamFaults faults;
   faults.failSeeks = true;
   host.streamCalls().SetFaults(faults);
   Position far = p;

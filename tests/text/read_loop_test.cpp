@@ -1,7 +1,7 @@
 // VwStreamRead: runs, block boundaries, the end of the streams and the host's answers to breaks.
 #include <gtest/gtest.h>
 
-#include "tests/text/generated_documents.h"
+#include "tests/support/generated_documents.h"
 #include "tests/text/text_fixtures.h"
 
 namespace jw::test {

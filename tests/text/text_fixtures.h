@@ -1,4 +1,5 @@
-// Documents and trace helpers shared by the text-conversion tests.
+// Readings and trace helpers shared by the text-conversion tests; their documents come from the
+// test support library.
 #pragma once
 
 #include <cstddef>
@@ -9,34 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "docwriter/document.h"
 #include "filter/storage/stream_position.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/text_documents.h"
 
 namespace jw::test {
 
-using docwriter::Bytes;
 using Lines = std::vector<std::string>;
-using Records = std::vector<docwriter::ControlRecord>;
-
-// The format the opening records name. A search for format 1 never succeeds (the open notes the
-// positions of the formats after block 1), so docwriter keeps block 1 for a base format and
-// numbers the formats added from 2 on.
-inline constexpr std::uint16_t kBodyFormat = docwriter::kFirstFormatNumber;
-
-// A document of `version` with the default format as format 2, no default tab stops and no
-// fonts.
-docwriter::Document BaseDocument(std::uint8_t version = 3);
-// Adds a format that must get a number of its own (it must differ from those added before).
-std::uint16_t AddFormat(docwriter::Document& doc, const docwriter::ParagraphFormat& format);
-
-// The three records every record stream opens with; the third owns `param` characters.
-Records Opening(std::uint16_t format = kBodyFormat, std::uint8_t param = 0);
-Records WithOpening(const Records& body, std::uint16_t format = kBodyFormat);
-Bytes TextBytes(std::string_view text);
-
-// The serialized document of BaseDocument with raw streams: the opening records, then `body`.
-Bytes RawDocument(const Records& body, std::string_view text, std::uint8_t version = 3);
 
 // Opens, starts the section (both expected to succeed), forgets the section's lines and reads
 // to the first break of kind 2. The lines of the reading.

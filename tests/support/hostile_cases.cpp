@@ -1,10 +1,10 @@
-#include "tests/hostile/hostile_cases.h"
+#include "tests/support/hostile_cases.h"
 
 #include <functional>
 
 #include "docwriter/document.h"
 
-namespace jw::hostile {
+namespace jw::test {
 namespace {
 
 using docwriter::BlockId;
@@ -17,7 +17,7 @@ constexpr std::int32_t kDamaged = 9;
 constexpr std::int32_t kSectionFailed = -1;
 
 // Three paragraphs over many small blocks, so that every kind of block exists several times.
-Document BaseDocument(std::uint8_t version = 3) {
+Document ThreeParagraphsInSmallBlocks(std::uint8_t version = 3) {
   Document doc(version);
   doc.addFont({0x22, "Times"});
   doc.addFont({0x05, "Courier"});
@@ -61,16 +61,16 @@ std::vector<HostileCase> HostileCases() {
     cases.push_back({std::move(name), std::move(bytes), open, section});
   };
   auto damaged = [](const std::function<void(Document&)>& damage, std::uint8_t version = 3) {
-    Document doc = BaseDocument(version);
+    Document doc = ThreeParagraphsInSmallBlocks(version);
     damage(doc);
     return doc.serialize();
   };
   const std::uint32_t text = Document().streams.text;
   const std::uint32_t format = Document().streams.format;
 
-  add("plain", BaseDocument().serialize(), 0, 0);
+  add("plain", ThreeParagraphsInSmallBlocks().serialize(), 0, 0);
   for (std::uint8_t v = 0; v <= 8; ++v)
-    add("layout-" + std::to_string(v), BaseDocument(v).serialize(), 0, 0);
+    add("layout-" + std::to_string(v), ThreeParagraphsInSmallBlocks(v).serialize(), 0, 0);
 
   // Next-block positions that go round: searches end, and the text simply ends there. With the
   // record blocks behind the text blocks, the loop cuts them off and the section cannot start.
@@ -100,7 +100,7 @@ std::vector<HostileCase> HostileCases() {
 
   // The scan for the chain start meets the end of the file.
   {
-    Document doc = BaseDocument(4);
+    Document doc = ThreeParagraphsInSmallBlocks(4);
     doc.headerOptions.extraAreaFlag = 1;
     doc.headerOptions.junkBeforeChain = Bytes(40, 0x5A);
     const docwriter::BuiltDocument built = doc.build();
@@ -111,11 +111,12 @@ std::vector<HostileCase> HostileCases() {
 
   // Run-length data the file cuts off or that asks for more than 31 bits of count.
   add("run-count-cut-by-end-of-file",
-      WithLastTextBlockCoded(BaseDocument(), {0xEE, 0x80, 0x80}, 100), 0, 0);
-  add("escape-cut-by-end-of-file", WithLastTextBlockCoded(BaseDocument(), {0x41, 0xEE}, 100), 0, 0);
+      WithLastTextBlockCoded(ThreeParagraphsInSmallBlocks(), {0xEE, 0x80, 0x80}, 100), 0, 0);
+  add("escape-cut-by-end-of-file",
+      WithLastTextBlockCoded(ThreeParagraphsInSmallBlocks(), {0x41, 0xEE}, 100), 0, 0);
   add("count-over-31-bits",
-      WithLastTextBlockCoded(BaseDocument(), {0xEE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x41},
-                             1000),
+      WithLastTextBlockCoded(ThreeParagraphsInSmallBlocks(),
+                             {0xEE, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x41}, 1000),
       0, 0);
 
   // Index tables that point outside the text header, and counts the data does not hold.
@@ -181,7 +182,7 @@ std::vector<HostileCase> HostileCases() {
       }),
       kNotThisFormat);
   {
-    Bytes bytes = BaseDocument().serialize();
+    Bytes bytes = ThreeParagraphsInSmallBlocks().serialize();
     bytes[8] = 9;
     add("version-9", bytes, kNotThisFormat);
   }
@@ -191,7 +192,7 @@ std::vector<HostileCase> HostileCases() {
   // stream ends the text early, and fails the section start only while it takes the text header
   // or the first text or record block with it.
   {
-    const Document doc = BaseDocument();
+    const Document doc = ThreeParagraphsInSmallBlocks();
     const Bytes whole = doc.serialize();
     const std::vector<std::uint32_t> positions = BlockPositions(doc);
     // In chain order: header table, font table, formats 1 to 3, the text header, the text
@@ -217,4 +218,4 @@ std::vector<HostileCase> HostileCases() {
   return cases;
 }
 
-}  // namespace jw::hostile
+}  // namespace jw::test

@@ -1,10 +1,10 @@
-#include "bench/bench_document.h"
+#include "tests/support/bench_document.h"
 
 #include <array>
 #include <random>
 #include <string>
 
-namespace jw::bench {
+namespace jw::test {
 namespace {
 
 constexpr std::array<const char*, 24> kWords = {
@@ -55,4 +55,4 @@ docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed,
   return doc;
 }
 
-}  // namespace jw::bench
+}  // namespace jw::test

@@ -1,4 +1,4 @@
-#include "tests/text/generated_documents.h"
+#include "tests/support/generated_documents.h"
 
 #include <random>
 #include <string>

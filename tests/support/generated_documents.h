@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tests/text/text_fixtures.h"
+#include "tests/support/text_documents.h"
 
 namespace jw::test {
 

@@ -1,11 +1,11 @@
-#include "host/recording_stream.h"
+#include "tests/support/recording_stream.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace jw::host {
+namespace jw::test {
 
 std::string ToString(const StreamCall& call) {
   switch (call.kind) {
@@ -41,14 +41,14 @@ std::int32_t RecordingStream::Read(void* dst, std::uint32_t want, std::uint32_t*
     return faults_.failStatus;
   }
   const std::int32_t status =
-      MemoryStream::Read(dst, std::min(want, faults_.maxBytesPerRead), delivered);
+      host::MemoryStream::Read(dst, std::min(want, faults_.maxBytesPerRead), delivered);
   calls_.push_back(StreamCall::ReadCall(at, want, *delivered, status));
   return status;
 }
 
 std::int32_t RecordingStream::Seek(std::int32_t origin, std::int32_t offset) {
   const std::int32_t status =
-      faults_.failSeeks ? faults_.failStatus : PositionedStream::Seek(origin, offset);
+      faults_.failSeeks ? faults_.failStatus : host::PositionedStream::Seek(origin, offset);
   calls_.push_back(StreamCall::SeekCall(origin, offset, status));
   return status;
 }
@@ -61,10 +61,10 @@ std::int32_t RecordingStream::Tell(std::uint32_t* position) {
   } else if (faults_.tellAnswer) {
     *position = *faults_.tellAnswer;
   } else {
-    status = PositionedStream::Tell(position);
+    status = host::PositionedStream::Tell(position);
   }
   calls_.push_back(StreamCall::TellCall(*position, status));
   return status;
 }
 
-}  // namespace jw::host
+}  // namespace jw::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace jw::hostile {
+namespace jw::test {
 
 struct HostileCase {
   std::string name;
@@ -18,4 +18,4 @@ struct HostileCase {
 
 std::vector<HostileCase> HostileCases();
 
-}  // namespace jw::hostile
+}  // namespace jw::test

@@ -1,9 +1,8 @@
-// Loads libjwfilter.so the way a host does, by file path with dlopen, and looks up its exported
-// names. The interface tests reach the filter only through these addresses and through the
+// The exported addresses of libjwfilter.so, as the host's loader (tests/support/built_filter.h)
+// finds them. The interface tests reach the filter only through these addresses and through the
 // routine table; everything they know of the instance is its documented byte layout.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jwfilter/host_abi.h>
 
@@ -18,6 +17,8 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #endif
+
+#include "tests/support/built_filter.h"
 
 namespace jw::interface_test {
 
@@ -48,8 +49,7 @@ inline constexpr std::array<const char*, 21> kExportedNames = {
     "VwStreamTell",
 };
 
-struct FilterLibrary {
-  void* handle = nullptr;
+struct FilterExports {
   std::array<void*, kExportedNames.size()> addresses{};  // in the order of kExportedNames
 
   void* Address(const char* name) const {
@@ -76,26 +76,22 @@ struct FilterLibrary {
   VwSetDataFn setData = nullptr;
   void* soDummy = nullptr;
 
-  // Loaded once per process and kept loaded; null with *error set when loading failed.
-  static const FilterLibrary* Get(std::string* error) {
-    static std::string loadError;
-    static const std::unique_ptr<FilterLibrary> library = Load(&loadError);
-    if (!library && error != nullptr) *error = loadError;
+  // Looked up once per process; null with *error set when an export is missing.
+  static const FilterExports* Get(std::string* error) {
+    static std::string findError;
+    static const std::unique_ptr<FilterExports> library = Find(&findError);
+    if (!library && error != nullptr) *error = findError;
     return library.get();
   }
 
  private:
-  static std::unique_ptr<FilterLibrary> Load(std::string* error) {
-    auto lib = std::make_unique<FilterLibrary>();
-    lib->handle = dlopen(JWFILTER_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (lib->handle == nullptr) {
-      *error = std::string("dlopen ") + JWFILTER_LIBRARY_PATH + ": " + dlerror();
-      return nullptr;
-    }
+  static std::unique_ptr<FilterExports> Find(std::string* error) {
+    const host::FilterLibrary& built = test::BuiltFilter();
+    auto lib = std::make_unique<FilterExports>();
     for (std::size_t i = 0; i < kExportedNames.size(); ++i) {
-      lib->addresses[i] = dlsym(lib->handle, kExportedNames[i]);
+      lib->addresses[i] = built.ExportedAddress(kExportedNames[i]);
       if (lib->addresses[i] == nullptr) {
-        *error = std::string("dlsym ") + kExportedNames[i] + " failed";
+        *error = built.path().string() + " does not export " + kExportedNames[i];
         return nullptr;
       }
     }
@@ -190,7 +186,7 @@ class InterfaceTest : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    lib_ = FilterLibrary::Get(&error);
+    lib_ = FilterExports::Get(&error);
     ASSERT_NE(lib_, nullptr) << error;
   }
 
@@ -200,10 +196,10 @@ class InterfaceTest : public ::testing::Test {
     return InstancePtr(p, InstanceDeleter{lib_->freeProc});
   }
 
-  const FilterLibrary& lib() const { return *lib_; }
+  const FilterExports& lib() const { return *lib_; }
 
  private:
-  const FilterLibrary* lib_ = nullptr;
+  const FilterExports* lib_ = nullptr;
 };
 
 }  // namespace jw::interface_test

@@ -1,6 +1,6 @@
 // A memory stream for tests that records every call the filter makes on it and can misbehave in
 // the ways a real host stream may: short reads, failing reads, failing seeks and a Tell that
-// answers the all-bits-set position.
+// answers the all-bits-set position. Test-only, so it is not part of the installed host library.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "host/host_stream.h"
 
-namespace jw::host {
+namespace jw::test {
 
 struct StreamCall {
   enum class Kind { kRead, kSeek, kTell };
@@ -60,10 +60,10 @@ struct StreamFaults {
   bool failTell = false;
 };
 
-class RecordingStream : public MemoryStream {
+class RecordingStream : public host::MemoryStream {
  public:
   explicit RecordingStream(std::span<const std::uint8_t> bytes, StreamFaults faults = {})
-      : MemoryStream(bytes), faults_(faults) {}
+      : host::MemoryStream(bytes), faults_(faults) {}
 
   const std::vector<StreamCall>& calls() const noexcept { return calls_; }
   void ClearCalls() { calls_.clear(); }
@@ -82,4 +82,4 @@ class RecordingStream : public MemoryStream {
   std::uint32_t reads_ = 0;
 };
 
-}  // namespace jw::host
+}  // namespace jw::test

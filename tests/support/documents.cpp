@@ -1,10 +1,11 @@
-#include "cli/documents.h"
+#include "tests/support/documents.h"
 
 #include <algorithm>
+#include <string>
 
 #include "docwriter/document.h"
 
-namespace jw::testdocs {
+namespace jw::test {
 namespace dw = jw::docwriter;
 
 Bytes Letter(std::uint8_t version, const std::vector<std::string>& paragraphs) {
@@ -77,4 +78,82 @@ Bytes RunLengthBomb(std::uint32_t characters) {
   return dw::Document::serialize(built, doc.rle);
 }
 
-}  // namespace jw::testdocs
+Bytes FormattingDocument() {
+  dw::Document doc(3);
+  doc.addFont({0x22, "Times"});
+  doc.addFont({0x10, "Helvetica"});
+  dw::ParagraphFormat centred;
+  centred.alignment = dw::Alignment::kCentre;
+  dw::ParagraphFormat right;
+  right.alignment = dw::Alignment::kRight;
+  dw::ParagraphFormat justified;
+  justified.alignment = dw::Alignment::kJustified;
+  justified.leftIndent = 720;
+  justified.firstLineOffset = 360;
+  dw::ParagraphFormat tabs;
+  tabs.addTab(dw::TabType::kRight, 2880, dw::TabLeader::kDots)
+      .addTab(dw::TabType::kCentre, 4320, dw::TabLeader::kUnderline)
+      .addTab(dw::TabType::kDecimal, 5760);
+  const auto c = doc.addFormat(centred);
+  const auto r = doc.addFormat(right);
+  const auto j = doc.addFormat(justified);
+  const auto t = doc.addFormat(tabs);
+  doc.content().paragraph(c).bold(true).text("Centred Bold Title").bold(false);
+  doc.content()
+      .paragraph(r)
+      .italic(true)
+      .text("right italic")
+      .italic(false)
+      .text(" page ")
+      .field(dw::Field::kPageNumber);
+  doc.content()
+      .paragraph(j)
+      .text("Justified ")
+      .underline(true)
+      .text("underlined words")
+      .underline(false)
+      .text(" and ")
+      .strikeThrough(true)
+      .text("struck")
+      .strikeThrough(false)
+      .text(" x")
+      .superscript(true)
+      .text("2")
+      .superscript(false)
+      .text(" H")
+      .subscript(true)
+      .text("2")
+      .subscript(false)
+      .text("O.");
+  doc.content().paragraph(t).text("Item").tab().text("Right").tab().text("Centre").tab().text(
+      "12.50");
+  doc.content().paragraph(t).text("Spaces:  two,   three, nbsp").nonBreakingSpace().text("end");
+  doc.content().paragraph(t).font(1).text("Before the break").pageBreak().text("after the break");
+  doc.content()
+      .paragraph(t)
+      .text("Dated ")
+      .field(dw::Field::kDate)
+      .text(" hyphen")
+      .field(dw::Field::kNonBreakingHyphen)
+      .text("ated, op")
+      .optionalHyphen()
+      .text("tional");
+  return doc.serialize();
+}
+
+Bytes RepeatingDocument() {
+  dw::Document doc(3);
+  doc.addFont({0x05, "Courier"});
+  dw::ParagraphFormat plain;
+  dw::ParagraphFormat indented;
+  indented.leftIndent = 1440;
+  const auto p = doc.addFormat(plain);
+  const auto i = doc.addFormat(indented);
+  for (int n = 0; n < 200; ++n) {
+    auto& content = doc.content().paragraph(n % 3 == 0 ? i : p).text("Line " + std::to_string(n));
+    if (n % 7 == 0) content.text(" ").bold(true).text("bold").bold(false);
+  }
+  return doc.serialize();
+}
+
+}  // namespace jw::test

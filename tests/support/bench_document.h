@@ -8,7 +8,7 @@
 
 #include "docwriter/document.h"
 
-namespace jw::bench {
+namespace jw::test {
 
 // A document with about `textBytes` bytes of text. Blocks of tens of kilobytes keep documents of
 // tens of megabytes within the text header's 16-bit index offsets; `smallBlocks` cuts the text
@@ -17,4 +17,4 @@ namespace jw::bench {
 docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed = 1,
                                       bool smallBlocks = false);
 
-}  // namespace jw::bench
+}  // namespace jw::test

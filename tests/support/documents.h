@@ -1,13 +1,15 @@
-// Small documents for the host and tool tests, written with the docwriter library.
+// Whole documents for the host, tool and LibreOffice tests, written with the docwriter library.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace jw::testdocs {
+#include "docwriter/byte_order.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace jw::test {
+
+using docwriter::Bytes;
 
 // Paragraphs of plain text in layout version `version`, the second word of the first one bold.
 Bytes Letter(std::uint8_t version = 3,
@@ -19,5 +21,9 @@ Bytes DamagedText(std::uint8_t version = 3);
 // A valid document whose one paragraph decodes to `characters` copies of 'A' from a handful of
 // encoded bytes (EE <count> 41): a run-length bomb when the count is in the billions.
 Bytes RunLengthBomb(std::uint32_t characters = 0x7FFF0000u);
+// Every alignment, attribute and tab type, fields, spaces and the specials.
+Bytes FormattingDocument();
+// Many paragraphs in a few formats that come back again and again.
+Bytes RepeatingDocument();
 
-}  // namespace jw::testdocs
+}  // namespace jw::test
