@@ -13,6 +13,11 @@ namespace jw {
 
 inline constexpr std::size_t kOutputRoutinesOffset = 2560;
 
+// How far the host has brought the document: the reading entry points need an open and the read
+// a section start before them, and a host that calls them out of turn gets a failed answer (a
+// read, the end of the document) instead of a reading through a stream it never gave.
+enum class Stage : std::uint8_t { kNotOpen = 0, kOpen, kSectionStarted };
+
 struct FilterInstance {
   ReadingState reading;
   // Free room up to the routine table; sized by the reading state in front of it.
@@ -20,6 +25,7 @@ struct FilterInstance {
   HostOutput output;
   FilterInstance* self;  // the allocation, released by VwFreeProc
   SearchMemory search;
+  Stage stage;  // zero, kNotOpen, as VwAllocProc hands the instance out
 };
 
 static_assert(offsetof(FilterInstance, reading) == 0);

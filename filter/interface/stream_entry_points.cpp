@@ -1,5 +1,5 @@
-// The entry points that work on a document: each stores what the host hands over and calls the
-// text conversion.
+// The entry points that work on a document: each checks that the host has brought the document
+// far enough, stores what the host hands over and calls the text conversion.
 #include <jwfilter/host_abi.h>
 
 #include <cstring>
@@ -9,6 +9,8 @@
 #include "filter/interface/instance.h"
 
 namespace {
+
+using jw::Stage;
 
 // Written before anything is read, so that a file that is then rejected has it too.
 void FillFileInfo(void* info) {
@@ -25,27 +27,43 @@ void FillFileInfo(void* info) {
 JW_EXPORT int32_t VwStreamOpen(void* stream, void* /*second*/, void* /*third*/, void* fileInfo,
                                void* instance) {
   FillFileInfo(fileInfo);
-  return jw::OpenForReading(jw::Instance(instance).reading, static_cast<HostStream*>(stream));
+  jw::FilterInstance& in = jw::Instance(instance);
+  const std::int32_t result = jw::OpenForReading(in.reading, static_cast<HostStream*>(stream));
+  in.stage = result == JW_RESULT_OK ? Stage::kOpen : Stage::kNotOpen;
+  return result;
 }
 
 JW_EXPORT int32_t VwStreamSection(void* /*first*/, void* instance) {
-  return jw::StartSection(jw::ContextOf(jw::Instance(instance)));
+  jw::FilterInstance& in = jw::Instance(instance);
+  if (in.stage == Stage::kNotOpen) return JW_RESULT_FAILED;
+  const std::int32_t result = jw::StartSection(jw::ContextOf(in));
+  in.stage = result == JW_RESULT_OK ? Stage::kSectionStarted : Stage::kOpen;
+  return result;
 }
 
 JW_EXPORT int32_t VwStreamRead(void* stream, void* instance) {
   jw::FilterInstance& in = jw::Instance(instance);
+  if (in.stage != Stage::kSectionStarted) {
+    // Nothing can be read: the document ends here, exactly as a read past its end ends.
+    while (jw::OutBreak(in.output, JW_BREAK_END_OF_DOCUMENT) != 1) {
+    }
+    return 0;
+  }
   in.reading.file.stream = static_cast<HostStream*>(stream);
   jw::ReadPortion(jw::ContextOf(in));
   return 0;
 }
 
 JW_EXPORT int32_t VwStreamTell(void* /*stream*/, void* instance) {
-  jw::NotePosition(jw::Instance(instance).reading);
+  jw::FilterInstance& in = jw::Instance(instance);
+  if (in.stage == Stage::kNotOpen) return JW_RESULT_FAILED;
+  jw::NotePosition(in.reading);
   return 0;
 }
 
 JW_EXPORT int32_t VwStreamSeek(void* stream, void* instance) {
-  jw::ReadingState& reading = jw::Instance(instance).reading;
-  reading.file.stream = static_cast<HostStream*>(stream);
-  return jw::RestorePosition(reading);
+  jw::FilterInstance& in = jw::Instance(instance);
+  if (in.stage == Stage::kNotOpen) return JW_RESULT_FAILED;
+  in.reading.file.stream = static_cast<HostStream*>(stream);
+  return jw::RestorePosition(in.reading);
 }

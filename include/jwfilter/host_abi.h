@@ -26,6 +26,24 @@
  *
  * The filter calls back into the host for one thing besides streams and output routines:
  * UTGetGlobalOption, which the host process must define (option 112: work buffer in KiB).
+ *
+ * What host writers trip over:
+ *   - Answer 1 to a break of kind 2. Any other answer starts another pass, and at the end of the
+ *     document every pass ends with kind 2 again: VwStreamRead never returns.
+ *   - Pass VwGetRtns a table version of 1 or more (this project's host passes 30); version 0
+ *     fills nothing but slots 34 and 35.
+ *   - UTGetGlobalOption must be a dynamic symbol of the executable, where the filter binds to it
+ *     when it is loaded: link with -rdynamic, and keep the definition in the link when it comes
+ *     from a static library (-Wl,--undefined=UTGetGlobalOption, as host/ does).
+ *   - Characters arrive as single bytes of the document's code page (SOOutChar's u16 holds 0 to
+ *     255); decoding them (437, 850, ...) is the host's choice.
+ *   - Out of turn: VwStreamSection, VwStreamTell and VwStreamSeek before a successful open answer
+ *     -1, and VwStreamRead before a successful section start delivers only breaks of kind 2; none
+ *     of them touches the stream.
+ *
+ * In this project: the entry points are filter/interface/, over the text conversion in
+ * filter/text/ and the document storage in filter/storage/; host/ is a host built on this header
+ * (host/driver.cpp registers the output routines and answers the breaks).
  */
 #ifndef JWFILTER_HOST_ABI_H
 #define JWFILTER_HOST_ABI_H
