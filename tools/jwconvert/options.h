@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/codepage.h"
-#include "convert/renderer.h"
+#include "convert/format_registry.h"
 
 namespace jw::jwconvert {
 
