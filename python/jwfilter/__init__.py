@@ -46,7 +46,7 @@ Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
 TEXT_FORMATS = frozenset(f["name"] for f in _jwfilter.formats() if not f["binary"])
 
 #: The output limit jwconvert applies by default (--max-output 1GiB).
-DEFAULT_MAX_OUTPUT = 1 << 30
+DEFAULT_MAX_OUTPUT = _jwfilter.DEFAULT_MAX_OUTPUT
 
 
 def identify(source: Source, *, name: Optional[str] = None) -> dict:

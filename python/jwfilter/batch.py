@@ -34,7 +34,10 @@ from dataclasses import dataclass
 from typing import Dict, Iterable, List, Optional, Sequence
 
 from . import _jwfilter
-from ._jwfilter import EXIT_IO, EXIT_OK, EXIT_USAGE, exit_code, more_severe, parse_size
+from ._jwfilter import (
+    DEFAULT_MAX_OUTPUT, DEFAULT_TIMEOUT, EXIT_IO, EXIT_OK, EXIT_USAGE, MAX_TIMEOUT, exit_code,
+    more_severe, parse_size,
+)
 
 PROGRAM = "jwfilter.batch"
 
@@ -164,8 +167,7 @@ def convert_document(task: dict) -> dict:
         out, err = process.communicate(timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
     except subprocess.TimeoutExpired:
         _kill_group(process)
-        return failed("limit-exceeded", f"{path}: stopped: converting took longer than "
-                                        f"{format_seconds(timeout)} s (--timeout)")
+        return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
     except BaseException:
         _kill_group(process)
         raise
@@ -216,22 +218,6 @@ class _Progress:
             self.drawn = False
 
 
-def _summary(records: Sequence[dict], seconds: float) -> str:
-    names = {"not-this-format": "not a document", "damaged": "damaged",
-             "limit-exceeded": "over a limit", "io-error": "I/O error"}
-    failed: Dict[str, int] = {}
-    ok = 0
-    for record in records:
-        if record["status"] == "ok":
-            ok += 1
-        else:
-            what = names.get(record["status"], "I/O error")
-            failed[what] = failed.get(what, 0) + 1
-    detail = ", ".join(f"{n} {what}" for what, n in sorted(failed.items()))
-    return (f"{ok} of {len(records)} documents converted in {seconds:.1f} s"
-            + (f" ({detail})" if detail else ""))
-
-
 def _error(message: str) -> None:
     print(f"{PROGRAM}: {message}", file=sys.stderr, flush=True)
 
@@ -254,9 +240,9 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--codepage", default="437", metavar="CODEPAGE",
                         help="code page of the documents' text: "
                              + ", ".join(_jwfilter.codepage_names()) + " (default 437)")
-    parser.add_argument("--timeout", default="60", metavar="SECONDS",
+    parser.add_argument("--timeout", default=format_seconds(DEFAULT_TIMEOUT), metavar="SECONDS",
                         help="seconds a document may take (default 60; 0: no limit)")
-    parser.add_argument("--max-output", default="1GiB", metavar="SIZE",
+    parser.add_argument("--max-output", default=str(DEFAULT_MAX_OUTPUT), metavar="SIZE",
                         help="bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 "
                              "(default 1 GiB; 0: no limit)")
     parser.add_argument("--report", metavar="FILE",
@@ -282,8 +268,9 @@ def _usage(args: argparse.Namespace) -> Optional[str]:
         args.timeout = float(args.timeout)
     except ValueError:
         return f"--timeout {args.timeout}: not a number"
-    if not 0 <= args.timeout <= 1e6:
-        return f"--timeout {format_seconds(args.timeout)}: not in 0 to 1000000"
+    if not 0 <= args.timeout <= MAX_TIMEOUT:
+        return (f"--timeout {format_seconds(args.timeout)}: "
+                f"not in 0 to {format_seconds(MAX_TIMEOUT)}")
     try:
         args.max_output = parse_size(args.max_output)
     except ValueError as e:
@@ -375,7 +362,7 @@ def run(args: argparse.Namespace) -> int:
                 _error(f"{args.report}: cannot write the report: {e.strerror}")
                 worst = more_severe(worst, EXIT_IO)
     if len(records) > 1 and not args.quiet:
-        _error(_summary(records, time.monotonic() - started))
+        _error(_jwfilter.run_summary([r["status"] for r in records], time.monotonic() - started))
     return worst
 
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "convert/byte_size.h"
+#include "convert/limits.h"
 #include "convert/report_record.h"
+#include "convert/run_summary.h"
 #include "src/reading.h"
 
 namespace py = pybind11;
@@ -424,6 +426,21 @@ PYBIND11_MODULE(_jwfilter, m) {
         return *size.bytes;
       },
       py::arg("text"), "A byte count as jwconvert's --max-output reads it: 4096, 50MB, 1GiB.");
+  m.attr("DEFAULT_MAX_OUTPUT") = jw::convert::kDefaultMaxOutput;
+  m.attr("DEFAULT_TIMEOUT") = jw::convert::kDefaultTimeoutSeconds;
+  m.attr("MAX_TIMEOUT") = jw::convert::kMaxTimeoutSeconds;
+  m.def("time_limit_message", &jw::convert::TimeLimitMessage, py::arg("seconds"),
+        "How a document stopped by the time limit is reported, without its path.");
+  m.def(
+      "run_summary",
+      [](const std::vector<std::string>& statuses, double seconds) {
+        std::vector<jw::convert::Outcome> outcomes(statuses.size());
+        for (std::size_t i = 0; i < statuses.size(); ++i)
+          outcomes[i].error = jw::convert::ErrorForStatus(statuses[i]);
+        return jw::convert::RunSummary(outcomes, "documents converted", seconds);
+      },
+      py::arg("statuses"), py::arg("seconds"),
+      "jwconvert's closing line for documents of these report statuses.");
   m.def(
       "report_line",
       [](py::handle path, const std::string& status, py::handle error, double milliseconds) {

@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "convert/conversion_service.h"
 #include "convert/report_record.h"
+#include "convert/run_summary.h"
 #include "host/error.h"
 #include "host/filter_library.h"
 #include "tools/jwconvert/options.h"
@@ -47,37 +47,6 @@ void PrintIdentification(const Options& o, const std::filesystem::path& input,
     // Not a document, damaged, or the filter crashed on it: the message starts with the path.
     fmt::print("{}\n", outcome.message);
   }
-}
-
-std::string Summary(const Options& o, const std::vector<Outcome>& outcomes, double seconds) {
-  std::size_t ok = 0;
-  std::map<std::string, std::size_t> failed;
-  for (const auto& outcome : outcomes) {
-    if (outcome.ok()) {
-      ++ok;
-      continue;
-    }
-    switch (*outcome.error) {
-      case host::ErrorCategory::kNotThisFormat:
-        ++failed["not a document"];
-        break;
-      case host::ErrorCategory::kDamaged:
-        ++failed["damaged"];
-        break;
-      case host::ErrorCategory::kLimitExceeded:
-        ++failed["over a limit"];
-        break;
-      case host::ErrorCategory::kIo:
-        ++failed["I/O error"];
-        break;
-    }
-  }
-  std::string detail;
-  for (const auto& [what, n] : failed)
-    detail += fmt::format("{}{} {}", detail.empty() ? "" : ", ", n, what);
-  return fmt::format("{} of {} {} in {:.1f} s{}", ok, outcomes.size(),
-                     o.identify ? "files are documents" : "documents converted", seconds,
-                     detail.empty() ? "" : " (" + detail + ")");
 }
 
 int Run(const Options& o) {
@@ -208,7 +177,8 @@ int Run(const Options& o) {
   if (batch && !o.quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    PrintError(Summary(o, all, seconds));
+    PrintError(convert::RunSummary(all, o.identify ? "files are documents" : "documents converted",
+                                   seconds));
   }
   return worst;
 }

@@ -108,7 +108,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--timeout", o.timeoutSeconds,
                  "Seconds a document may take before it is stopped (default 60; 0: no limit)")
-      ->check(CLI::Range(0.0, 1e6));
+      ->check(CLI::Range(0.0, convert::kMaxTimeoutSeconds));
   app.add_option("--max-output", o.maxOutput,
                  "Bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 (default 1 GiB; "
                  "0: no limit)")

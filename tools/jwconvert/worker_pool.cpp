@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/limits.h"
 #include "convert/report_record.h"
 #include "tools/jwconvert/outcome_json.h"
 
@@ -152,9 +153,8 @@ int Reap(Worker& w) {
 convert::Outcome Lost(Worker& w, double timeoutSeconds) {
   const int status = Reap(w);
   if (w.timedOut)
-    return convert::Outcome::Failed(
-        host::ErrorCategory::kLimitExceeded,
-        fmt::format("stopped: converting took longer than {} s (--timeout)", timeoutSeconds));
+    return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
+                                    convert::TimeLimitMessage(timeoutSeconds));
   return Crashed(status);
 }
 
