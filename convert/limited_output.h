@@ -4,10 +4,11 @@
 // the budget is checked once a block rather than once a character.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "host/error.h"
 
@@ -46,7 +47,8 @@ class LimitedOutput : public std::streambuf {
   std::uint64_t written_ = 0;
   bool exceeded_ = false;
   int writeErrno_ = 0;
-  std::array<char, 1 << 16> buffer_{};
+  // On the heap: a conversion may run on a thread with a small stack.
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 16);
 };
 
 // Output to a file descriptor the caller owns.
