@@ -15,7 +15,8 @@ nlohmann::json ToJson(const convert::Outcome& outcome) {
 
 convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
   convert::Outcome o;
-  o.error = convert::ErrorForStatus(json.value("status", "io-error"));
+  // A missing status counts as an unknown one, which ErrorForStatus() takes for an I/O error.
+  o.error = convert::ErrorForStatus(json.value("status", ""));
   o.message = json.value("error", "");
   o.layoutVersion = json.value("layoutVersion", -1);
   o.characters = json.value("characters", std::uint64_t{0});
