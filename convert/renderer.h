@@ -6,27 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <ostream>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "convert/codepage.h"
+#include "convert/format_registry.h"
 #include "host/event_sink.h"
 
 namespace jw::convert {
-
-enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace, kDocx, kOdt };
-
-// Accepts "text" ("txt"), "markdown" ("md"), "html" ("htm"), "rtf", "trace", "docx" and "odt".
-std::optional<Format> ParseFormat(std::string_view name);
-// One canonical name per format, for a usage message or an error listing the choices.
-std::span<const std::string_view> FormatNames();
-std::string_view FormatName(Format format);
-// Formats whose output is a binary package (a zip) rather than text.
-bool IsBinary(Format format);
 
 struct RenderOptions {
   CodePage codePage = CodePage::k437;  // how Character bytes and font names are read
@@ -86,8 +73,5 @@ class Renderer : public host::EventSink {
   bool paragraphHasContent_ = false;
   bool finished_ = false;
 };
-
-std::unique_ptr<Renderer> MakeRenderer(Format format, std::ostream& out,
-                                       const RenderOptions& options);
 
 }  // namespace jw::convert

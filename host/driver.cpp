@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "filter/storage/document_fields.h"
+
 namespace jw::host {
 namespace {
 
@@ -12,7 +14,6 @@ constexpr std::int32_t kOpenNotThisFormat = JW_RESULT_FAILED;
 constexpr std::int32_t kOpenDamaged = JW_RESULT_DAMAGED;
 constexpr std::size_t kFileInfoSize = 64;
 static_assert(kFileInfoSize >= JW_FILE_INFO_MIN_SIZE);
-constexpr int kLayoutVersionOffset = 8;
 
 Conversion& From(std::uint64_t user1) {
   return *reinterpret_cast<Conversion*>(static_cast<std::uintptr_t>(user1));
@@ -261,10 +262,15 @@ std::string DescribeVerdict(Identification::Verdict verdict) {
   return "unknown";
 }
 
+int LayoutVersion(HostStreamBase& stream) {
+  const auto version = stream.ByteAt(static_cast<std::uint32_t>(kHeaderVersionOffset));
+  return version ? *version : -1;
+}
+
 Identification Identify(const FilterLibrary& filter, HostStreamBase& stream,
                         const std::string& documentName) {
   Identification id;
-  if (const auto version = stream.ByteAt(kLayoutVersionOffset)) id.layoutVersion = *version;
+  id.layoutVersion = LayoutVersion(stream);
   if (const auto failure = stream.FailureMessage(); !failure.empty())
     throw Error(ErrorCategory::kIo, failure);
   EventSink silent;

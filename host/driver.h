@@ -94,11 +94,14 @@ class Conversion {
   std::exception_ptr sinkError_;
 };
 
+// The layout version the document header gives (0 to jw::kMaxDocumentVersion for a document),
+// or -1 when the file is too short to have one.
+int LayoutVersion(HostStreamBase& stream);
+
 struct Identification {
   enum class Verdict { kDocument, kNotThisFormat, kDamaged };
   Verdict verdict = Verdict::kNotThisFormat;
-  // Byte 8 of the file, the layout version (0..8 for a document); -1 when the file is shorter.
-  int layoutVersion = -1;
+  int layoutVersion = -1;  // LayoutVersion() of the stream
 };
 
 // Asks the filter (VwStreamOpen) whether the stream holds a document of this kind. Throws

@@ -31,7 +31,7 @@ from ._events import (
 __version__ = "0.1.0"
 
 __all__ = [
-    "identify", "convert", "events", "format_names", "codepage_names", "to_unicode",
+    "identify", "convert", "events", "format_names", "formats", "codepage_names", "to_unicode",
     "filter_path", "extension_for", "TEXT_FORMATS",
     "Error", "NotThisFormat", "DamagedDocument", "LimitExceeded", "IoError",
     "Event", "SectionStart", "BeginFontTable", "FontEntry", "EndFontTable", "CharHeight", "Font",
@@ -43,14 +43,10 @@ Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
 
 #: Formats whose output is text (UTF-8, or ASCII for RTF): convert() returns them as str. The
 #: output of any other format is returned as bytes.
-TEXT_FORMATS = frozenset({"text", "markdown", "html", "rtf", "trace"})
+TEXT_FORMATS = frozenset(f["name"] for f in _jwfilter.formats() if not f["binary"])
 
 #: The output limit jwconvert applies by default (--max-output 1GiB).
-DEFAULT_MAX_OUTPUT = 1 << 30
-
-# The file name extension jwconvert gives each format's output in a converted tree.
-_EXTENSIONS = {"text": ".txt", "markdown": ".md", "html": ".html", "rtf": ".rtf",
-               "trace": ".trace"}
+DEFAULT_MAX_OUTPUT = _jwfilter.DEFAULT_MAX_OUTPUT
 
 
 def identify(source: Source, *, name: Optional[str] = None) -> dict:
@@ -63,18 +59,11 @@ def identify(source: Source, *, name: Optional[str] = None) -> dict:
     `name` names bytes in the messages (default "<bytes>").
     """
     try:
-        path, status, layout, message = _jwfilter.identify(source, name)
+        record = _jwfilter.identify(source, name)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
-    ok = status == "ok"
-    return {
-        "path": path,
-        "status": status,
-        "format": "JustWrite/Q&A Write" if ok else None,
-        "layoutVersion": None if layout < 0 or status == "not-this-format" else layout,
-        "error": None if ok else message,
-        "document": ok,
-    }
+    record["document"] = record["status"] == "ok"
+    return record
 
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
@@ -133,6 +122,11 @@ def format_names() -> list:
     return _jwfilter.format_names()
 
 
+def formats() -> list:
+    """Each output format as a dict: name, aliases, extension, mime_type, binary."""
+    return _jwfilter.formats()
+
+
 def codepage_names() -> list:
     """The code pages the documents' text can be read in, by their canonical names."""
     return _jwfilter.codepage_names()
@@ -146,7 +140,7 @@ def to_unicode(byte: int, codepage: str = "437") -> str:
 def extension_for(to: str) -> str:
     """The extension jwconvert gives a converted file of format `to` in a mirrored tree."""
     canonical = _jwfilter.format_name(to)
-    return _EXTENSIONS.get(canonical, "." + canonical)
+    return next(f["extension"] for f in _jwfilter.formats() if f["name"] == canonical)
 
 
 def filter_path() -> str:

@@ -24,7 +24,6 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -34,14 +33,13 @@ import uuid
 from dataclasses import dataclass
 from typing import Dict, Iterable, List, Optional, Sequence
 
-from . import _jwfilter, extension_for
+from . import _jwfilter
+from ._jwfilter import (
+    DEFAULT_MAX_OUTPUT, DEFAULT_TIMEOUT, EXIT_IO, EXIT_OK, EXIT_USAGE, MAX_TIMEOUT, exit_code,
+    more_severe, parse_size,
+)
 
 PROGRAM = "jwfilter.batch"
-
-EXIT_OK, EXIT_IO, EXIT_USAGE, EXIT_NOT_THIS_FORMAT, EXIT_DAMAGED, EXIT_LIMIT = 0, 1, 2, 3, 4, 5
-_EXIT_FOR_STATUS = {"ok": EXIT_OK, "not-this-format": EXIT_NOT_THIS_FORMAT,
-                    "damaged": EXIT_DAMAGED, "limit-exceeded": EXIT_LIMIT, "io-error": EXIT_IO}
-_SEVERITY = [EXIT_OK, EXIT_NOT_THIS_FORMAT, EXIT_DAMAGED, EXIT_LIMIT, EXIT_IO, EXIT_USAGE]
 
 # A jwconvert that is still running this long after its own --timeout is stopped from here.
 _GRACE_SECONDS = 30
@@ -49,50 +47,15 @@ _GRACE_SECONDS = 30
 _WINDOW = 4096
 
 
-def more_severe(a: int, b: int) -> int:
-    """The exit code that wins when documents end in `a` and `b`."""
-    return a if _SEVERITY.index(a) >= _SEVERITY.index(b) else b
-
-
-def exit_code_for(status: str) -> int:
-    return _EXIT_FOR_STATUS.get(status, EXIT_IO)
-
-
-def parse_size(text: str) -> int:
-    """A byte count as jwconvert's --max-output reads it: "4096", "50MB", "1GiB" (k = 1024)."""
-    match = re.fullmatch(r"\s*(\d+)\s*([A-Za-z]*)\s*", text)
-    if not match:
-        raise ValueError(f"not a size: {text!r}")
-    number, unit = int(match.group(1)), match.group(2).lower()
-    if unit in ("", "b"):
-        return number
-    powers = {"k": 1, "m": 2, "g": 3, "t": 4, "p": 5, "e": 6}
-    if unit[0] not in powers or unit[1:] not in ("", "b", "i", "ib"):
-        raise ValueError(f"unknown size unit in {text!r}")
-    return number * 1024 ** powers[unit[0]]
-
-
 def format_seconds(seconds: float) -> str:
     """A number of seconds written the way jwconvert writes its --timeout."""
     return str(int(seconds)) if float(seconds).is_integer() else repr(float(seconds))
 
 
-def report_line(record: dict) -> str:
-    """A report record in jwconvert's spelling: keys sorted, no spaces, UTF-8."""
-    return json.dumps(record, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
-
-
-def failure_record(path: str, status: str, message: str, milliseconds: float = 0.0) -> dict:
-    return {"path": path, "status": status, "error": message, "layoutVersion": None,
-            "characters": 0, "paragraphs": 0, "milliseconds": round(milliseconds, 3)}
-
-
-def replace_extension(name: str, extension: str) -> str:
-    """std::filesystem::path::replace_extension, as jwconvert names its outputs."""
-    dot = name.rfind(".")
-    if name in (".", "..") or dot <= 0:
-        return name + extension
-    return name[:dot] + extension
+def failure(path: str, status: str, message: str, milliseconds: float = 0.0) -> dict:
+    """The result of a document that was not converted: jwconvert's report line and its record."""
+    line = _jwfilter.report_line(path, status, message, milliseconds)
+    return {"record": json.loads(line), "line": line}
 
 
 @dataclass
@@ -101,7 +64,7 @@ class Job:
 
     input: str
     output: Optional[str]
-    refused: Optional[dict] = None  # the report record when the document is not converted
+    refused: Optional[dict] = None  # the failure() when the document is not converted
 
 
 def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
@@ -110,7 +73,6 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
     Directories are not followed through links. An output directory inside the input tree is
     left out of the walk, so a second run does not convert the first run's output.
     """
-    extension = extension_for(to)
     skip = os.path.realpath(output_dir)
     found = []
     walk_errors = []
@@ -139,8 +101,7 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
     jobs = []
     claimed: Dict[str, str] = {}
     for _, path, relative in found:
-        head, tail = os.path.split(relative)
-        output = os.path.join(output_dir, head, replace_extension(tail, extension))
+        output = os.path.join(output_dir, _jwfilter.output_name(relative, to))
         job = Job(path, output)
         try:
             st = os.stat(output)
@@ -149,10 +110,10 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
             is_input = False
         key = os.path.normpath(os.path.abspath(output))
         if is_input:
-            job.refused = failure_record(
+            job.refused = failure(
                 path, "io-error", f"{path}: refusing to write {output}: it is one of the inputs")
         elif key in claimed:
-            job.refused = failure_record(
+            job.refused = failure(
                 path, "io-error",
                 f"{path}: refusing to write {output}: {claimed[key]} is written there already")
         else:
@@ -160,7 +121,7 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
         jobs.append(job)
     for error in walk_errors:
         where = error.filename or input_dir
-        jobs.append(Job(where, None, failure_record(
+        jobs.append(Job(where, None, failure(
             where, "io-error", f"{where}: cannot open: {error.strerror}")))
     return jobs
 
@@ -183,8 +144,7 @@ def convert_document(task: dict) -> dict:
     started = time.monotonic()
 
     def failed(status: str, message: str) -> dict:
-        record = failure_record(path, status, message, (time.monotonic() - started) * 1000)
-        return {"record": record, "line": report_line(record)}
+        return failure(path, status, message, (time.monotonic() - started) * 1000)
 
     exe = task.get("jwconvert") or bundled_jwconvert()
     if not exe:
@@ -207,8 +167,7 @@ def convert_document(task: dict) -> dict:
         out, err = process.communicate(timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
     except subprocess.TimeoutExpired:
         _kill_group(process)
-        return failed("limit-exceeded", f"{path}: stopped: converting took longer than "
-                                        f"{format_seconds(timeout)} s (--timeout)")
+        return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
     except BaseException:
         _kill_group(process)
         raise
@@ -259,22 +218,6 @@ class _Progress:
             self.drawn = False
 
 
-def _summary(records: Sequence[dict], seconds: float) -> str:
-    names = {"not-this-format": "not a document", "damaged": "damaged",
-             "limit-exceeded": "over a limit", "io-error": "I/O error"}
-    failed: Dict[str, int] = {}
-    ok = 0
-    for record in records:
-        if record["status"] == "ok":
-            ok += 1
-        else:
-            what = names.get(record["status"], "I/O error")
-            failed[what] = failed.get(what, 0) + 1
-    detail = ", ".join(f"{n} {what}" for what, n in sorted(failed.items()))
-    return (f"{ok} of {len(records)} documents converted in {seconds:.1f} s"
-            + (f" ({detail})" if detail else ""))
-
-
 def _error(message: str) -> None:
     print(f"{PROGRAM}: {message}", file=sys.stderr, flush=True)
 
@@ -284,10 +227,7 @@ def _parser() -> argparse.ArgumentParser:
         prog=f"python3 -m {PROGRAM}",
         description="Converts a tree of JustWrite and Q&A Write documents on a Dask cluster, "
                     "one task per document, each converted by jwconvert in a process of its own.",
-        epilog="Exit status: 0 all converted; 1 a file could not be opened, read or written; "
-               "2 usage error; 3 not a JustWrite or Q&A Write document; 4 damaged document (or "
-               "the conversion crashed); 5 over --timeout or --max-output. The most severe "
-               "applies (1, then 5, 4, 3).")
+        epilog=_jwfilter.exit_status_help())
     parser.add_argument("input_dir", metavar="INPUT_DIR", help="the tree of documents")
     parser.add_argument("output_dir", metavar="OUTPUT_DIR",
                         help="where the converted tree goes (created when missing)")
@@ -300,9 +240,9 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--codepage", default="437", metavar="CODEPAGE",
                         help="code page of the documents' text: "
                              + ", ".join(_jwfilter.codepage_names()) + " (default 437)")
-    parser.add_argument("--timeout", default="60", metavar="SECONDS",
+    parser.add_argument("--timeout", default=format_seconds(DEFAULT_TIMEOUT), metavar="SECONDS",
                         help="seconds a document may take (default 60; 0: no limit)")
-    parser.add_argument("--max-output", default="1GiB", metavar="SIZE",
+    parser.add_argument("--max-output", default=str(DEFAULT_MAX_OUTPUT), metavar="SIZE",
                         help="bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 "
                              "(default 1 GiB; 0: no limit)")
     parser.add_argument("--report", metavar="FILE",
@@ -328,8 +268,9 @@ def _usage(args: argparse.Namespace) -> Optional[str]:
         args.timeout = float(args.timeout)
     except ValueError:
         return f"--timeout {args.timeout}: not a number"
-    if not 0 <= args.timeout <= 1e6:
-        return f"--timeout {format_seconds(args.timeout)}: not in 0 to 1000000"
+    if not 0 <= args.timeout <= MAX_TIMEOUT:
+        return (f"--timeout {format_seconds(args.timeout)}: "
+                f"not in 0 to {format_seconds(MAX_TIMEOUT)}")
     try:
         args.max_output = parse_size(args.max_output)
     except ValueError as e:
@@ -396,7 +337,7 @@ def run(args: argparse.Namespace) -> int:
             if report:
                 report.write(done["line"] + "\n")
                 report.flush()
-            worst = more_severe(worst, exit_code_for(record["status"]))
+            worst = more_severe(worst, exit_code(record["status"]))
             records.append(record)
             next_to_record += 1
         progress.advance(jobs[index].input)
@@ -404,7 +345,7 @@ def run(args: argparse.Namespace) -> int:
     pending = []
     for index, job in enumerate(jobs):
         if job.refused:
-            finish(index, {"record": job.refused, "line": report_line(job.refused)})
+            finish(index, job.refused)
         else:
             pending.append(index)
     try:
@@ -421,7 +362,7 @@ def run(args: argparse.Namespace) -> int:
                 _error(f"{args.report}: cannot write the report: {e.strerror}")
                 worst = more_severe(worst, EXIT_IO)
     if len(records) > 1 and not args.quiet:
-        _error(_summary(records, time.monotonic() - started))
+        _error(_jwfilter.run_summary([r["status"] for r in records], time.monotonic() - started))
     return worst
 
 
@@ -459,10 +400,8 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
                 result = future.result()
             except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
                 path = jobs[index].input
-                record = failure_record(path, "io-error",
-                                        f"{path}: the cluster could not run its task: "
-                                        f"{type(e).__name__}: {e}")
-                result = {"record": record, "line": report_line(record)}
+                result = failure(path, "io-error", f"{path}: the cluster could not run its task: "
+                                                   f"{type(e).__name__}: {e}")
             future.release()
             finish(index, result)
             submit_next()

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/byte_size.h"
+#include "convert/limits.h"
+#include "convert/report_record.h"
+#include "convert/run_summary.h"
 #include "src/reading.h"
 
 namespace py = pybind11;
@@ -94,16 +98,53 @@ std::vector<std::string> Names(std::span<const std::string_view> names) {
   return {names.begin(), names.end()};
 }
 
-const char* VerdictStatus(host::Identification::Verdict verdict) {
-  switch (verdict) {
-    case host::Identification::Verdict::kDocument:
-      return "ok";
-    case host::Identification::Verdict::kNotThisFormat:
-      return "not-this-format";
-    case host::Identification::Verdict::kDamaged:
-      return "damaged";
+// A path given as str or os.PathLike, as the file system's bytes.
+std::string PathBytes(py::handle path) {
+  return ToFsBytes(py::module_::import("os").attr("fspath")(path));
+}
+
+// A record of the service as Python values; its texts hold paths, so they decode as paths do.
+py::object FromJson(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+      return py::none();
+    case nlohmann::json::value_t::boolean:
+      return py::bool_(value.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return py::int_(value.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      return py::int_(value.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float:
+      return py::float_(value.get<double>());
+    case nlohmann::json::value_t::string:
+      return FromFsBytes(value.get<std::string>());
+    case nlohmann::json::value_t::array: {
+      py::list list;
+      for (const auto& item : value) list.append(FromJson(item));
+      return list;
+    }
+    case nlohmann::json::value_t::object: {
+      py::dict dict;
+      for (const auto& [key, item] : value.items()) dict[py::str(key)] = FromJson(item);
+      return dict;
+    }
+    default:
+      throw py::value_error("a record holds no such value");
   }
-  return "damaged";
+}
+
+py::list FormatTable() {
+  py::list table;
+  for (const auto& format : jw::convert::Formats()) {
+    py::dict entry;
+    entry["name"] = std::string(format.name);
+    entry["aliases"] = Names(format.aliases);
+    entry["extension"] = std::string(format.extension);
+    entry["mime_type"] = std::string(format.mimeType);
+    entry["binary"] = format.binary;
+    table.append(std::move(entry));
+  }
+  return table;
 }
 
 // Names of the codes the host decodes; an unknown code is passed on as its number.
@@ -291,16 +332,16 @@ PYBIND11_MODULE(_jwfilter, m) {
       [](py::handle source, std::optional<py::object> name) {
         HeldSource held = ToSource(source, name);
         const auto& filter = Filter();
-        IdentifyResult result;
+        nlohmann::json record;
         {
           py::gil_scoped_release release;
-          result = Identify(filter, held.source);
+          record =
+              jw::convert::IdentificationRecord(held.source.name, Identify(filter, held.source));
         }
-        return py::make_tuple(FromFsBytes(held.source.name), VerdictStatus(result.verdict),
-                              result.layoutVersion, FromFsBytes(result.message));
+        return FromJson(record);
       },
       py::arg("source"), py::arg("name") = py::none(),
-      "(name, status, layout version or -1, message) for the document.");
+      "The record jwconvert --identify --json prints for the document, as a dict.");
 
   m.def(
       "convert",
@@ -318,8 +359,8 @@ PYBIND11_MODULE(_jwfilter, m) {
         py::bytes output(result.output);
         result.output.clear();
         result.output.shrink_to_fit();
-        return py::make_tuple(output, result.layoutVersion, result.stats.characters,
-                              result.stats.paragraphs);
+        return py::make_tuple(output, result.outcome.layoutVersion, result.outcome.characters,
+                              result.outcome.paragraphs);
       },
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0,
@@ -336,6 +377,16 @@ PYBIND11_MODULE(_jwfilter, m) {
       },
       py::arg("name"), "The canonical name of a code page or one of its aliases.");
   m.def("format_names", [] { return Names(jw::convert::FormatNames()); });
+  m.def("formats", &FormatTable,
+        "Each output format: {name, aliases, extension, mime_type, binary}, as jwconvert knows "
+        "them.");
+  m.def(
+      "output_name",
+      [](py::handle path, const std::string& to) {
+        return FromFsBytes(jw::convert::OutputNameFor(PathBytes(path), ToFormat(to)).string());
+      },
+      py::arg("path"), py::arg("to"),
+      "The name jwconvert gives the output of `path` in a converted tree.");
   m.def("codepage_names", [] { return Names(jw::convert::CodePageNames()); });
   m.def(
       "to_unicode",
@@ -351,6 +402,56 @@ PYBIND11_MODULE(_jwfilter, m) {
   m.def(
       "filter_path", [] { return FromFsBytes(Filter().path().string()); },
       "Loads the filter if needed; the path it was loaded from.");
+
+  m.attr("EXIT_OK") = static_cast<int>(jw::convert::kExitOk);
+  m.attr("EXIT_IO") = static_cast<int>(jw::convert::kExitIo);
+  m.attr("EXIT_USAGE") = static_cast<int>(jw::convert::kExitUsage);
+  m.attr("EXIT_NOT_THIS_FORMAT") = static_cast<int>(jw::convert::kExitNotThisFormat);
+  m.attr("EXIT_DAMAGED") = static_cast<int>(jw::convert::kExitDamaged);
+  m.attr("EXIT_LIMIT") = static_cast<int>(jw::convert::kExitLimit);
+  m.def(
+      "exit_code",
+      [](const std::string& status) {
+        return jw::convert::ExitCodeFor(jw::convert::ErrorForStatus(status));
+      },
+      py::arg("status"), "jwconvert's exit code for a document of this report status.");
+  m.def("more_severe", &jw::convert::MoreSevere, py::arg("a"), py::arg("b"),
+        "The exit code that wins when documents end in `a` and `b`.");
+  m.def("exit_status_help", &jw::convert::ExitStatusHelp, "What the exit codes mean, for help.");
+  m.def(
+      "parse_size",
+      [](const std::string& text) {
+        const auto size = jw::convert::ParseByteSize(text);
+        if (!size.bytes) throw py::value_error(size.error);
+        return *size.bytes;
+      },
+      py::arg("text"), "A byte count as jwconvert's --max-output reads it: 4096, 50MB, 1GiB.");
+  m.attr("DEFAULT_MAX_OUTPUT") = jw::convert::kDefaultMaxOutput;
+  m.attr("DEFAULT_TIMEOUT") = jw::convert::kDefaultTimeoutSeconds;
+  m.attr("MAX_TIMEOUT") = jw::convert::kMaxTimeoutSeconds;
+  m.def("time_limit_message", &jw::convert::TimeLimitMessage, py::arg("seconds"),
+        "How a document stopped by the time limit is reported, without its path.");
+  m.def(
+      "run_summary",
+      [](const std::vector<std::string>& statuses, double seconds) {
+        std::vector<jw::convert::Outcome> outcomes(statuses.size());
+        for (std::size_t i = 0; i < statuses.size(); ++i)
+          outcomes[i].error = jw::convert::ErrorForStatus(statuses[i]);
+        return jw::convert::RunSummary(outcomes, "documents converted", seconds);
+      },
+      py::arg("statuses"), py::arg("seconds"),
+      "jwconvert's closing line for documents of these report statuses.");
+  m.def(
+      "report_line",
+      [](py::handle path, const std::string& status, py::handle error, double milliseconds) {
+        jw::convert::Outcome outcome;
+        outcome.error = jw::convert::ErrorForStatus(status);
+        outcome.message = ToFsBytes(error);
+        outcome.milliseconds = milliseconds;
+        return jw::convert::JsonLine(jw::convert::ReportRecord(PathBytes(path), outcome));
+      },
+      py::arg("path"), py::arg("status"), py::arg("error") = "", py::arg("milliseconds") = 0.0,
+      "jwconvert's --report line for a document that was not converted.");
 
   py::class_<PyEventReader>(m, "_EventReader")
       .def(py::init<py::handle, std::optional<py::object>, std::size_t>(), py::arg("source"),

@@ -8,21 +8,18 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
-#include <ostream>
 #include <span>
 
-#include "src/string_budget.h"
+#include "convert/conversion_service.h"
 
 namespace jw::python {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::uint32_t kLayoutVersionOffset = 8;
 constexpr const char* kLibraryName = "libjwfilter.so";
 
-Failure FromError(const host::Error& e, const Source& source) {
-  return Failure{e.category(), e.what(), 0, source.path.value_or("")};
+Failure FromOutcome(const convert::Outcome& outcome, const Source& source) {
+  return Failure{*outcome.error, outcome.message, 0, source.path.value_or("")};
 }
 
 // The checks FileStream::Open makes, done first so that the caller learns the system's error
@@ -46,23 +43,20 @@ void CheckOpenable(const std::string& path) {
                   path};
 }
 
-std::unique_ptr<host::HostStreamBase> OpenStream(const Source& source) {
+// Opens the source's stream once CheckOpenable() has passed. Throws host::Error.
+std::unique_ptr<host::HostStreamBase> OpenChecked(const Source& source) {
   if (!source.path) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(source.bytes.data());
     return std::make_unique<host::MemoryStream>(
         std::span<const std::uint8_t>(data, source.bytes.size()));
   }
-  CheckOpenable(*source.path);
-  try {
-    return host::FileStream::Open(*source.path);
-  } catch (const host::Error& e) {
-    throw FromError(e, source);
-  }
+  return host::FileStream::Open(*source.path);
 }
 
-int LayoutVersion(host::HostStreamBase& stream) {
-  const auto byte = stream.ByteAt(kLayoutVersionOffset);
-  return byte ? *byte : -1;
+// How the conversion service opens the source, once a file is known to open. Throws Failure.
+convert::StreamOpener Opener(const Source& source) {
+  if (source.path) CheckOpenable(*source.path);
+  return [&source] { return OpenChecked(source); };
 }
 
 // Makes this module's exported names (UTGetGlobalOption above all) visible to libraries loaded
@@ -80,17 +74,8 @@ template <typename Fn>
 auto Guarded(const Source& source, Fn&& fn) {
   try {
     return fn();
-  } catch (const Failure&) {
-    throw;
-  } catch (const host::Error& e) {
-    throw FromError(e, source);
-  } catch (const std::bad_alloc&) {
-    throw Failure{host::ErrorCategory::kLimitExceeded,
-                  fmt::format("{}: out of memory while converting", source.name), 0,
-                  source.path.value_or("")};
-  } catch (const std::exception& e) {
-    throw Failure{host::ErrorCategory::kIo, fmt::format("{}: {}", source.name, e.what()), 0,
-                  source.path.value_or("")};
+  } catch (const std::exception&) {
+    throw FromOutcome(convert::FailedOutcome(std::current_exception(), source.name), source);
   }
 }
 
@@ -124,66 +109,28 @@ const host::FilterLibrary& Filter() {
   return *loaded;
 }
 
-IdentifyResult Identify(const host::FilterLibrary& filter, const Source& source) {
-  return Guarded(source, [&] {
-    auto stream = OpenStream(source);
-    const auto id = host::Identify(filter, *stream, source.name);
-    IdentifyResult result;
-    result.verdict = id.verdict;
-    result.layoutVersion = id.layoutVersion;
-    if (id.verdict != host::Identification::Verdict::kDocument)
-      result.message = fmt::format("{}: {}", source.name, host::DescribeVerdict(id.verdict));
-    return result;
-  });
+convert::Outcome Identify(const host::FilterLibrary& filter, const Source& source) {
+  auto outcome = convert::IdentifyDocument(filter, Opener(source), source.name);
+  if (outcome.error && outcome.error != host::ErrorCategory::kNotThisFormat &&
+      outcome.error != host::ErrorCategory::kDamaged)
+    throw FromOutcome(outcome, source);
+  return outcome;
 }
 
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
                       convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput) {
-  return Guarded(source, [&] {
-    auto stream = OpenStream(source);
-    ConvertResult result;
-    result.layoutVersion = LayoutVersion(*stream);
-
-    StringBudget buffer(maxOutput);
-    std::ostream out(&buffer);
-    convert::RenderOptions renderOptions;
-    renderOptions.codePage = codePage;
-    renderOptions.title = source.title;
-    auto renderer = convert::MakeRenderer(format, out, renderOptions);
-
-    host::ConversionOptions options;
-    options.documentName = source.name;
-    options.stopRequested = [&buffer] { return buffer.exceeded(); };
-    options.stopMessage = fmt::format("its output exceeds {} bytes (max_output)", maxOutput);
-    // As in jwconvert: renderers may hold a paragraph back, so the filter's calls are counted
-    // too, against a document that expands without breaks.
-    if (maxOutput != 0) options.maxOutputCalls = maxOutput;
-    const auto overBudget = [&] {
-      return host::Error(
-          host::ErrorCategory::kLimitExceeded,
-          fmt::format("{}: conversion stopped: {}", source.name, options.stopMessage));
-    };
-    try {
-      host::Conversion conversion(filter, *stream, *renderer, options);
-      conversion.Run();
-    } catch (const host::Error& e) {
-      // Named as jwconvert names the two limits its --max-output sets.
-      if (e.category() == host::ErrorCategory::kLimitExceeded && buffer.exceeded())
-        throw overBudget();
-      if (e.category() == host::ErrorCategory::kLimitExceeded)
-        throw host::Error(host::ErrorCategory::kLimitExceeded,
-                          fmt::format("{}: conversion stopped: it produces more than {} output "
-                                      "calls (max_output)",
-                                      source.name, maxOutput));
-      throw;
-    }
-    renderer->Finish();
-    out.flush();
-    if (buffer.exceeded()) throw overBudget();
-    result.output = std::move(buffer.text());
-    result.stats = renderer->Stats();
-    return result;
-  });
+  convert::StringOutput output(maxOutput);
+  convert::ConversionRequest request;
+  request.documentName = source.name;
+  request.format = format;
+  request.render.codePage = codePage;
+  request.render.title = source.title;
+  request.limitName = "max_output";
+  ConvertResult result;
+  result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);
+  if (!result.outcome.ok()) throw FromOutcome(result.outcome, source);
+  result.output = std::move(output.text());
+  return result;
 }
 
 // Keeps each event as it arrives, and asks the conversion to stop when too many are waiting.
@@ -245,7 +192,8 @@ EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::
       maxPending_(maxPending),
       collector_(std::make_unique<Collector>()) {
   Guarded(source_, [&] {
-    stream_ = OpenStream(source_);
+    if (source_.path) CheckOpenable(*source_.path);
+    stream_ = OpenChecked(source_);
     host::ConversionOptions options;
     options.documentName = source_.name;
     options.pauseAtParagraphs = true;

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "convert/codepage.h"
-#include "convert/renderer.h"
+#include "convert/format_registry.h"
+#include "convert/outcome.h"
 #include "host/driver.h"
 #include "host/error.h"
 #include "host/event_sink.h"
@@ -49,21 +50,16 @@ const host::FilterLibrary& Filter();
 // The module's own directory, from the dynamic loader.
 std::filesystem::path ModuleDirectory();
 
-struct IdentifyResult {
-  host::Identification::Verdict verdict = host::Identification::Verdict::kNotThisFormat;
-  int layoutVersion = -1;
-  std::string message;  // for a verdict other than kDocument: the name, then what it is
-};
-// Throws Failure only when the file cannot be opened or read.
-IdentifyResult Identify(const host::FilterLibrary& filter, const Source& source);
+// jwconvert's --identify: ok, kNotThisFormat or kDamaged. Throws Failure only when the file
+// cannot be opened or read.
+convert::Outcome Identify(const host::FilterLibrary& filter, const Source& source);
 
 struct ConvertResult {
   std::string output;
-  int layoutVersion = -1;
-  convert::RenderStats stats;
+  convert::Outcome outcome;  // ok
 };
-// Renders the whole document into memory. `maxOutput` bounds the output in bytes (0: no limit).
-// Throws Failure.
+// Renders the whole document into memory as jwconvert converts it. `maxOutput` bounds the output
+// in bytes (0: no limit). Throws Failure.
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
                       convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput);
 

@@ -1,6 +1,7 @@
 """jwfilter.identify, convert and events, against what jwconvert does with the same files."""
 
 import errno
+import io
 import json
 import os
 import pathlib
@@ -9,6 +10,7 @@ import subprocess
 import sys
 import threading
 import time
+import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -98,6 +100,12 @@ def test_unknown_format_or_code_page_is_a_value_error_listing_the_choices(kwargs
     with pytest.raises(ValueError) as caught:
         jwfilter.convert(SAMPLES[0], **kwargs)
     assert ", ".join(names) in str(caught.value)
+
+
+def test_the_odt_package_has_the_mime_type_of_the_format_table():
+    odt = next(f for f in jwfilter.formats() if f["name"] == "odt")
+    with zipfile.ZipFile(io.BytesIO(jwfilter.convert(SAMPLES[0], to="odt"))) as package:
+        assert package.read("mimetype").decode() == odt["mime_type"]
 
 
 def test_a_source_of_another_type_is_a_type_error():

@@ -213,6 +213,7 @@ def test_without_a_scheduler_a_local_cluster_is_started(tmp_path):
     (["-t", "pdf", "in", "out"], 2),
     (["--codepage", "ebcdic", "in", "out"], 2),
     (["--max-output", "lots", "in", "out"], 2),
+    (["--max-output", "0x10", "missing", "out"], 1),  # a size jwconvert reads is read alike
     (["--timeout", "-1", "in", "out"], 2),
     (["in/a.jw", "out"], 2),  # INPUT_DIR is a file
     (["in", "in/a.jw"], 2),  # OUTPUT_DIR is a file

@@ -4,16 +4,16 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "convert/conversion_service.h"
+#include "convert/report_record.h"
+#include "convert/run_summary.h"
 #include "host/error.h"
 #include "host/filter_library.h"
-#include "tools/jwconvert/document_task.h"
 #include "tools/jwconvert/options.h"
-#include "tools/jwconvert/outcome.h"
 #include "tools/jwconvert/output_file.h"
 #include "tools/jwconvert/plan.h"
 #include "tools/jwconvert/progress.h"
@@ -22,6 +22,8 @@
 
 namespace jw::jwconvert {
 namespace {
+
+using convert::Outcome;
 
 void PrintError(std::string_view message) { fmt::print(stderr, "jwconvert: {}\n", message); }
 
@@ -35,16 +37,7 @@ std::string WithPath(const std::filesystem::path& input, const std::string& mess
 void PrintIdentification(const Options& o, const std::filesystem::path& input,
                          const Outcome& outcome) {
   if (o.json) {
-    nlohmann::json line;
-    line["path"] = input.string();
-    line["status"] = StatusName(outcome);
-    line["format"] = outcome.ok() ? nlohmann::json("JustWrite/Q&A Write") : nlohmann::json();
-    line["layoutVersion"] =
-        outcome.layoutVersion < 0 || outcome.error == host::ErrorCategory::kNotThisFormat
-            ? nlohmann::json()
-            : nlohmann::json(outcome.layoutVersion);
-    line["error"] = outcome.ok() ? nlohmann::json() : nlohmann::json(outcome.message);
-    fmt::print("{}\n", line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    fmt::print("{}\n", convert::JsonLine(convert::IdentificationRecord(input.string(), outcome)));
     return;
   }
   if (outcome.ok()) {
@@ -56,37 +49,6 @@ void PrintIdentification(const Options& o, const std::filesystem::path& input,
   }
 }
 
-std::string Summary(const Options& o, const std::vector<Outcome>& outcomes, double seconds) {
-  std::size_t ok = 0;
-  std::map<std::string, std::size_t> failed;
-  for (const auto& outcome : outcomes) {
-    if (outcome.ok()) {
-      ++ok;
-      continue;
-    }
-    switch (*outcome.error) {
-      case host::ErrorCategory::kNotThisFormat:
-        ++failed["not a document"];
-        break;
-      case host::ErrorCategory::kDamaged:
-        ++failed["damaged"];
-        break;
-      case host::ErrorCategory::kLimitExceeded:
-        ++failed["over a limit"];
-        break;
-      case host::ErrorCategory::kIo:
-        ++failed["I/O error"];
-        break;
-    }
-  }
-  std::string detail;
-  for (const auto& [what, n] : failed)
-    detail += fmt::format("{}{} {}", detail.empty() ? "" : ", ", n, what);
-  return fmt::format("{} of {} {} in {:.1f} s{}", ok, outcomes.size(),
-                     o.identify ? "files are documents" : "documents converted", seconds,
-                     detail.empty() ? "" : " (" + detail + ")");
-}
-
 int Run(const Options& o) {
   const auto started = std::chrono::steady_clock::now();
   std::optional<host::FilterLibrary> filter;
@@ -94,13 +56,13 @@ int Run(const Options& o) {
     filter.emplace(host::FilterLibrary::Load(o.filter));
   } catch (const host::Error& e) {
     PrintError(e.what());
-    return kExitIo;
+    return convert::kExitIo;
   }
 
   const Plan plan = MakePlan(o.inputs, o.output, o.format, !o.identify);
   if (plan.usageError) {
     PrintError(*plan.usageError);
-    return kExitUsage;
+    return convert::kExitUsage;
   }
   if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
     for (const auto& task : plan.tasks) {
@@ -109,7 +71,7 @@ int Run(const Options& o) {
             fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
                         "output to a file",
                         convert::FormatName(o.format)));
-        return kExitUsage;
+        return convert::kExitUsage;
       }
     }
   }
@@ -117,7 +79,7 @@ int Run(const Options& o) {
     for (const auto& task : plan.tasks) {
       if (SameFile(task.input, *o.report)) {
         PrintError(fmt::format("--report {}: refusing to overwrite an input", o.report->string()));
-        return kExitUsage;
+        return convert::kExitUsage;
       }
     }
   }
@@ -126,10 +88,10 @@ int Run(const Options& o) {
     if (o.report) report.emplace(*o.report);
   } catch (const host::Error& e) {
     PrintError(e.what());
-    return kExitIo;
+    return convert::kExitIo;
   }
 
-  int worst = kExitOk;
+  int worst = convert::kExitOk;
   std::vector<Outcome> all;
   const auto record = [&](const std::filesystem::path& input, Outcome outcome) {
     if (!outcome.ok()) outcome.message = WithPath(input, outcome.message);
@@ -138,7 +100,7 @@ int Run(const Options& o) {
         o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
     if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
     if (report) report->Add(input, outcome);
-    worst = MoreSevere(worst, ExitCodeFor(outcome));
+    worst = convert::MoreSevere(worst, convert::ExitCodeFor(outcome));
     all.push_back(std::move(outcome));
   };
   const std::size_t count = plan.tasks.size();
@@ -164,16 +126,19 @@ int Run(const Options& o) {
   callbacks.work = [&](std::size_t i, int outputFd,
                        const std::function<void(const Outcome&)>& endNow) -> Outcome {
     const Task& task = plan.tasks[i];
-    if (o.identify) return IdentifyDocument(*filter, task.input);
-    ConvertRequest request;
-    request.input = task.input;
-    request.outputFd = outputFd >= 0 ? outputFd : 1;
-    if (task.output) request.outputName = task.output->string();
+    const std::string name = task.input.string();
+    const auto open = [&name] { return host::FileStream::Open(name); };
+    if (o.identify) return convert::IdentifyDocument(*filter, open, name);
+    convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
+                                         task.output ? task.output->string() : "standard output",
+                                         o.maxOutput);
+    convert::ConversionRequest request;
+    request.documentName = name;
     request.format = o.format;
-    request.codePage = o.codePage;
-    request.maxOutput = o.maxOutput;
+    request.render.codePage = o.codePage;
+    request.render.title = task.input.stem().string();
     request.endNow = endNow;
-    return ConvertDocument(*filter, request);
+    return convert::ConvertDocument(*filter, open, output, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {
     if (auto& out = pending[i]) {
@@ -205,14 +170,15 @@ int Run(const Options& o) {
       report->Close();
     } catch (const host::Error& e) {
       PrintError(e.what());
-      worst = MoreSevere(worst, kExitIo);
+      worst = convert::MoreSevere(worst, convert::kExitIo);
     }
   }
   const bool batch = all.size() > 1;
   if (batch && !o.quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    PrintError(Summary(o, all, seconds));
+    PrintError(convert::RunSummary(all, o.identify ? "files are documents" : "documents converted",
+                                   seconds));
   }
   return worst;
 }
@@ -227,6 +193,6 @@ int main(int argc, char** argv) {
     return jw::jwconvert::Run(*parsed.options);
   } catch (const std::exception& e) {
     fmt::print(stderr, "jwconvert: {}\n", e.what());
-    return jw::jwconvert::kExitIo;
+    return jw::convert::kExitIo;
   }
 }

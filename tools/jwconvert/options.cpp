@@ -5,8 +5,10 @@
 
 #include <CLI/CLI.hpp>
 #include <thread>
+#include <vector>
 
-#include "tools/jwconvert/outcome.h"
+#include "convert/byte_size.h"
+#include "convert/outcome.h"
 
 #ifndef JW_VERSION
 #define JW_VERSION "0"
@@ -19,6 +21,27 @@ std::string Choices(std::span<const std::string_view> names) {
   return fmt::format("{}", fmt::join(names, ", "));
 }
 
+// "text, Markdown, HTML or ODT": the formats as a sentence names them.
+std::string FormatsInProse() {
+  std::vector<std::string_view> names;
+  for (const auto& format : convert::Formats()) names.push_back(format.description);
+  const auto last = names.back();
+  names.pop_back();
+  return fmt::format("{} or {}", fmt::join(names, ", "), last);
+}
+
+// Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert.
+CLI::Validator ByteSize() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const auto size = convert::ParseByteSize(value);
+        if (!size.bytes) return size.error;
+        value = std::to_string(*size.bytes);
+        return {};
+      },
+      convert::ByteSizeSyntax());
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -27,17 +50,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   o.jobs = cores > 0 ? cores : 1;
 
   CLI::App app{
-      "Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to text, Markdown, HTML, RTF, DOCX, "
-      "ODT or a trace of the filter's output calls.\n"
-      "Documents are converted in worker processes, so a document that runs too long, writes "
-      "too much or crashes the filter only ends its worker and never stops the others.",
+      fmt::format("Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to {}.\n"
+                  "Documents are converted in worker processes, so a document that runs too long, "
+                  "writes too much or crashes the filter only ends its worker and never stops the "
+                  "others.",
+                  FormatsInProse()),
       "jwconvert"};
   app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION);
-  app.footer(
-      "Exit status: 0 all converted; 1 a file could not be opened, read or written; 2 usage "
-      "error; 3 not a JustWrite or Q&A Write document; 4 damaged document (or the conversion "
-      "crashed); 5 over --timeout or --max-output. With several inputs the most severe applies "
-      "(1, then 5, 4, 3).");
+  app.footer(convert::ExitStatusHelp());
 
   std::vector<std::string> inputs;
   app.add_option("inputs", inputs, "Documents, or directories to convert recursively")
@@ -88,22 +108,22 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--timeout", o.timeoutSeconds,
                  "Seconds a document may take before it is stopped (default 60; 0: no limit)")
-      ->check(CLI::Range(0.0, 1e6));
+      ->check(CLI::Range(0.0, convert::kMaxTimeoutSeconds));
   app.add_option("--max-output", o.maxOutput,
                  "Bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 (default 1 GiB; "
                  "0: no limit)")
-      ->transform(CLI::AsSizeValue(false));
+      ->transform(ByteSize());
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
-    return {std::nullopt, code == 0 ? kExitOk : kExitUsage};
+    return {std::nullopt, code == 0 ? convert::kExitOk : convert::kExitUsage};
   }
 
   if (o.json && !o.identify) {
     fmt::print(stderr, "jwconvert: --json needs --identify\n");
-    return {std::nullopt, kExitUsage};
+    return {std::nullopt, convert::kExitUsage};
   }
   o.format = *convert::ParseFormat(format);
   o.codePage = *convert::ParseCodePage(codePage);
@@ -111,7 +131,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (!output.empty()) o.output = output;
   if (!report.empty()) o.report = report;
   if (!filter.empty()) o.filter = filter;
-  return {std::move(o), kExitOk};
+  return {std::move(o), convert::kExitOk};
 }
 
 }  // namespace jw::jwconvert

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "convert/codepage.h"
-#include "convert/renderer.h"
+#include "convert/format_registry.h"
+#include "convert/limits.h"
 
 namespace jw::jwconvert {
 
@@ -23,8 +24,8 @@ struct Options {
   bool json = false;
   bool quiet = false;
   unsigned jobs = 1;
-  double timeoutSeconds = 60;            // 0: none
-  std::uint64_t maxOutput = 1ull << 30;  // bytes; 0: none
+  double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none
+  std::uint64_t maxOutput = convert::kDefaultMaxOutput;     // bytes; 0: none
 };
 
 // Parses argv. Returns the options, or the exit code when the run ends here (help and version

@@ -17,8 +17,8 @@ namespace {
 
 struct Found {
   fs::path input;
-  fs::path relative;             // below the -o directory, before the extension is replaced
-  std::optional<Outcome> error;  // the input cannot be opened or walked
+  fs::path relative;  // below the -o directory, before the extension is replaced
+  std::optional<convert::Outcome> error;  // the input cannot be opened or walked
 };
 
 fs::path Normalised(const fs::path& p) {
@@ -27,32 +27,12 @@ fs::path Normalised(const fs::path& p) {
   return ec ? fs::absolute(p, ec).lexically_normal() : n;
 }
 
-Outcome InputError(const fs::path& path, const std::error_code& ec) {
-  return Outcome::Failed(host::ErrorCategory::kIo,
-                         fmt::format("{}: cannot open: {}", path.string(), ec.message()));
+convert::Outcome InputError(const fs::path& path, const std::error_code& ec) {
+  return convert::Outcome::Failed(host::ErrorCategory::kIo,
+                                  fmt::format("{}: cannot open: {}", path.string(), ec.message()));
 }
 
 }  // namespace
-
-std::string_view ExtensionFor(convert::Format format) {
-  switch (format) {
-    case convert::Format::kText:
-      return ".txt";
-    case convert::Format::kMarkdown:
-      return ".md";
-    case convert::Format::kHtml:
-      return ".html";
-    case convert::Format::kRtf:
-      return ".rtf";
-    case convert::Format::kTrace:
-      return ".trace";
-    case convert::Format::kDocx:
-      return ".docx";
-    case convert::Format::kOdt:
-      return ".odt";
-  }
-  return ".out";
-}
 
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -131,20 +111,18 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     }
     if (withOutputs && output) {
       if (outputIsDirectory) {
-        fs::path rel = f.relative;
-        rel.replace_extension(ExtensionFor(format));
-        task.output = *output / rel;
+        task.output = *output / convert::OutputNameFor(f.relative, format);
       } else {
         task.output = *output;
       }
       const auto key = Normalised(*task.output);
       if (isInput(*task.output)) {
-        task.refused =
-            Outcome::Failed(host::ErrorCategory::kIo,
-                            fmt::format("{}: refusing to write {}: it is one of the inputs",
-                                        f.input.string(), task.output->string()));
+        task.refused = convert::Outcome::Failed(
+            host::ErrorCategory::kIo,
+            fmt::format("{}: refusing to write {}: it is one of the inputs", f.input.string(),
+                        task.output->string()));
       } else if (auto [pos, inserted] = claimed.emplace(key, f.input); !inserted) {
-        task.refused = Outcome::Failed(
+        task.refused = convert::Outcome::Failed(
             host::ErrorCategory::kIo,
             fmt::format("{}: refusing to write {}: {} is written there already", f.input.string(),
                         task.output->string(), pos->second.string()));

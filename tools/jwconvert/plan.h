@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/renderer.h"
-#include "tools/jwconvert/outcome.h"
+#include "convert/format_registry.h"
+#include "convert/outcome.h"
 
 namespace jw::jwconvert {
 
@@ -23,15 +23,13 @@ struct Task {
   std::optional<std::filesystem::path> output;  // none: standard output
   // Set when the task is refused before it runs: the input cannot be opened, or its output
   // would overwrite an input or a file another input already writes.
-  std::optional<Outcome> refused;
+  std::optional<convert::Outcome> refused;
 };
 
 struct Plan {
   std::vector<Task> tasks;
   std::optional<std::string> usageError;  // the whole command line is refused
 };
-
-std::string_view ExtensionFor(convert::Format format);
 
 // `withOutputs` false (for --identify) keeps every output empty.
 Plan MakePlan(const std::vector<std::filesystem::path>& inputs,

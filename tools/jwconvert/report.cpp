@@ -1,35 +1,20 @@
 #include "tools/jwconvert/report.h"
 
 #include <cerrno>
-#include <cmath>
 
+#include "convert/report_record.h"
 #include "host/error.h"
 
 namespace jw::jwconvert {
-
-nlohmann::json ReportLine(const std::filesystem::path& input, const Outcome& outcome) {
-  nlohmann::json line;
-  line["path"] = input.string();
-  line["status"] = StatusName(outcome);
-  line["error"] = outcome.ok() ? nlohmann::json(nullptr) : nlohmann::json(outcome.message);
-  line["layoutVersion"] =
-      outcome.layoutVersion < 0 ? nlohmann::json(nullptr) : nlohmann::json(outcome.layoutVersion);
-  line["characters"] = outcome.characters;
-  line["paragraphs"] = outcome.paragraphs;
-  line["milliseconds"] = std::round(outcome.milliseconds * 1000) / 1000;
-  return line;
-}
 
 ReportWriter::ReportWriter(const std::filesystem::path& path)
     : path_(path), file_(std::fopen(path.c_str(), "we"), &std::fclose) {
   if (!file_) throw host::SystemError(path.string(), "cannot write the report", errno);
 }
 
-void ReportWriter::Add(const std::filesystem::path& input, const Outcome& outcome) {
+void ReportWriter::Add(const std::filesystem::path& input, const convert::Outcome& outcome) {
   if (!file_) return;
-  // Paths are bytes; invalid UTF-8 is replaced rather than aborting the report.
-  const std::string text =
-      ReportLine(input, outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = convert::JsonLine(convert::ReportRecord(input.string(), outcome));
   std::fputs(text.c_str(), file_.get());
   std::fputc('\n', file_.get());
   std::fflush(file_.get());

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tools/jwconvert/outcome.h"
+#include "convert/outcome.h"
 
 namespace jw::jwconvert {
 
@@ -14,7 +14,7 @@ class ReportWriter {
   // Throws host::Error(kIo) when the file cannot be created.
   explicit ReportWriter(const std::filesystem::path& path);
 
-  void Add(const std::filesystem::path& input, const Outcome& outcome);
+  void Add(const std::filesystem::path& input, const convert::Outcome& outcome);
   // Throws host::Error(kIo) when the report could not be written completely.
   void Close();
 
@@ -22,7 +22,5 @@ class ReportWriter {
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
 };
-
-nlohmann::json ReportLine(const std::filesystem::path& input, const Outcome& outcome);
 
 }  // namespace jw::jwconvert

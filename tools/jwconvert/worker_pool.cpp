@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/limits.h"
+#include "convert/report_record.h"
+#include "tools/jwconvert/outcome_json.h"
+
 namespace jw::jwconvert {
 namespace {
 
@@ -102,24 +106,22 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
 [[noreturn]] void RunWorker(int socket, const WorkerCallbacks& callbacks) {
   // A reader that went away shows as a write error of this document, not as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
-  const auto answer = [socket](const Outcome& outcome, char then) {
-    WriteAll(socket,
-             then + ToJson(outcome).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                 "\n");
+  const auto answer = [socket](const convert::Outcome& outcome, char then) {
+    WriteAll(socket, then + convert::JsonLine(ToJson(outcome)) + "\n");
   };
   // The parent then waits for this worker to end instead of handing it another task.
-  const auto endNow = [&answer](const Outcome& outcome) {
+  const auto endNow = [&answer](const convert::Outcome& outcome) {
     answer(outcome, kAnswerAndEnd);
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
   };
   int fd = -1;
   while (const auto task = ReceiveTask(socket, fd)) {
-    Outcome outcome;
+    convert::Outcome outcome;
     try {
       outcome = callbacks.work(*task, fd, endNow);
     } catch (const std::exception& e) {
-      outcome = Outcome::Failed(host::ErrorCategory::kIo, e.what());
+      outcome = convert::Outcome::Failed(host::ErrorCategory::kIo, e.what());
     }
     if (fd >= 0) ::close(fd);
     answer(outcome, kAnswerAndGoOn);
@@ -127,16 +129,16 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
   ::_exit(0);
 }
 
-Outcome Crashed(int status) {
+convert::Outcome Crashed(int status) {
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
-    return Outcome::Failed(
+    return convert::Outcome::Failed(
         host::ErrorCategory::kDamaged,
         fmt::format("crashed while converting (signal {}: {})", sig, ::strsignal(sig)));
   }
-  return Outcome::Failed(host::ErrorCategory::kDamaged,
-                         fmt::format("crashed while converting (exit status {})",
-                                     WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+  return convert::Outcome::Failed(host::ErrorCategory::kDamaged,
+                                  fmt::format("crashed while converting (exit status {})",
+                                              WIFEXITED(status) ? WEXITSTATUS(status) : -1));
 }
 
 int Reap(Worker& w) {
@@ -148,12 +150,11 @@ int Reap(Worker& w) {
 }
 
 // The outcome of a worker that is gone, whatever it managed to answer before.
-Outcome Lost(Worker& w, double timeoutSeconds) {
+convert::Outcome Lost(Worker& w, double timeoutSeconds) {
   const int status = Reap(w);
   if (w.timedOut)
-    return Outcome::Failed(
-        host::ErrorCategory::kLimitExceeded,
-        fmt::format("stopped: converting took longer than {} s (--timeout)", timeoutSeconds));
+    return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
+                                    convert::TimeLimitMessage(timeoutSeconds));
   return Crashed(status);
 }
 
@@ -188,7 +189,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
   if (jobs == 0) jobs = 1;
   std::vector<Worker> pool;
   std::size_t next = 0;
-  const auto done = [&](std::size_t task, Outcome outcome, Clock::time_point started) {
+  const auto done = [&](std::size_t task, convert::Outcome outcome, Clock::time_point started) {
     outcome.milliseconds =
         std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     callbacks.finish(task, outcome);
@@ -234,8 +235,9 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
       }
       if (!handedOut)
         done(task,
-             Outcome::Failed(host::ErrorCategory::kIo,
-                             fmt::format("cannot start a worker: {}", std::strerror(errno))),
+             convert::Outcome::Failed(
+                 host::ErrorCategory::kIo,
+                 fmt::format("cannot start a worker: {}", std::strerror(errno))),
              started);
     }
     if (busy() == 0) continue;

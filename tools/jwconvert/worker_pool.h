@@ -10,25 +10,25 @@
 #include <functional>
 #include <optional>
 
-#include "tools/jwconvert/outcome.h"
+#include "convert/outcome.h"
 
 namespace jw::jwconvert {
 
 struct WorkerCallbacks {
   // In the parent, before the task is handed to a worker. An outcome here ends the task without
   // a worker.
-  std::function<std::optional<Outcome>(std::size_t task)> prepare;
+  std::function<std::optional<convert::Outcome>(std::size_t task)> prepare;
   // In the parent: a file descriptor the worker is to write the task's output to, or -1 for
   // none. The worker receives its own copy of it.
   std::function<int(std::size_t task)> outputFd;
   // In the worker process, with its copy of the output descriptor (-1 for none). `endNow`
   // reports an outcome and ends the worker at once, for work that is stopped somewhere it cannot
   // return from quickly.
-  std::function<Outcome(std::size_t task, int outputFd,
-                        const std::function<void(const Outcome&)>& endNow)>
+  std::function<convert::Outcome(std::size_t task, int outputFd,
+                                 const std::function<void(const convert::Outcome&)>& endNow)>
       work;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
-  std::function<void(std::size_t task, Outcome& outcome)> finish;
+  std::function<void(std::size_t task, convert::Outcome& outcome)> finish;
 };
 
 // Runs tasks 0..count-1, at most `jobs` at once. `timeoutSeconds` 0 means no limit. Each

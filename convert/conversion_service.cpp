@@ -1,0 +1,110 @@
+#include "convert/conversion_service.h"
+
+#include <fmt/format.h>
+
+#include <ostream>
+
+#include "host/driver.h"
+
+namespace jw::convert {
+namespace {
+
+class LimitedConversion {
+ public:
+  LimitedConversion(const host::FilterLibrary& filter, LimitedOutput& output,
+                    const ConversionRequest& request)
+      : filter_(filter), output_(output), request_(request) {}
+
+  Outcome Run(host::HostStreamBase& stream) {
+    Outcome outcome;
+    outcome.layoutVersion = host::LayoutVersion(stream);
+    std::ostream out(&output_);
+    auto renderer = MakeRenderer(request_.format, out, request_.render);
+
+    host::ConversionOptions options;
+    options.documentName = request_.documentName;
+    options.stopRequested = [this] { return output_.stopped(); };
+    options.stopMessage = OverBudget();
+    if (output_.budget() != 0) options.maxOutputCalls = output_.budget();
+    if (request_.endNow) {
+      options.onStop = [&] {
+        Outcome stopped = StoppedOutcome();
+        stopped.layoutVersion = outcome.layoutVersion;
+        request_.endNow(stopped);
+      };
+    }
+    try {
+      host::Conversion conversion(filter_, stream, *renderer, options);
+      conversion.Run();
+    } catch (const host::Error& e) {
+      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
+        throw StoppedError();
+      throw;
+    }
+    renderer->Finish();
+    out.flush();
+    if (!output_.Flush() || output_.stopped()) throw StoppedError();
+    outcome.characters = renderer->Stats().characters;
+    outcome.paragraphs = renderer->Stats().paragraphs;
+    return outcome;
+  }
+
+ private:
+  std::string OverBudget() const {
+    return fmt::format("its output exceeds {} bytes ({})", output_.budget(), request_.limitName);
+  }
+
+  // Why the conversion was stopped: a failed write, the output over its budget, or the filter's
+  // calls over it.
+  host::Error StoppedError() const {
+    if (output_.writeError() != 0) return output_.WriteFailure();
+    const std::string why = output_.exceeded()
+                                ? OverBudget()
+                                : fmt::format("it produces more than {} output calls ({})",
+                                              output_.budget(), request_.limitName);
+    return host::Error(host::ErrorCategory::kLimitExceeded,
+                       fmt::format("{}: conversion stopped: {}", request_.documentName, why));
+  }
+
+  Outcome StoppedOutcome() const {
+    const host::Error error = StoppedError();
+    return Outcome::Failed(error.category(), error.what());
+  }
+
+  const host::FilterLibrary& filter_;
+  LimitedOutput& output_;
+  const ConversionRequest& request_;
+};
+
+}  // namespace
+
+Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
+                        LimitedOutput& output, const ConversionRequest& request) {
+  try {
+    auto stream = open();
+    return LimitedConversion(filter, output, request).Run(*stream);
+  } catch (const std::exception&) {
+    return FailedOutcome(std::current_exception(), request.documentName);
+  }
+}
+
+Outcome IdentifyDocument(const host::FilterLibrary& filter, const StreamOpener& open,
+                         const std::string& documentName) {
+  try {
+    auto stream = open();
+    const auto id = host::Identify(filter, *stream, documentName);
+    Outcome outcome;
+    outcome.layoutVersion = id.layoutVersion;
+    if (id.verdict == host::Identification::Verdict::kNotThisFormat)
+      outcome.error = host::ErrorCategory::kNotThisFormat;
+    else if (id.verdict == host::Identification::Verdict::kDamaged)
+      outcome.error = host::ErrorCategory::kDamaged;
+    if (outcome.error)
+      outcome.message = fmt::format("{}: {}", documentName, host::DescribeVerdict(id.verdict));
+    return outcome;
+  } catch (const std::exception&) {
+    return FailedOutcome(std::current_exception(), documentName);
+  }
+}
+
+}  // namespace jw::convert

@@ -1,0 +1,60 @@
+// What became of one document, and the policy every front end applies to it: its status word,
+// its exit code, and which exit code a batch of documents ends with.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/error.h"
+
+namespace jw::convert {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitIo = 1,
+  kExitUsage = 2,
+  kExitNotThisFormat = 3,
+  kExitDamaged = 4,
+  kExitLimit = 5,
+};
+
+struct Outcome {
+  std::optional<host::ErrorCategory> error;  // none: converted
+  std::string message;                       // the error, for a person
+  int layoutVersion = -1;                    // host::LayoutVersion() of the file
+  std::uint64_t characters = 0;
+  std::uint64_t paragraphs = 0;
+  double milliseconds = 0;
+
+  bool ok() const noexcept { return !error.has_value(); }
+  static Outcome Failed(host::ErrorCategory category, std::string message) {
+    Outcome o;
+    o.error = category;
+    o.message = std::move(message);
+    return o;
+  }
+};
+
+// The outcome of a step that threw `error` (which must be set) while reading the document named
+// `documentName`: a host::Error keeps its category and message, running out of memory is over a
+// limit, anything else derived from std::exception is an I/O error. Other exceptions go on.
+Outcome FailedOutcome(std::exception_ptr error, const std::string& documentName);
+
+int ExitCodeFor(std::optional<host::ErrorCategory> error);
+inline int ExitCodeFor(const Outcome& outcome) { return ExitCodeFor(outcome.error); }
+// The more severe of two exit codes: usage over I/O errors over limits over damage over wrong
+// type.
+int MoreSevere(int a, int b);
+
+// What the exit codes mean, for help text: "Exit status: 0 all converted; ... (1, then 5, 4, 3)."
+std::string ExitStatusHelp();
+
+// The status word of the reports: "ok", or the name of the error's category.
+std::string StatusName(const Outcome& outcome);
+// The error a status word stands for; none for "ok". A word no status has counts as an I/O error.
+std::optional<host::ErrorCategory> ErrorForStatus(std::string_view status);
+
+}  // namespace jw::convert

@@ -1,0 +1,124 @@
+// The conversion service over real documents: the outcome of each kind of document, which limit
+// stops a conversion and how it is named, a failed write, and the names and sizes the front ends
+// read through it.
+#include "convert/conversion_service.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/documents.h"
+#include "convert/byte_size.h"
+
+namespace jw::convert {
+namespace {
+
+const host::FilterLibrary& Filter() {
+  static const host::FilterLibrary filter =
+      host::FilterLibrary::Load(std::filesystem::path(JWFILTER_LIBRARY_PATH));
+  return filter;
+}
+
+StreamOpener Memory(const testdocs::Bytes& bytes) {
+  return [&bytes] { return std::make_unique<host::MemoryStream>(bytes); };
+}
+
+TEST(ConversionService, ClassifiesEachKindOfDocument) {
+  const testdocs::Bytes junk(600, 0x5A);
+  struct Case {
+    const char* what;
+    testdocs::Bytes bytes;
+    Format format;
+    std::uint64_t budget;
+    std::optional<host::ErrorCategory> error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"letter", testdocs::Letter(5), Format::kText, 0, std::nullopt, ""},
+      {"junk", junk, Format::kText, 0, host::ErrorCategory::kNotThisFormat,
+       "doc.jw: not a JustWrite or Q&A Write document"},
+      {"damaged", testdocs::DamagedText(5), Format::kText, 0, host::ErrorCategory::kDamaged,
+       "doc.jw: damaged document: its text cannot be read"},
+      {"bytes over the budget", testdocs::Letter(5), Format::kHtml, 200,
+       host::ErrorCategory::kLimitExceeded,
+       "doc.jw: conversion stopped: its output exceeds 200 bytes (limit)"},
+      {"calls over the budget", testdocs::RunLengthBomb(5000), Format::kText, 1000,
+       host::ErrorCategory::kLimitExceeded,
+       "doc.jw: conversion stopped: it produces more than 1000 output calls (limit)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StringOutput output(c.budget);
+    ConversionRequest request;
+    request.documentName = "doc.jw";
+    request.format = c.format;
+    request.limitName = "limit";
+    const Outcome outcome = ConvertDocument(Filter(), Memory(c.bytes), output, request);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.message, c.message);
+    if (outcome.ok()) {
+      EXPECT_EQ(outcome.layoutVersion, 5);
+      EXPECT_EQ(output.text(), "Dear reader\nSecond paragraph\n");
+      EXPECT_EQ(outcome.characters, 27u);
+      EXPECT_EQ(outcome.paragraphs, 2u);
+    }
+  }
+}
+
+TEST(ConversionService, AFailedWriteIsAnIoErrorNamingTheDestination) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const auto letter = testdocs::Letter();
+  Outcome outcome;
+  {
+    FileDescriptorOutput output(fd, "the output", 0);
+    ConversionRequest request;
+    request.documentName = "doc.jw";
+    outcome = ConvertDocument(Filter(), Memory(letter), output, request);
+  }
+  ::close(fd);
+  EXPECT_EQ(outcome.error, host::ErrorCategory::kIo);
+  EXPECT_EQ(outcome.message, "the output: cannot write: No space left on device");
+}
+
+TEST(ConversionService, IdentifiesWithoutConverting) {
+  const auto letter = testdocs::Letter(7);
+  const auto damaged = testdocs::DamagedStructure(2);
+  const Outcome document = IdentifyDocument(Filter(), Memory(letter), "a.jw");
+  EXPECT_TRUE(document.ok());
+  EXPECT_EQ(document.layoutVersion, 7);
+  const Outcome broken = IdentifyDocument(Filter(), Memory(damaged), "b.jw");
+  EXPECT_EQ(broken.error, host::ErrorCategory::kDamaged);
+  EXPECT_EQ(broken.layoutVersion, 2);
+  EXPECT_EQ(broken.message, "b.jw: damaged document: its block structure cannot be read");
+}
+
+TEST(OutputNameFor, PutsTheFormatsExtensionInPlaceOfTheInputs) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"letter.jw", "letter.md"},          {"box/a.b.jw", "box/a.b.md"},
+      {"no-extension", "no-extension.md"}, {".hidden", ".hidden.md"},
+      {"ends-in-dot.", "ends-in-dot.md"},
+  };
+  for (const auto& [input, output] : cases)
+    EXPECT_EQ(OutputNameFor(input, Format::kMarkdown), output) << input;
+}
+
+TEST(ParseByteSize, ReadsSizesAsJwconvertAlwaysHas) {
+  const std::pair<const char*, std::uint64_t> sizes[] = {
+      {"4096", 4096}, {"0", 0},       {"50MB", 50u << 20}, {"1GiB", 1u << 30},
+      {"2k", 2048},   {"3 kb", 3072}, {"0x10", 16},
+  };
+  for (const auto& [text, bytes] : sizes) EXPECT_EQ(ParseByteSize(text).bytes, bytes) << text;
+  for (const char* text : {"", "lots", "5q", "1.5MB"}) {
+    const auto parsed = ParseByteSize(text);
+    EXPECT_EQ(parsed.bytes, std::nullopt) << text;
+    EXPECT_FALSE(parsed.error.empty()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace jw::convert
