@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/documents.h"
 #include "convert/byte_size.h"
+#include "tests/support/documents.h"
 
 namespace jw::convert {
 namespace {
@@ -23,30 +23,30 @@ const host::FilterLibrary& Filter() {
   return filter;
 }
 
-StreamOpener Memory(const testdocs::Bytes& bytes) {
+StreamOpener Memory(const test::Bytes& bytes) {
   return [&bytes] { return std::make_unique<host::MemoryStream>(bytes); };
 }
 
 TEST(ConversionService, ClassifiesEachKindOfDocument) {
-  const testdocs::Bytes junk(600, 0x5A);
+  const test::Bytes junk(600, 0x5A);
   struct Case {
     const char* what;
-    testdocs::Bytes bytes;
+    test::Bytes bytes;
     Format format;
     std::uint64_t budget;
     std::optional<host::ErrorCategory> error;
     std::string message;
   };
   const Case cases[] = {
-      {"letter", testdocs::Letter(5), Format::kText, 0, std::nullopt, ""},
+      {"letter", test::Letter(5), Format::kText, 0, std::nullopt, ""},
       {"junk", junk, Format::kText, 0, host::ErrorCategory::kNotThisFormat,
        "doc.jw: not a JustWrite or Q&A Write document"},
-      {"damaged", testdocs::DamagedText(5), Format::kText, 0, host::ErrorCategory::kDamaged,
+      {"damaged", test::DamagedText(5), Format::kText, 0, host::ErrorCategory::kDamaged,
        "doc.jw: damaged document: its text cannot be read"},
-      {"bytes over the budget", testdocs::Letter(5), Format::kHtml, 200,
+      {"bytes over the budget", test::Letter(5), Format::kHtml, 200,
        host::ErrorCategory::kLimitExceeded,
        "doc.jw: conversion stopped: its output exceeds 200 bytes (limit)"},
-      {"calls over the budget", testdocs::RunLengthBomb(5000), Format::kText, 1000,
+      {"calls over the budget", test::RunLengthBomb(5000), Format::kText, 1000,
        host::ErrorCategory::kLimitExceeded,
        "doc.jw: conversion stopped: it produces more than 1000 output calls (limit)"},
   };
@@ -72,7 +72,7 @@ TEST(ConversionService, ClassifiesEachKindOfDocument) {
 TEST(ConversionService, AFailedWriteIsAnIoErrorNamingTheDestination) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  const auto letter = testdocs::Letter();
+  const auto letter = test::Letter();
   Outcome outcome;
   {
     FileDescriptorOutput output(fd, "the output", 0);
@@ -86,8 +86,8 @@ TEST(ConversionService, AFailedWriteIsAnIoErrorNamingTheDestination) {
 }
 
 TEST(ConversionService, IdentifiesWithoutConverting) {
-  const auto letter = testdocs::Letter(7);
-  const auto damaged = testdocs::DamagedStructure(2);
+  const auto letter = test::Letter(7);
+  const auto damaged = test::DamagedStructure(2);
   const Outcome document = IdentifyDocument(Filter(), Memory(letter), "a.jw");
   EXPECT_TRUE(document.ok());
   EXPECT_EQ(document.layoutVersion, 7);

@@ -21,10 +21,13 @@ std::string Choices(std::span<const std::string_view> names) {
   return fmt::format("{}", fmt::join(names, ", "));
 }
 
-// "text, Markdown, HTML or ODT": the formats as a sentence names them.
+// "text, Markdown, HTML or ODT": the formats as a sentence names them, the documents first and
+// the trace, a record of the filter's calls rather than a document, last.
 std::string FormatsInProse() {
   std::vector<std::string_view> names;
-  for (const auto& format : convert::Formats()) names.push_back(format.description);
+  for (const auto& format : convert::Formats())
+    if (format.format != convert::Format::kTrace) names.push_back(format.description);
+  names.push_back(convert::Describe(convert::Format::kTrace).description);
   const auto last = names.back();
   names.pop_back();
   return fmt::format("{} or {}", fmt::join(names, ", "), last);
