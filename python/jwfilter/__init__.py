@@ -62,8 +62,10 @@ def identify(source: Source, *, name: Optional[str] = None) -> dict:
         record = _jwfilter.identify(source, name)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
-    record["document"] = record["status"] == "ok"
-    return record
+    # In the order the docstring gives, which callers printing the dict have always seen.
+    ordered = {key: record[key] for key in ("path", "status", "format", "layoutVersion", "error")}
+    ordered["document"] = ordered["status"] == "ok"
+    return ordered
 
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
