@@ -23,7 +23,8 @@ class LimitedConversion {
 
     host::ConversionOptions options;
     options.documentName = request_.documentName;
-    options.stopRequested = [this] { return output_.stopped(); };
+    // Polled once an output call: the closure holds the output itself, not the way to it.
+    options.stopRequested = [&output = output_] { return output.stopped(); };
     options.stopMessage = OverBudget();
     if (output_.budget() != 0) options.maxOutputCalls = output_.budget();
     if (request_.endNow) {

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "filter/storage/block_reader.h"
-#include "filter/storage/file_buffer.h"
+#include "filter/storage/block_io.h"
 
 namespace jw {
 
@@ -41,8 +40,20 @@ struct ControlRecord {
 };
 
 // Reads the next record of the current record block from `reader` into `rec`, counting
-// `recordsLeft` down; type kNoRecordLeft when the block has none left.
-std::int32_t ReadControlRecord(FileWindow& w, BlockReader& reader, std::int16_t& recordsLeft,
-                               ControlRecord& rec);
+// `recordsLeft` down; type kNoRecordLeft when the block has none left. Once a run, so inline.
+inline std::int32_t ReadControlRecord(FileWindow& w, BlockReader& r, std::int16_t& recordsLeft,
+                                      ControlRecord& rec) {
+  if (recordsLeft <= 0) {
+    rec.type = kNoRecordLeft;
+    return 0;
+  }
+  --recordsLeft;
+  rec.type = static_cast<std::uint16_t>(ReaderGetByte(w, r));
+  rec.param = static_cast<std::uint8_t>(ReaderGetByte(w, r) & 0xFF);
+  const int lo = ReaderGetByte(w, r) & 0xFF;
+  const int hi = ReaderGetByte(w, r) & 0xFF;
+  rec.value = static_cast<std::uint16_t>(lo | (hi << 8));
+  return 0;
+}
 
 }  // namespace jw
