@@ -44,20 +44,6 @@ const char* TabValue(host::TabType type) {
   return "left";
 }
 
-const char* FamilyValue(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
-      return "roman";
-    case GenericFamily::kSansSerif:
-      return "swiss";
-    case GenericFamily::kMonospace:
-      return "modern";
-    case GenericFamily::kUnknown:
-      break;
-  }
-  return "auto";
-}
-
 void WriteFontNames(XmlWriter& xml, const std::string& name) {
   xml.Start("w:rFonts");
   xml.Attribute("w:ascii", name);
@@ -165,7 +151,8 @@ std::string FontTable(const PackageFonts& fonts) {
     xml.Start("w:font");
     xml.Attribute("w:name", face.name);
     xml.Start("w:family");
-    xml.Attribute("w:val", FamilyValue(face.family));
+    const char* family = OfficeFamilyClass(face.family);
+    xml.Attribute("w:val", family != nullptr ? family : "auto");
     xml.End();
     if (face.family == GenericFamily::kMonospace) {
       xml.Start("w:pitch");
@@ -298,8 +285,7 @@ void DocxRenderer::WriteField(const char* instruction) {
   XmlWriter& xml = body();
   xml.Start("w:fldSimple");
   xml.Attribute("w:instr", instruction);
-  xml.Start("w:r");
-  WriteRunProperties(wanted_);
+  StartRun(wanted_);  // the field's own, inside it
   xml.Start("w:t");
   xml.End();
   xml.End();  // w:r
@@ -326,7 +312,7 @@ void DocxRenderer::WriteSpecial(host::Special special) {
       break;
     case host::Special::kNonBreakingSpace:
       OpenRun();
-      AppendUtf8(text_, 0x00A0);  // not a chunk's end: the next character's append checks
+      AppendUtf8(text_, 0x00A0);  // the chunk size is checked at the next character
       break;
     case host::Special::kOptionalHyphen:
       element("w:softHyphen");

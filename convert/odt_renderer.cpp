@@ -68,20 +68,6 @@ const char* TabValue(host::TabType type) {
   return "left";
 }
 
-const char* GenericValue(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
-      return "roman";
-    case GenericFamily::kSansSerif:
-      return "swiss";
-    case GenericFamily::kMonospace:
-      return "modern";
-    case GenericFamily::kUnknown:
-      break;
-  }
-  return nullptr;
-}
-
 // svg:font-family is a CSS font list: a name with spaces is quoted.
 std::string FontFamilyValue(const std::string& name) {
   if (name.find(' ') == std::string::npos || name.find('\'') != std::string::npos) return name;
@@ -144,7 +130,7 @@ void OdtRenderer::EndRun(bool paragraphEnds) {
   spanElement_ = false;
 }
 
-void OdtRenderer::PutText(char32_t c) {
+void OdtRenderer::WriteCharacter(char32_t c) {
   OpenRun();
   if (c == ' ') {
     ++spaces_;
@@ -189,8 +175,6 @@ void OdtRenderer::Element(const char* name) {
   afterText_ = false;
 }
 
-void OdtRenderer::WriteCharacter(char32_t c) { PutText(c); }
-
 void OdtRenderer::WriteSpecial(host::Special special) {
   switch (special) {
     case host::Special::kTab:
@@ -207,13 +191,13 @@ void OdtRenderer::WriteSpecial(host::Special special) {
       Element("text:line-break");
       break;
     case host::Special::kNonBreakingSpace:
-      PutText(0x00A0);
+      WriteCharacter(0x00A0);
       break;
     case host::Special::kOptionalHyphen:
-      PutText(0x00AD);
+      WriteCharacter(0x00AD);
       break;
     case host::Special::kNonBreakingHyphen:
-      PutText(0x2011);
+      WriteCharacter(0x2011);
       break;
     case host::Special::kDateField:
       Element("text:date");
@@ -238,7 +222,7 @@ void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
     xml.Start("style:font-face");
     xml.Attribute("style:name", face.name);
     xml.Attribute("svg:font-family", FontFamilyValue(face.name));
-    if (const char* generic = GenericValue(face.family))
+    if (const char* generic = OfficeFamilyClass(face.family))
       xml.Attribute("style:font-family-generic", generic);
     if (face.family == GenericFamily::kMonospace) xml.Attribute("style:font-pitch", "fixed");
     xml.End();

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,7 +49,6 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void StartParagraph();
   void StartRun(const CharFormat& format);  // a span, unless the format is the default
   void EndRun(bool paragraphEnds);
-  void PutText(char32_t c);
   void FlushSpaces(bool atParagraphEnd);
   void FlushText(bool atParagraphEnd = false);
   void Element(const char* name);  // an empty inline element in the wanted format
