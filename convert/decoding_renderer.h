@@ -3,8 +3,9 @@
 // once, and a code point no format shows (a control character) is dropped. What is left goes to
 // `Derived::WriteCharacter(char32_t)`, and each special character, counted, to
 // `Derived::WriteSpecial(host::Special)`. Derived is the final renderer class, so these calls are
-// bound at compile time: the character path has no more calls than when each renderer decoded
-// for itself. A renderer befriends this class to keep its two handlers private.
+// bound at compile time; and Derived defines WriteCharacter in its class body, so that the
+// compiler makes one function of it and Character, as when each renderer decoded for itself. A
+// renderer befriends this class to keep its two handlers private.
 #pragma once
 
 #include <cstdint>

@@ -274,11 +274,6 @@ void DocxRenderer::EndRun(bool /*paragraphEnds*/) {
   body().End();  // w:r
 }
 
-void DocxRenderer::WriteCharacter(char32_t c) {
-  OpenRun();
-  AppendText(c);
-}
-
 void DocxRenderer::WriteField(const char* instruction) {
   CloseRun();
   OpenParagraph();

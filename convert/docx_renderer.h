@@ -25,7 +25,10 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   friend DecodingRenderer<DocxRenderer>;
   friend PackageRenderer<DocxRenderer>;
 
-  void WriteCharacter(char32_t c);
+  void WriteCharacter(char32_t c) {
+    OpenRun();
+    AppendText(c);
+  }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void StartParagraph();

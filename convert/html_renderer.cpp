@@ -100,12 +100,6 @@ void HtmlRenderer::FontEntry(const host::FontInfo& font) {
   fontFamilies_[font.number] = std::move(family);
 }
 
-void HtmlRenderer::WriteCharacter(char32_t c) {
-  scratch_.clear();
-  AppendUtf8(scratch_, c);
-  Inline(HtmlEscaped(scratch_));
-}
-
 void HtmlRenderer::WriteSpecial(host::Special special) {
   switch (special) {
     case host::Special::kTab:

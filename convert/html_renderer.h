@@ -19,8 +19,10 @@
 
 #include "convert/char_format.h"
 #include "convert/formatted_renderer.h"
+#include "convert/html_escape.h"
 #include "convert/output.h"
 #include "convert/paragraph_format.h"
+#include "convert/utf8.h"
 
 namespace jw::convert {
 
@@ -33,7 +35,11 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
 
  private:
   friend DecodingRenderer<HtmlRenderer>;
-  void WriteCharacter(char32_t c);
+  void WriteCharacter(char32_t c) {
+    scratch_.clear();
+    AppendUtf8(scratch_, c);
+    Inline(HtmlEscaped(scratch_));
+  }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;

@@ -109,14 +109,6 @@ void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
   wanted_.Set(attribute, on);
 }
 
-void MarkdownRenderer::WriteCharacter(char32_t c) {
-  if (c == ' ' || c == 0x00A0) {
-    Whitespace(c);
-  } else {
-    Visible(c);
-  }
-}
-
 void MarkdownRenderer::WriteSpecial(host::Special special) {
   switch (special) {
     case host::Special::kTab:

@@ -38,7 +38,13 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   // only there ("# ", "- ", "1. ", a setext underline).
   enum class LineState { kStart, kDigits, kBody };
 
-  void WriteCharacter(char32_t c);
+  void WriteCharacter(char32_t c) {
+    if (c == ' ' || c == 0x00A0) {
+      Whitespace(c);
+    } else {
+      Visible(c);
+    }
+  }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;

@@ -130,17 +130,6 @@ void OdtRenderer::EndRun(bool paragraphEnds) {
   spanElement_ = false;
 }
 
-void OdtRenderer::WriteCharacter(char32_t c) {
-  OpenRun();
-  if (c == ' ') {
-    ++spaces_;
-    return;
-  }
-  FlushSpaces(false);
-  afterText_ = true;
-  AppendText(c);
-}
-
 // ODF readers collapse runs of spaces and drop them at a paragraph's start, so only a single
 // space after a character stays literal; the others are <text:s/>.
 void OdtRenderer::FlushSpaces(bool atParagraphEnd) {

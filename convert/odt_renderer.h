@@ -42,7 +42,16 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   friend DecodingRenderer<OdtRenderer>;
   friend PackageRenderer<OdtRenderer>;
 
-  void WriteCharacter(char32_t c);
+  void WriteCharacter(char32_t c) {  // also for the specials that are characters
+    OpenRun();
+    if (c == ' ') {
+      ++spaces_;
+      return;
+    }
+    FlushSpaces(false);
+    afterText_ = true;
+    AppendText(c);
+  }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;

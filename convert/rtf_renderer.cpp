@@ -157,11 +157,6 @@ void RtfRenderer::ApplyCharFormat() {
   }
 }
 
-void RtfRenderer::WriteCharacter(char32_t c) {
-  ApplyCharFormat();
-  rtf_.Text(c);
-}
-
 void RtfRenderer::WriteSpecial(host::Special special) {
   ApplyCharFormat();
   switch (special) {

@@ -30,7 +30,10 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   enum class Vertical { kNone, kSub, kSuper };
 
   friend DecodingRenderer<RtfRenderer>;
-  void WriteCharacter(char32_t c);
+  void WriteCharacter(char32_t c) {
+    ApplyCharFormat();
+    rtf_.Text(c);
+  }
   void WriteSpecial(host::Special special);
 
   void DoFinish() override;

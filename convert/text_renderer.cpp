@@ -10,11 +10,6 @@ void TextRenderer::BeginContent() {
   lineOpen_ = true;
 }
 
-void TextRenderer::WriteCharacter(char32_t c) {
-  BeginContent();
-  out_.PutUtf8(c);
-}
-
 void TextRenderer::WriteSpecial(host::Special special) {
   char32_t c = 0;
   switch (special) {

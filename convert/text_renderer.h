@@ -22,7 +22,10 @@ class TextRenderer final : public DecodingRenderer<TextRenderer> {
 
  private:
   friend DecodingRenderer<TextRenderer>;
-  void WriteCharacter(char32_t c);
+  void WriteCharacter(char32_t c) {
+    BeginContent();
+    out_.PutUtf8(c);
+  }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
