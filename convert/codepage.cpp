@@ -94,6 +94,15 @@ char32_t ToUnicode(CodePage codePage, std::uint8_t byte) {
   return 0xFFFD;
 }
 
+std::u32string DecodeFontName(CodePage codePage, std::string_view bytes) {
+  std::u32string name;
+  for (const char byte : bytes) {
+    const char32_t c = ToUnicode(codePage, static_cast<std::uint8_t>(byte));
+    if (!IsControl(c)) name.push_back(c);
+  }
+  return name;
+}
+
 std::optional<CodePage> ParseCodePage(std::string_view name) {
   std::string lower(name);
   std::ranges::transform(lower, lower.begin(),

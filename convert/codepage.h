@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace jw::convert {
@@ -30,5 +31,8 @@ std::string_view CodePageName(CodePage codePage);
 
 // C0 and C1 controls and DEL: no text format shows them, so the renderers drop them.
 constexpr bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// A font name as the filter passes it (bytes of the code page), without its control characters.
+std::u32string DecodeFontName(CodePage codePage, std::string_view bytes);
 
 }  // namespace jw::convert

@@ -1,6 +1,9 @@
 #include "convert/docx_renderer.h"
 
-#include "convert/utf8.h"
+#include "convert/font_family.h"
+#include "convert/package_fonts.h"
+#include "convert/paragraph_format.h"
+#include "convert/xml_writer.h"
 #include "convert/zip_package.h"
 
 namespace jw::convert {
@@ -12,9 +15,6 @@ constexpr const char* kRelationshipNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kPackageRelationships =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-
-// Text is written out in pieces of about this size, so a paragraph without breaks stays small.
-constexpr std::size_t kTextChunk = 4096;
 
 const char* JustificationValue(host::Alignment alignment) {
   switch (alignment) {
@@ -42,20 +42,6 @@ const char* TabValue(host::TabType type) {
       break;
   }
   return "left";
-}
-
-const char* FamilyValue(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
-      return "roman";
-    case GenericFamily::kSansSerif:
-      return "swiss";
-    case GenericFamily::kMonospace:
-      return "modern";
-    case GenericFamily::kUnknown:
-      break;
-  }
-  return "auto";
 }
 
 void WriteFontNames(XmlWriter& xml, const std::string& name) {
@@ -165,7 +151,8 @@ std::string FontTable(const PackageFonts& fonts) {
     xml.Start("w:font");
     xml.Attribute("w:name", face.name);
     xml.Start("w:family");
-    xml.Attribute("w:val", FamilyValue(face.family));
+    const char* family = OfficeFamilyClass(face.family);
+    xml.Attribute("w:val", family != nullptr ? family : "auto");
     xml.End();
     if (face.family == GenericFamily::kMonospace) {
       xml.Start("w:pitch");
@@ -181,158 +168,132 @@ std::string FontTable(const PackageFonts& fonts) {
 }  // namespace
 
 DocxRenderer::DocxRenderer(std::ostream& out, const RenderOptions& options)
-    : out_(out), codePage_(options.codePage), xml_(body_.file()) {
-  xml_.StartDocument();
-  xml_.Start("w:document");
-  xml_.Attribute("xmlns:w", kWordNamespace);
-  xml_.Attribute("xmlns:r", kRelationshipNamespace);
-  xml_.Start("w:body");
+    : PackageRenderer(out, options) {
+  body().StartDocument();
+  body().Start("w:document");
+  body().Attribute("xmlns:w", kWordNamespace);
+  body().Attribute("xmlns:r", kRelationshipNamespace);
+  body().Start("w:body");
 }
 
-void DocxRenderer::FontEntry(const host::FontInfo& font) { fonts_.Add(font, codePage_); }
-
-void DocxRenderer::OpenParagraph() {
-  if (paragraphOpen_) return;
-  paragraphOpen_ = true;
+void DocxRenderer::StartParagraph() {
   anyParagraph_ = true;
+  XmlWriter& xml = body();
   const ParagraphFormat& format = paragraph_.format();
-  xml_.Start("w:p");
-  xml_.Start("w:pPr");
+  xml.Start("w:p");
+  xml.Start("w:pPr");
   if (!format.tabs.empty()) {
-    xml_.Start("w:tabs");
+    xml.Start("w:tabs");
     for (const host::TabStop& stop : format.tabs) {
-      xml_.Start("w:tab");
-      xml_.Attribute("w:val", TabValue(stop.type));
-      if (stop.leader == '.') xml_.Attribute("w:leader", "dot");
-      if (stop.leader == '_') xml_.Attribute("w:leader", "underscore");
-      xml_.Attribute("w:pos", stop.position);
-      xml_.End();
+      xml.Start("w:tab");
+      xml.Attribute("w:val", TabValue(stop.type));
+      if (stop.leader == '.') xml.Attribute("w:leader", "dot");
+      if (stop.leader == '_') xml.Attribute("w:leader", "underscore");
+      xml.Attribute("w:pos", stop.position);
+      xml.End();
     }
-    xml_.End();
+    xml.End();
   }
   if (format.before != 0 || format.after != 0 || format.lineHeight > 0) {
-    xml_.Start("w:spacing");
-    xml_.Attribute("w:before", format.before);
-    xml_.Attribute("w:after", format.after);
+    xml.Start("w:spacing");
+    xml.Attribute("w:before", format.before);
+    xml.Attribute("w:after", format.after);
     if (format.lineHeight > 0) {
       // "At least": a larger font still gets room.
-      xml_.Attribute("w:line", format.lineHeight);
-      xml_.Attribute("w:lineRule", "atLeast");
+      xml.Attribute("w:line", format.lineHeight);
+      xml.Attribute("w:lineRule", "atLeast");
     }
-    xml_.End();
+    xml.End();
   }
   const std::int64_t firstLine = std::int64_t{format.firstLine} - format.left;  // relative
   if (format.left != 0 || format.right != 0 || firstLine != 0) {
-    xml_.Start("w:ind");
-    xml_.Attribute("w:left", format.left);
-    xml_.Attribute("w:right", format.right);
-    if (firstLine > 0) xml_.Attribute("w:firstLine", firstLine);
-    if (firstLine < 0) xml_.Attribute("w:hanging", -firstLine);
-    xml_.End();
+    xml.Start("w:ind");
+    xml.Attribute("w:left", format.left);
+    xml.Attribute("w:right", format.right);
+    if (firstLine > 0) xml.Attribute("w:firstLine", firstLine);
+    if (firstLine < 0) xml.Attribute("w:hanging", -firstLine);
+    xml.End();
   }
-  xml_.Start("w:jc");
-  xml_.Attribute("w:val", JustificationValue(format.alignment));
-  xml_.End();
-  xml_.End();  // w:pPr
-}
-
-void DocxRenderer::CloseParagraph() {
-  if (!paragraphOpen_) return;
-  CloseRun();
-  xml_.End();  // w:p
-  paragraphOpen_ = false;
+  xml.Start("w:jc");
+  xml.Attribute("w:val", JustificationValue(format.alignment));
+  xml.End();
+  xml.End();  // w:pPr
 }
 
 void DocxRenderer::WriteRunProperties(const CharFormat& format) {
-  xml_.Start("w:rPr");
+  XmlWriter& xml = body();
+  xml.Start("w:rPr");
   if (format.font) {
-    if (const std::string* name = fonts_.Find(*format.font)) WriteFontNames(xml_, *name);
+    if (const std::string* name = fonts_.Find(*format.font)) WriteFontNames(xml, *name);
   }
-  const auto flag = [this](const char* name) {
-    xml_.Start(name);
-    xml_.End();
+  const auto flag = [&xml](const char* name) {
+    xml.Start(name);
+    xml.End();
   };
   if (format.attributes.Has(host::Attribute::kBold)) flag("w:b");
   if (format.attributes.Has(host::Attribute::kItalic)) flag("w:i");
   if (format.attributes.Has(host::Attribute::kStrikethrough)) flag("w:strike");
   if (format.halfPoints && *format.halfPoints > 0) {
-    xml_.Start("w:sz");
-    xml_.Attribute("w:val", *format.halfPoints);
-    xml_.End();
+    xml.Start("w:sz");
+    xml.Attribute("w:val", *format.halfPoints);
+    xml.End();
   }
   if (format.attributes.Has(host::Attribute::kUnderline)) {
-    xml_.Start("w:u");
-    xml_.Attribute("w:val", "single");
-    xml_.End();
+    xml.Start("w:u");
+    xml.Attribute("w:val", "single");
+    xml.End();
   }
   // One vertical position at a time; superscript wins, as in the other formats.
   const char* vertical = format.attributes.Has(host::Attribute::kSuperscript) ? "superscript"
                          : format.attributes.Has(host::Attribute::kSubscript) ? "subscript"
                                                                               : nullptr;
   if (vertical != nullptr) {
-    xml_.Start("w:vertAlign");
-    xml_.Attribute("w:val", vertical);
-    xml_.End();
+    xml.Start("w:vertAlign");
+    xml.Attribute("w:val", vertical);
+    xml.End();
   }
-  xml_.End();  // w:rPr
+  xml.End();  // w:rPr
 }
 
-void DocxRenderer::OpenRun() {
-  OpenParagraph();
-  if (runOpen_ && written_ == wanted_) return;
-  CloseRun();
-  xml_.Start("w:r");
-  WriteRunProperties(wanted_);
-  written_ = wanted_;
-  runOpen_ = true;
+void DocxRenderer::StartRun(const CharFormat& format) {
+  body().Start("w:r");
+  WriteRunProperties(format);
 }
 
 void DocxRenderer::FlushText() {
   if (text_.empty()) return;
-  xml_.Start("w:t");
-  xml_.Attribute("xml:space", "preserve");
-  xml_.Text(text_);
-  xml_.End();
+  body().Start("w:t");
+  body().Attribute("xml:space", "preserve");
+  body().Text(text_);
+  body().End();
   text_.clear();
 }
 
-void DocxRenderer::CloseRun() {
-  if (!runOpen_) return;
+void DocxRenderer::EndRun(bool /*paragraphEnds*/) {
   FlushText();
-  xml_.End();  // w:r
-  runOpen_ = false;
-}
-
-void DocxRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  const char32_t c = ToUnicode(codePage_, byte);
-  if (IsControl(c)) return;
-  OpenRun();
-  AppendUtf8(text_, c);
-  if (text_.size() >= kTextChunk) FlushText();
+  body().End();  // w:r
 }
 
 void DocxRenderer::WriteField(const char* instruction) {
   CloseRun();
   OpenParagraph();
-  xml_.Start("w:fldSimple");
-  xml_.Attribute("w:instr", instruction);
-  xml_.Start("w:r");
-  WriteRunProperties(wanted_);
-  xml_.Start("w:t");
-  xml_.End();
-  xml_.End();  // w:r
-  xml_.End();  // w:fldSimple
+  XmlWriter& xml = body();
+  xml.Start("w:fldSimple");
+  xml.Attribute("w:instr", instruction);
+  StartRun(wanted_);  // the field's own, inside it
+  xml.Start("w:t");
+  xml.End();
+  xml.End();  // w:r
+  xml.End();  // w:fldSimple
 }
 
-void DocxRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+void DocxRenderer::WriteSpecial(host::Special special) {
   const auto element = [this](const char* name, const char* type = nullptr) {
     OpenRun();
     FlushText();
-    xml_.Start(name);
-    if (type != nullptr) xml_.Attribute("w:type", type);
-    xml_.End();
+    body().Start(name);
+    if (type != nullptr) body().Attribute("w:type", type);
+    body().End();
   };
   switch (special) {
     case host::Special::kTab:
@@ -346,7 +307,7 @@ void DocxRenderer::SpecialCharacter(host::Special special) {
       break;
     case host::Special::kNonBreakingSpace:
       OpenRun();
-      AppendUtf8(text_, 0x00A0);
+      AppendUtf8(text_, 0x00A0);  // the chunk size is checked at the next character
       break;
     case host::Special::kOptionalHyphen:
       element("w:softHyphen");
@@ -363,45 +324,34 @@ void DocxRenderer::SpecialCharacter(host::Special special) {
   }
 }
 
-void DocxRenderer::EndParagraph() {
-  OpenParagraph();
-  CloseParagraph();
-}
-
 void DocxRenderer::DoFinish() {
   CloseParagraph();
   if (!anyParagraph_) {  // a body needs a paragraph for some readers
     OpenParagraph();
     CloseParagraph();
   }
-  xml_.EndDocument();
-  xml_.Flush();
-  body_.Flush();
-
-  TempFile packageFile;
-  ZipPackage package(packageFile.path());
-  package.Add("[Content_Types].xml", ContentTypes());
-  package.Add("_rels/.rels",
-              Relationships({{"rId1",
-                              "http://schemas.openxmlformats.org/officeDocument/2006/"
-                              "relationships/officeDocument",
-                              "word/document.xml"}}));
-  package.AddFile("word/document.xml", body_.path());
-  package.Add("word/_rels/document.xml.rels",
-              Relationships({{"rId1",
-                              "http://schemas.openxmlformats.org/officeDocument/2006/"
-                              "relationships/styles",
-                              "styles.xml"},
-                             {"rId2",
-                              "http://schemas.openxmlformats.org/officeDocument/2006/"
-                              "relationships/fontTable",
-                              "fontTable.xml"}}));
-  package.Add("word/styles.xml", Styles(fonts_));
-  package.Add("word/fontTable.xml", FontTable(fonts_));
-  package.Close();
-  packageFile.Reopen();
-  packageFile.CopyTo(out_);
-  out_.flush();
+  body().EndDocument();
+  const TempFile& bodyPart = package_.EndBody();
+  package_.Write([&](ZipPackage& package) {
+    package.Add("[Content_Types].xml", ContentTypes());
+    package.Add("_rels/.rels",
+                Relationships({{"rId1",
+                                "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/officeDocument",
+                                "word/document.xml"}}));
+    package.AddFile("word/document.xml", bodyPart.path());
+    package.Add("word/_rels/document.xml.rels",
+                Relationships({{"rId1",
+                                "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/styles",
+                                "styles.xml"},
+                               {"rId2",
+                                "http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships/fontTable",
+                                "fontTable.xml"}}));
+    package.Add("word/styles.xml", Styles(fonts_));
+    package.Add("word/fontTable.xml", FontTable(fonts_));
+  });
 }
 
 }  // namespace jw::convert

@@ -47,4 +47,18 @@ GenericFamily GuessGenericFamily(std::string_view fontName) {
   return GenericFamily::kUnknown;
 }
 
+const char* OfficeFamilyClass(GenericFamily family) {
+  switch (family) {
+    case GenericFamily::kSerif:
+      return "roman";
+    case GenericFamily::kSansSerif:
+      return "swiss";
+    case GenericFamily::kMonospace:
+      return "modern";
+    case GenericFamily::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace jw::convert

@@ -10,4 +10,8 @@ enum class GenericFamily { kUnknown, kSerif, kSansSerif, kMonospace };
 // font's name (the usual names of DOS printer and screen fonts).
 GenericFamily GuessGenericFamily(std::string_view fontName);
 
+// The family class the office formats declare a font with (DOCX w:family, ODF
+// style:font-family-generic); nullptr for kUnknown, which each says its own way.
+const char* OfficeFamilyClass(GenericFamily family);
+
 }  // namespace jw::convert

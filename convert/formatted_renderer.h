@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "convert/char_format.h"
+#include "convert/codepage.h"
+#include "convert/decoding_renderer.h"
 #include "convert/paragraph_format.h"
-#include "convert/renderer.h"
 
 namespace jw::convert {
 
-class FormattedRenderer : public Renderer {
+template <typename Derived>
+class FormattedRenderer : public DecodingRenderer<Derived> {
  public:
   void CharHeight(std::uint16_t halfPoints) final { wanted_.halfPoints = halfPoints; }
   void Font(std::uint16_t fontNumber) final { wanted_.font = fontNumber; }
@@ -30,6 +32,8 @@ class FormattedRenderer : public Renderer {
   void TabStopDefined(const host::TabStop& stop) final { paragraph_.TabStop(stop); }
 
  protected:
+  explicit FormattedRenderer(CodePage codePage) : DecodingRenderer<Derived>(codePage) {}
+
   ParagraphFormatCollector paragraph_;  // the paragraph format in force
   CharFormat wanted_;                   // the character format for the next text
 };

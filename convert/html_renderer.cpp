@@ -5,6 +5,7 @@
 #include "convert/font_family.h"
 #include "convert/html_escape.h"
 #include "convert/units.h"
+#include "convert/utf8.h"
 
 namespace jw::convert {
 namespace {
@@ -77,7 +78,7 @@ std::string ParagraphStyle(const ParagraphFormat& format) {
 }  // namespace
 
 HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
-    : out_(out), codePage_(options.codePage), title_(options.title) {
+    : FormattedRenderer(options.codePage), out_(out), title_(options.title) {
   if (title_.empty()) title_ = "Document";
 }
 
@@ -90,11 +91,7 @@ void HtmlRenderer::Start() {
 void HtmlRenderer::SectionStart(std::int32_t, std::int32_t, std::int32_t) { Start(); }
 
 void HtmlRenderer::FontEntry(const host::FontInfo& font) {
-  std::string name;
-  for (const char byte : font.name) {
-    const char32_t c = ToUnicode(codePage_, static_cast<std::uint8_t>(byte));
-    if (!IsControl(c)) AppendUtf8(name, c);
-  }
+  const std::string name = ToUtf8(FontName(font));
   std::string family;
   if (!name.empty()) family = fmt::format("'{}'", CssStringEscaped(name));
   if (const auto generic = GenericName(GuessGenericFamily(name)); !generic.empty()) {
@@ -103,17 +100,7 @@ void HtmlRenderer::FontEntry(const host::FontInfo& font) {
   fontFamilies_[font.number] = std::move(family);
 }
 
-void HtmlRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  const char32_t c = ToUnicode(codePage_, byte);
-  if (IsControl(c)) return;
-  scratch_.clear();
-  AppendUtf8(scratch_, c);
-  Inline(HtmlEscaped(scratch_));
-}
-
-void HtmlRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+void HtmlRenderer::WriteSpecial(host::Special special) {
   switch (special) {
     case host::Special::kTab:
       Inline("\t");

@@ -19,21 +19,28 @@
 
 #include "convert/char_format.h"
 #include "convert/formatted_renderer.h"
+#include "convert/html_escape.h"
 #include "convert/output.h"
 #include "convert/paragraph_format.h"
+#include "convert/utf8.h"
 
 namespace jw::convert {
 
-class HtmlRenderer final : public FormattedRenderer {
+class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
  public:
   HtmlRenderer(std::ostream& out, const RenderOptions& options);
 
   void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override;
   void FontEntry(const host::FontInfo& font) override;
-  void Character(std::uint8_t byte) override;
-  void SpecialCharacter(host::Special special) override;
 
  private:
+  friend DecodingRenderer<HtmlRenderer>;
+  void WriteCharacter(char32_t c) {
+    scratch_.clear();
+    AppendUtf8(scratch_, c);
+    Inline(HtmlEscaped(scratch_));
+  }
+  void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
   void Start();
@@ -44,7 +51,6 @@ class HtmlRenderer final : public FormattedRenderer {
   std::string SpanStyle(const CharFormat& format) const;
 
   Output out_;
-  CodePage codePage_;
   std::string title_;
   bool started_ = false;
   std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font-family values by number

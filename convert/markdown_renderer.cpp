@@ -103,25 +103,13 @@ bool MaybePunctuation(char32_t c) {
 }  // namespace
 
 MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& options)
-    : out_(out), codePage_(options.codePage) {}
+    : DecodingRenderer(options.codePage), out_(out) {}
 
 void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
   wanted_.Set(attribute, on);
 }
 
-void MarkdownRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  const char32_t c = ToUnicode(codePage_, byte);
-  if (IsControl(c)) return;
-  if (c == ' ' || c == 0x00A0) {
-    Whitespace(c);
-  } else {
-    Visible(c);
-  }
-}
-
-void MarkdownRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+void MarkdownRenderer::WriteSpecial(host::Special special) {
   switch (special) {
     case host::Special::kTab:
       Whitespace('\t');

@@ -20,24 +20,32 @@
 #include <vector>
 
 #include "convert/char_format.h"
+#include "convert/decoding_renderer.h"
 #include "convert/output.h"
 #include "convert/renderer.h"
 
 namespace jw::convert {
 
-class MarkdownRenderer final : public Renderer {
+class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
  public:
   MarkdownRenderer(std::ostream& out, const RenderOptions& options);
 
   void AttributeChanged(host::Attribute attribute, bool on) override;
-  void Character(std::uint8_t byte) override;
-  void SpecialCharacter(host::Special special) override;
 
  private:
+  friend DecodingRenderer<MarkdownRenderer>;
   // Where the next visible character falls, for the characters that start a block construct
   // only there ("# ", "- ", "1. ", a setext underline).
   enum class LineState { kStart, kDigits, kBody };
 
+  void WriteCharacter(char32_t c) {
+    if (c == ' ' || c == 0x00A0) {
+      Whitespace(c);
+    } else {
+      Visible(c);
+    }
+  }
+  void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
   void Whitespace(char32_t c);
@@ -50,7 +58,6 @@ class MarkdownRenderer final : public Renderer {
   void CloseInnermost();
 
   Output out_;
-  CodePage codePage_;
   AttributeSet wanted_;  // attributes in force in the document
   struct Opened {
     host::Attribute attribute;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "convert/font_family.h"
+#include "convert/package_fonts.h"
+#include "convert/temp_file.h"
 #include "convert/units.h"
 #include "convert/utf8.h"
 #include "convert/zip_package.h"
@@ -21,9 +24,6 @@ constexpr std::pair<const char*, const char*> kNamespaces[] = {
     {"xmlns:fo", "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"},
     {"xmlns:svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
 };
-
-// Text is written out in pieces of about this size, so a paragraph without breaks stays small.
-constexpr std::size_t kTextChunk = 4096;
 
 void StartRoot(XmlWriter& xml, const char* name) {
   xml.StartDocument();
@@ -68,20 +68,6 @@ const char* TabValue(host::TabType type) {
   return "left";
 }
 
-const char* GenericValue(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
-      return "roman";
-    case GenericFamily::kSansSerif:
-      return "swiss";
-    case GenericFamily::kMonospace:
-      return "modern";
-    case GenericFamily::kUnknown:
-      break;
-  }
-  return nullptr;
-}
-
 // svg:font-family is a CSS font list: a name with spaces is quoted.
 std::string FontFamilyValue(const std::string& name) {
   if (name.find(' ') == std::string::npos || name.find('\'') != std::string::npos) return name;
@@ -107,9 +93,7 @@ std::string TextKey(const CharFormat& f) {
 }  // namespace
 
 OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
-    : out_(out), codePage_(options.codePage), xml_(body_.file()) {}
-
-void OdtRenderer::FontEntry(const host::FontInfo& font) { fonts_.Add(font, codePage_); }
+    : PackageRenderer(out, options) {}
 
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
@@ -124,54 +108,26 @@ std::size_t OdtRenderer::TextStyleNumber(const CharFormat& format) {
   return it->second;
 }
 
-void OdtRenderer::OpenParagraph() {
-  if (paragraphOpen_) return;
-  paragraphOpen_ = true;
+void OdtRenderer::StartParagraph() {
   const std::size_t number = ParagraphStyleNumber({paragraph_.format(), pageBreakPending_});
   pageBreakPending_ = false;
   pageBreakEnded_ = false;
-  xml_.Start("text:p");
-  xml_.Attribute("text:style-name", fmt::format("P{}", number));
+  body().Start("text:p");
+  body().Attribute("text:style-name", fmt::format("P{}", number));
   afterText_ = false;
 }
 
-void OdtRenderer::CloseParagraph() {
-  if (!paragraphOpen_) return;
-  FlushText(/*atParagraphEnd=*/true);
-  CloseSpan();
-  xml_.End();  // text:p
-  paragraphOpen_ = false;
-}
-
-void OdtRenderer::OpenSpan() {
-  OpenParagraph();
-  if (spanFormat_ && *spanFormat_ == wanted_) return;
-  FlushText();
-  CloseSpan();
-  spanFormat_ = wanted_;
-  if (wanted_ == CharFormat{}) return;  // nothing to say: text without a span
-  xml_.Start("text:span");
-  xml_.Attribute("text:style-name", fmt::format("T{}", TextStyleNumber(wanted_)));
+void OdtRenderer::StartRun(const CharFormat& format) {
+  if (format == CharFormat{}) return;  // nothing to say: text without a span
+  body().Start("text:span");
+  body().Attribute("text:style-name", fmt::format("T{}", TextStyleNumber(format)));
   spanElement_ = true;
 }
 
-void OdtRenderer::CloseSpan() {
-  FlushText();
-  if (spanElement_) xml_.End();  // text:span
+void OdtRenderer::EndRun(bool paragraphEnds) {
+  FlushText(paragraphEnds);
+  if (spanElement_) body().End();  // text:span
   spanElement_ = false;
-  spanFormat_.reset();
-}
-
-void OdtRenderer::PutText(char32_t c) {
-  OpenSpan();
-  if (c == ' ') {
-    ++spaces_;
-    return;
-  }
-  FlushSpaces(false);
-  AppendUtf8(text_, c);
-  afterText_ = true;
-  if (text_.size() >= kTextChunk) FlushText();
 }
 
 // ODF readers collapse runs of spaces and drop them at a paragraph's start, so only a single
@@ -185,44 +141,36 @@ void OdtRenderer::FlushSpaces(bool atParagraphEnd) {
     --n;
   }
   if (n == 0) return;
-  xml_.Text(text_);
+  body().Text(text_);
   text_.clear();
-  xml_.Start("text:s");
-  if (n > 1) xml_.Attribute("text:c", std::int64_t{n});
-  xml_.End();
+  body().Start("text:s");
+  if (n > 1) body().Attribute("text:c", std::int64_t{n});
+  body().End();
   afterText_ = false;
 }
 
 void OdtRenderer::FlushText(bool atParagraphEnd) {
   FlushSpaces(atParagraphEnd);
-  xml_.Text(text_);
+  body().Text(text_);
   text_.clear();
 }
 
 void OdtRenderer::Element(const char* name) {
-  OpenSpan();
+  OpenRun();
   FlushText(/*atParagraphEnd=*/true);  // spaces before an element are kept whole too
-  xml_.Start(name);
-  if (std::string_view(name) == "text:page-number") xml_.Attribute("text:select-page", "current");
-  xml_.End();
+  body().Start(name);
+  if (std::string_view(name) == "text:page-number") body().Attribute("text:select-page", "current");
+  body().End();
   afterText_ = false;
 }
 
-void OdtRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  const char32_t c = ToUnicode(codePage_, byte);
-  if (IsControl(c)) return;
-  PutText(c);
-}
-
-void OdtRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+void OdtRenderer::WriteSpecial(host::Special special) {
   switch (special) {
     case host::Special::kTab:
       Element("text:tab");
       break;
     case host::Special::kPageBreak:
-      if (paragraphOpen_) {
+      if (paragraphOpen()) {
         CloseParagraph();
         pageBreakEnded_ = true;
       }
@@ -232,13 +180,13 @@ void OdtRenderer::SpecialCharacter(host::Special special) {
       Element("text:line-break");
       break;
     case host::Special::kNonBreakingSpace:
-      PutText(0x00A0);
+      WriteCharacter(0x00A0);
       break;
     case host::Special::kOptionalHyphen:
-      PutText(0x00AD);
+      WriteCharacter(0x00AD);
       break;
     case host::Special::kNonBreakingHyphen:
-      PutText(0x2011);
+      WriteCharacter(0x2011);
       break;
     case host::Special::kDateField:
       Element("text:date");
@@ -254,8 +202,7 @@ void OdtRenderer::EndParagraph() {
     pageBreakEnded_ = false;
     return;
   }
-  OpenParagraph();
-  CloseParagraph();
+  PackageRenderer::EndParagraph();
 }
 
 void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
@@ -264,7 +211,7 @@ void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
     xml.Start("style:font-face");
     xml.Attribute("style:name", face.name);
     xml.Attribute("svg:font-family", FontFamilyValue(face.name));
-    if (const char* generic = GenericValue(face.family))
+    if (const char* generic = OfficeFamilyClass(face.family))
       xml.Attribute("style:font-family-generic", generic);
     if (face.family == GenericFamily::kMonospace) xml.Attribute("style:font-pitch", "fixed");
     xml.End();
@@ -324,7 +271,7 @@ void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
         xml.Attribute("style:type", TabValue(stop.type));
         if (stop.type == host::TabType::kDecimal) {
           char32_t c = stop.alignChar > 0 && stop.alignChar < 256
-                           ? ToUnicode(codePage_, static_cast<std::uint8_t>(stop.alignChar))
+                           ? Decode(static_cast<std::uint8_t>(stop.alignChar))
                            : U'.';
           if (IsControl(c) || c == ' ') c = U'.';
           std::string text;
@@ -357,8 +304,7 @@ void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
 
 void OdtRenderer::DoFinish() {
   CloseParagraph();
-  xml_.Flush();
-  body_.Flush();
+  TempFile& bodyPart = package_.EndBody();
 
   TempFile content;
   {
@@ -368,7 +314,7 @@ void OdtRenderer::DoFinish() {
     WriteAutomaticStyles(xml);
     xml.Start("office:body");
     xml.Start("office:text");
-    body_.ForEachChunk(
+    bodyPart.ForEachChunk(
         [&xml](const char* data, std::size_t n) { xml.Raw(std::string_view(data, n)); });
     xml.EndDocument();
     xml.Flush();
@@ -409,16 +355,12 @@ void OdtRenderer::DoFinish() {
   }
   manifest.EndDocument();
 
-  TempFile packageFile;
-  ZipPackage package(packageFile.path());
-  package.Add("mimetype", std::string(kMimeType), ZipPackage::Compression::kStore);
-  package.Add("META-INF/manifest.xml", manifest.TakeText());
-  package.Add("styles.xml", styles.TakeText());
-  package.AddFile("content.xml", content.path());
-  package.Close();
-  packageFile.Reopen();
-  packageFile.CopyTo(out_);
-  out_.flush();
+  package_.Write([&](ZipPackage& package) {
+    package.Add("mimetype", std::string(kMimeType), ZipPackage::Compression::kStore);
+    package.Add("META-INF/manifest.xml", manifest.TakeText());
+    package.Add("styles.xml", styles.TakeText());
+    package.AddFile("content.xml", content.path());
+  });
 }
 
 }  // namespace jw::convert

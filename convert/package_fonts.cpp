@@ -1,22 +1,16 @@
 #include "convert/package_fonts.h"
 
 #include <algorithm>
-
-#include "convert/utf8.h"
+#include <utility>
 
 namespace jw::convert {
 
-void PackageFonts::Add(const host::FontInfo& font, CodePage codePage) {
-  if (byNumber_.size() >= kMaxFonts || byNumber_.contains(font.number)) return;
-  std::string name;
-  for (const char byte : font.name) {
-    const char32_t c = ToUnicode(codePage, static_cast<std::uint8_t>(byte));
-    if (!IsControl(c)) AppendUtf8(name, c);
-  }
+void PackageFonts::Add(std::uint16_t number, std::string name) {
+  if (byNumber_.size() >= kMaxFonts || byNumber_.contains(number)) return;
   if (name.empty()) return;
   if (std::ranges::none_of(faces_, [&](const Face& f) { return f.name == name; }))
     faces_.push_back({name, GuessGenericFamily(name)});
-  byNumber_.emplace(font.number, std::move(name));
+  byNumber_.emplace(number, std::move(name));
 }
 
 const std::string* PackageFonts::Find(std::uint16_t number) const {

@@ -1,5 +1,5 @@
-// The document's font table as the packaged formats declare it: names decoded to UTF-8, one
-// declaration per distinct name, and the font the document's text starts in.
+// The document's font table as the packaged formats declare it: one declaration per distinct name,
+// and the font the document's text starts in.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/codepage.h"
 #include "convert/font_family.h"
-#include "host/event_sink.h"
 
 namespace jw::convert {
 
@@ -25,8 +23,9 @@ class PackageFonts {
     GenericFamily family = GenericFamily::kUnknown;
   };
 
-  // Entries with an empty name (after dropping control characters) are ignored.
-  void Add(const host::FontInfo& font, CodePage codePage);
+  // `name` is the entry's decoded name, in UTF-8; an entry without one is ignored, and so is one
+  // for a number already defined.
+  void Add(std::uint16_t number, std::string name);
 
   // The name for font number `number`, or nullptr when the table did not define it.
   const std::string* Find(std::uint16_t number) const;

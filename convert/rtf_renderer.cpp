@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "convert/font_family.h"
+#include "convert/utf8.h"
 
 namespace jw::convert {
 namespace {
@@ -40,7 +42,7 @@ constexpr std::array<Toggle, 4> kToggles = {{
 }  // namespace
 
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
-    : out_(out), rtf_(out_), codePage_(options.codePage) {}
+    : FormattedRenderer(options.codePage), out_(out), rtf_(out_) {}
 
 void RtfRenderer::FontEntry(const host::FontInfo& font) {
   if (header_ == Header::kDone) return;  // too late: the table is written
@@ -49,18 +51,11 @@ void RtfRenderer::FontEntry(const host::FontInfo& font) {
     rtf_.Raw("{\\fonttbl");
     header_ = Header::kInFontTable;
   }
-  std::string name;
-  for (const char byte : font.name) {
-    const char32_t c = ToUnicode(codePage_, static_cast<std::uint8_t>(byte));
-    if (!IsControl(c)) AppendUtf8(name, c);
-  }
+  const std::u32string name = FontName(font);
   rtf_.Raw("{");
   rtf_.Word("\\f", font.number);
-  rtf_.Word(FamilyWord(GuessGenericFamily(name)));
-  for (const char byte : font.name) {
-    const char32_t c = ToUnicode(codePage_, static_cast<std::uint8_t>(byte));
-    if (!IsControl(c)) rtf_.Text(c, /*inName=*/true);
-  }
+  rtf_.Word(FamilyWord(GuessGenericFamily(ToUtf8(name))));
+  for (const char32_t c : name) rtf_.Text(c, /*inName=*/true);
   rtf_.Raw(";}");
   fonts_.insert(font.number);
 }
@@ -162,16 +157,7 @@ void RtfRenderer::ApplyCharFormat() {
   }
 }
 
-void RtfRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  const char32_t c = ToUnicode(codePage_, byte);
-  if (IsControl(c)) return;
-  ApplyCharFormat();
-  rtf_.Text(c);
-}
-
-void RtfRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+void RtfRenderer::WriteSpecial(host::Special special) {
   ApplyCharFormat();
   switch (special) {
     case host::Special::kTab:

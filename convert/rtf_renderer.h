@@ -18,18 +18,23 @@
 
 namespace jw::convert {
 
-class RtfRenderer final : public FormattedRenderer {
+class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
  public:
   RtfRenderer(std::ostream& out, const RenderOptions& options);
 
   void FontEntry(const host::FontInfo& font) override;
   void EndFontTable() override;
-  void Character(std::uint8_t byte) override;
-  void SpecialCharacter(host::Special special) override;
 
  private:
   enum class Header { kNone, kInFontTable, kDone };
   enum class Vertical { kNone, kSub, kSuper };
+
+  friend DecodingRenderer<RtfRenderer>;
+  void WriteCharacter(char32_t c) {
+    ApplyCharFormat();
+    rtf_.Text(c);
+  }
+  void WriteSpecial(host::Special special);
 
   void DoFinish() override;
   void EndParagraph() override;
@@ -39,7 +44,6 @@ class RtfRenderer final : public FormattedRenderer {
 
   Output out_;
   RtfWriter rtf_;
-  CodePage codePage_;
   Header header_ = Header::kNone;
   std::set<std::uint16_t> fonts_;  // numbers the font table defined; others are not referred to
   bool paragraphOpen_ = false;

@@ -3,23 +3,14 @@
 namespace jw::convert {
 
 TextRenderer::TextRenderer(std::ostream& out, const RenderOptions& options)
-    : out_(out), codePage_(options.codePage) {}
+    : DecodingRenderer(options.codePage), out_(out) {}
 
 void TextRenderer::BeginContent() {
   for (; pendingEmptyLines_ > 0; --pendingEmptyLines_) out_.Put('\n');
   lineOpen_ = true;
 }
 
-void TextRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  const char32_t c = ToUnicode(codePage_, byte);
-  if (IsControl(c)) return;
-  BeginContent();
-  out_.PutUtf8(c);
-}
-
-void TextRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+void TextRenderer::WriteSpecial(host::Special special) {
   char32_t c = 0;
   switch (special) {
     case host::Special::kTab:

@@ -10,25 +10,28 @@
 #include <cstdint>
 #include <ostream>
 
+#include "convert/decoding_renderer.h"
 #include "convert/output.h"
 #include "convert/renderer.h"
 
 namespace jw::convert {
 
-class TextRenderer final : public Renderer {
+class TextRenderer final : public DecodingRenderer<TextRenderer> {
  public:
   TextRenderer(std::ostream& out, const RenderOptions& options);
 
-  void Character(std::uint8_t byte) override;
-  void SpecialCharacter(host::Special special) override;
-
  private:
+  friend DecodingRenderer<TextRenderer>;
+  void WriteCharacter(char32_t c) {
+    BeginContent();
+    out_.PutUtf8(c);
+  }
+  void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
   void BeginContent();
 
   Output out_;
-  CodePage codePage_;
   bool lineOpen_ = false;                // something of the current paragraph was written
   std::uint64_t pendingEmptyLines_ = 0;  // empty paragraphs not yet written, in case none follows
 };

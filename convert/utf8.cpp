@@ -22,4 +22,10 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::string ToUtf8(std::u32string_view codePoints) {
+  std::string utf8;
+  for (const char32_t c : codePoints) AppendUtf8(utf8, c);
+  return utf8;
+}
+
 }  // namespace jw::convert

@@ -255,6 +255,23 @@ TEST_P(PackageRendering, LeavesNoTemporaryFiles) {
   std::filesystem::remove_all(dir);
 }
 
+// Byte 0x9B is U+00F8 in code page 850 (U+00A2 in the default 437), and 0x01 is a control
+// character no format shows.
+TEST_P(PackageRendering, ReadsTextAndFontNamesInTheChosenCodePage) {
+  RenderOptions options;
+  options.codePage = CodePage::k850;
+  const auto entries = ReadPackage(Render(
+      GetParam().format,
+      Script().Section().Fonts({{0, "F\x01\x9B"}}).Font(0).Text("\x9B\x01").Para().End(), options));
+  const auto part = std::ranges::find(entries, Part(GetParam().format), &PackageEntry::name);
+  ASSERT_NE(part, entries.end());
+  const XmlPart xml(part->data);
+  const Check docx[] = {{"//w:p", "\u00F8"}, {"//w:rPr/w:rFonts/@w:ascii", "F\u00F8"}};
+  const Check odt[] = {{"//text:p", "\u00F8"}, {"//style:font-face/@style:name", "F\u00F8"}};
+  for (const Check& check : GetParam().format == Format::kDocx ? docx : odt)
+    EXPECT_EQ(xml.Eval(check.xpath), check.expected) << check.xpath;
+}
+
 TEST(OdtRenderer, KeepsRunsOfSpaces) {
   struct Case {
     std::string text;

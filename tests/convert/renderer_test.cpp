@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/event_script.h"
 
@@ -55,6 +58,26 @@ TEST(RenderStats, CountTheSameInEveryFormat) {
     CountedDocument().Play(*renderer);
     EXPECT_EQ(renderer->Stats().characters, 4u) << FormatName(format);
     EXPECT_EQ(renderer->Stats().paragraphs, 3u) << FormatName(format);
+  }
+}
+
+// Byte 0x9B is U+00F8 in code page 850 (U+00A2 in the default 437), and 0x01 is a control
+// character no format shows: every format reads text and font names alike.
+TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
+  const Script script =
+      std::move(Script().Section().Fonts({{0, "F\x01\x9B"}}).Font(0).Text("\x9B\x01").Para().End());
+  const std::pair<Format, std::vector<std::string>> cases[] = {
+      {Format::kText, {"\u00F8\n"}},
+      {Format::kMarkdown, {"\u00F8\n"}},
+      {Format::kHtml, {"font-family:&#39;F\u00F8&#39;", ">\u00F8</span>"}},
+      {Format::kRtf, {"\\f0\\fnil F\\u248?;}", "\\f0\\u248?\\par"}},
+  };
+  RenderOptions options;
+  options.codePage = CodePage::k850;
+  for (const auto& [format, expected] : cases) {
+    const std::string out = Render(format, script, options);
+    for (const std::string& piece : expected)
+      EXPECT_NE(out.find(piece), std::string::npos) << FormatName(format) << ": " << out;
   }
 }
 
