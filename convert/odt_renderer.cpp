@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "convert/font_family.h"
+#include "convert/format_registry.h"
 #include "convert/package_fonts.h"
 #include "convert/temp_file.h"
 #include "convert/units.h"
@@ -14,8 +15,6 @@
 
 namespace jw::convert {
 namespace {
-
-constexpr std::string_view kMimeType = "application/vnd.oasis.opendocument.text";
 
 constexpr std::pair<const char*, const char*> kNamespaces[] = {
     {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
@@ -344,8 +343,10 @@ void OdtRenderer::DoFinish() {
   manifest.Start("manifest:manifest");
   manifest.Attribute("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
   manifest.Attribute("manifest:version", "1.2");
+  // The package's own type is the format's MIME type, which the registry holds.
+  const std::string_view mimeType = Describe(Format::kOdt).mimeType;
   const std::pair<const char*, std::string_view> entries[] = {
-      {"/", kMimeType}, {"content.xml", "text/xml"}, {"styles.xml", "text/xml"}};
+      {"/", mimeType}, {"content.xml", "text/xml"}, {"styles.xml", "text/xml"}};
   for (const auto& [path, type] : entries) {
     manifest.Start("manifest:file-entry");
     manifest.Attribute("manifest:full-path", path);
@@ -356,7 +357,7 @@ void OdtRenderer::DoFinish() {
   manifest.EndDocument();
 
   package_.Write([&](ZipPackage& package) {
-    package.Add("mimetype", std::string(kMimeType), ZipPackage::Compression::kStore);
+    package.Add("mimetype", std::string(mimeType), ZipPackage::Compression::kStore);
     package.Add("META-INF/manifest.xml", manifest.TakeText());
     package.Add("styles.xml", styles.TakeText());
     package.AddFile("content.xml", content.path());
