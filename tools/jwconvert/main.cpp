@@ -246,6 +246,8 @@ int Run(Options o) {
                                ? std::string("document")
                                : task.input.stem().string();
     request.endNow = endNow;
+    // --max-output is documented as bytes of output alone.
+    request.maxOutputCalls = convert::OutputCallCeiling(o.maxOutput);
     return convert::ConvertDocument(*filter, open, output, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {

@@ -35,8 +35,11 @@ std::variant<std::vector<std::uint8_t>, convert::Outcome> ReadWhole(
   const bool standardInput = path == kStandardInputName;
   // Non-blocking, so that opening a FIFO does not wait for a writer and reading never blocks
   // past the deadline.
-  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Failure(host::ErrorCategory::kIo, name, fmt::format("cannot open: {}", std::strerror(errno)));
+  const int fd =
+      standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return Failure(host::ErrorCategory::kIo, name,
+                   fmt::format("cannot open: {}", std::strerror(errno)));
   struct Closer {
     int fd;
     bool owned;
@@ -45,10 +48,11 @@ std::variant<std::vector<std::uint8_t>, convert::Outcome> ReadWhole(
     }
   } closer{fd, !standardInput};
 
-  const auto deadline = waitSeconds > 0
-                            ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                               std::chrono::duration<double>(waitSeconds)))
-                            : std::nullopt;
+  const auto deadline =
+      waitSeconds > 0
+          ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(waitSeconds)))
+          : std::nullopt;
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[65536];
   for (;;) {
@@ -58,23 +62,25 @@ std::variant<std::vector<std::uint8_t>, convert::Outcome> ReadWhole(
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       if (left <= 0)
-        return Failure(host::ErrorCategory::kLimitExceeded, name,
-                       fmt::format("stopped: the input did not end within {} s (--timeout)",
-                                   waitSeconds));
+        return Failure(
+            host::ErrorCategory::kLimitExceeded, name,
+            fmt::format("stopped: the input did not end within {} s (--timeout)", waitSeconds));
       waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
     }
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, waitMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return Failure(host::ErrorCategory::kIo, name, fmt::format("cannot read: {}", std::strerror(errno)));
+      return Failure(host::ErrorCategory::kIo, name,
+                     fmt::format("cannot read: {}", std::strerror(errno)));
     }
     if (ready == 0) continue;
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
-      return Failure(host::ErrorCategory::kIo, name, fmt::format("cannot read: {}", std::strerror(errno)));
+      return Failure(host::ErrorCategory::kIo, name,
+                     fmt::format("cannot read: {}", std::strerror(errno)));
     }
     if (maxBytes != 0 && bytes.size() + static_cast<std::size_t>(got) > maxBytes)
       return Failure(host::ErrorCategory::kLimitExceeded, name,
