@@ -115,8 +115,8 @@ Outcome IdentifyDocument(const host::FilterLibrary& filter, const StreamOpener& 
       outcome.error = host::ErrorCategory::kNotThisFormat;
     else if (id.verdict == host::Identification::Verdict::kDamaged)
       outcome.error = host::ErrorCategory::kDamaged;
-    if (outcome.error)
-      outcome.message = fmt::format("{}: {}", documentName, host::DescribeVerdict(id.verdict));
+    if (outcome.error) outcome.message = fmt::format("{}: {}", documentName, id.reason);
+    outcome.looksLike = id.looksLike;
     return outcome;
   } catch (const std::exception&) {
     return FailedOutcome(std::current_exception(), documentName);

@@ -1,8 +1,11 @@
 #include "convert/report_record.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "convert/byte_text.h"
+#include "host/file_kind.h"
 
 namespace jw::convert {
 namespace {
@@ -41,6 +44,9 @@ nlohmann::json IdentificationRecord(const std::string& path, const Outcome& outc
   line["path"] = path;
   line["status"] = StatusName(outcome);
   line["format"] = outcome.ok() ? nlohmann::json("JustWrite/Q&A Write") : nlohmann::json();
+  if (outcome.ok())
+    line["mimeType"] =
+        fmt::format("{}; version={}", host::kDocumentMimeType, outcome.layoutVersion);
   line["layoutVersion"] = LayoutVersionOrNull(
       outcome.error == host::ErrorCategory::kNotThisFormat ? -1 : outcome.layoutVersion);
   line["error"] = ErrorText(outcome);

@@ -53,7 +53,10 @@ def identify(source: Source, *, name: Optional[str] = None) -> dict:
     """Tell whether `source` is a JustWrite or Q&A Write document, and its layout version.
 
     Returns the fields of ``jwconvert --identify --json``, plus ``document``:
-    ``{"path", "status", "format", "layoutVersion", "error", "document"}``. ``status`` is "ok",
+    ``{"path", "status", "format", "layoutVersion", "error", "document"}``, and where they apply
+    ``mimeType`` ("application/x-justwrite; version=3"), ``looksLike`` (the format a file that is
+    not a document recognisably is: "ole2", "zip", "pdf", "rtf", "elf", "pe") and ``pathBytes``
+    (a name that is not UTF-8, in hex). ``status`` is "ok",
     "not-this-format" or "damaged"; ``layoutVersion`` (0 to 8) is None when the file has no
     byte 8 or is not a document. Only a file that cannot be read raises (IoError).
     `name` names bytes in the messages (default "<bytes>").
@@ -64,6 +67,10 @@ def identify(source: Source, *, name: Optional[str] = None) -> dict:
         raise from_host(e) from None
     # In the order the docstring gives, which callers printing the dict have always seen.
     ordered = {key: record[key] for key in ("path", "status", "format", "layoutVersion", "error")}
+    # The keys jwconvert adds only when they apply: a document's media type, the format a file
+    # that is not one looks like, the bytes of a name that is not UTF-8.
+    ordered.update({key: record[key] for key in ("mimeType", "looksLike", "pathBytes")
+                    if key in record})
     ordered["document"] = ordered["status"] == "ok"
     return ordered
 
