@@ -30,7 +30,9 @@ constexpr std::array kSignatures = {
     Signature{"PK\x05\x06"sv, {"zip", "a ZIP package, such as a DOCX or ODT document"}},
     Signature{"%PDF-"sv, {"pdf", "a PDF document"}},
     Signature{"{\\rtf"sv, {"rtf", "an RTF document"}},
-    Signature{"\x7F" "ELF"sv, {"elf", "an ELF executable or library"}},
+    Signature{"\x7F"
+              "ELF"sv,
+              {"elf", "an ELF executable or library"}},
     Signature{"MZ"sv, {"pe", "a DOS or Windows executable"}},
 };
 
