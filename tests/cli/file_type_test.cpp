@@ -33,7 +33,10 @@ class FileType : public Cli {
         {docx, "zip"},
         {Write("scan.pdf", Padded("%PDF-1.4\n\0\0\0")), "pdf"},
         {Write("memo.rtf", Padded("{\\rtf1\0\0\0\0")), "rtf"},
-        {Write("program", Padded(std::string("\x7F" "ELF\2\1\1\0\0\0\0\0", 12))), "elf"},
+        {Write("program", Padded(std::string("\x7F"
+                                             "ELF\2\1\1\0\0\0\0\0",
+                                             12))),
+         "elf"},
         {Write("setup.exe", Padded(std::string("MZ\x90\0\3\0\0\0\4\0\0\0", 12))), "pe"},
         {Write("zeros.bin", Padded("")), ""},
     };
@@ -85,8 +88,8 @@ TEST_F(FileType, FileWithTheShippedMagicAgreesWithJwconvert) {
                                   record["layoutVersion"].get<int>()));
       EXPECT_EQ(record["mimeType"], fmt::format("application/x-justwrite; version={}",
                                                 record["layoutVersion"].get<int>()));
-      const auto mime = RunProcess(
-          {"/usr/bin/file", "-b", "--mime-type", "-m", kMagic.string(), path.string()});
+      const auto mime =
+          RunProcess({"/usr/bin/file", "-b", "--mime-type", "-m", kMagic.string(), path.string()});
       EXPECT_EQ(mime.out, "application/x-justwrite\n");
     }
   }

@@ -1,13 +1,12 @@
 // jwconvert in a person's workflow: the format from the output's name, standard input and pipes,
 // trees converted twice or interrupted, and the small conventions of the command line.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <chrono>
 #include <map>
@@ -78,10 +77,10 @@ TEST_F(Workflow, TheOutputNamePicksTheFormat) {
     const char* member;  // a file the package must hold, for DOCX and ODT
   };
   const Case cases[] = {
-      {"x.docx", "PK", "word/document.xml"}, {"x.ODT", "PK", "content.xml"},
+      {"x.docx", "PK", "word/document.xml"},  {"x.ODT", "PK", "content.xml"},
       {"x.html", "<!DOCTYPE html>", nullptr}, {"x.htm", "<!DOCTYPE html>", nullptr},
-      {"x.rtf", "{\\rtf1", nullptr},           {"x.md", "Dear **reader**", nullptr},
-      {"x.txt", "Dear reader", nullptr},       {"x.letter", "Dear reader", nullptr},
+      {"x.rtf", "{\\rtf1", nullptr},          {"x.md", "Dear **reader**", nullptr},
+      {"x.txt", "Dear reader", nullptr},      {"x.letter", "Dear reader", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -215,8 +214,8 @@ TEST_F(Workflow, AnInterruptedBatchResumes) {
     statuses[status] += 1;
     EXPECT_EQ(status == "skipped", path.find("/a") != std::string::npos) << path;
   }
-  EXPECT_EQ(statuses, (std::map<std::string, int>{{"limit-exceeded", 1}, {"ok", kEach},
-                                                   {"skipped", kEach}}));
+  EXPECT_EQ(statuses,
+            (std::map<std::string, int>{{"limit-exceeded", 1}, {"ok", kEach}, {"skipped", kEach}}));
   EXPECT_EQ(CountFiles(out), static_cast<std::size_t>(2 * kEach));
   EXPECT_NE(Read(out / "z19.txt").find("Late 19"), std::string::npos);
 
@@ -245,7 +244,8 @@ TEST_F(Workflow, TheReportKeepsEveryNameLosslessly) {
   std::set<std::string> reported;
   for (const auto& line : lines) {
     std::string path = line["path"];
-    if (line.contains("pathBytes")) path = *convert::BytesFromHex(line["pathBytes"].get<std::string>());
+    if (line.contains("pathBytes"))
+      path = *convert::BytesFromHex(line["pathBytes"].get<std::string>());
     reported.insert(fs::path(path).filename().string());
     EXPECT_EQ(line["status"], "damaged");
   }

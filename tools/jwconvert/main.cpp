@@ -1,5 +1,6 @@
 // jwconvert: converts JustWrite and Q&A Write documents, or identifies them.
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,10 @@ std::optional<std::string> ReportConflict(const Options& o, const Plan& plan) {
                          InputName(task.input));
   }
   return std::nullopt;
+}
+
+std::string Interruption(int signal) {
+  return fmt::format("interrupted by {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
 }
 
 int Run(Options o) {
@@ -297,8 +302,12 @@ int Run(Options o) {
     std::string summary = convert::RunSummary(
         all, o.identify ? "files are documents" : "documents converted", seconds);
     if (skippedCount > 0) summary += fmt::format("; {} skipped", skippedCount);
-    if (stopSignal != 0) summary += fmt::format("; stopped by signal {}", stopSignal);
+    if (stopSignal != 0)
+      summary += fmt::format("; {}, {} not finished", Interruption(stopSignal),
+                             count - all.size() - skippedCount);
     PrintError(summary);
+  } else if (stopSignal != 0) {
+    PrintError(Interruption(stopSignal));
   }
   if (stopSignal != 0) return 128 + stopSignal;
   return worst;

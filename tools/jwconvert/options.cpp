@@ -93,7 +93,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                   FormatsInProse()),
       "jwconvert"};
   app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION);
-  app.footer(convert::ExitStatusHelp());
+  app.footer(convert::ExitStatusHelp() +
+             " Stopped by SIGINT or SIGTERM: 130 or 143, with temporaries removed and the "
+             "finished documents reported.");
 
   std::vector<std::string> inputs;
   app.add_option("inputs", inputs,
