@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "convert/output_naming.h"
 #include "host/error.h"
 
 namespace jw::jwconvert {
@@ -110,25 +111,6 @@ Found Named(const fs::path& in) {
   return Readable(in, in.filename());
 }
 
-// Stems that two inputs bound for one output directory share: those inputs keep their whole
-// name, so that neither is refused for the other's output.
-std::set<fs::path> SharedStems(const std::vector<Found>& found) {
-  std::map<fs::path, int> count;
-  for (const auto& f : found)
-    if (!f.error && !f.skipped) ++count[f.relative.parent_path() / f.relative.stem()];
-  std::set<fs::path> shared;
-  for (const auto& [stem, n] : count)
-    if (n > 1) shared.insert(stem);
-  return shared;
-}
-
-fs::path OutputName(const fs::path& relative, convert::Format format, bool keepWholeName) {
-  if (!keepWholeName) return convert::OutputNameFor(relative, format);
-  fs::path whole = relative;
-  whole += convert::Describe(format).extension;
-  return whole;
-}
-
 }  // namespace
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -193,7 +175,12 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     return inode && inputInodes.count(*inode) > 0;
   };
 
-  const auto shared = SharedStems(found);
+  // Names for every input at once, so that inputs sharing a stem all keep their whole names.
+  std::vector<fs::path> relatives;
+  for (const auto& f : found)
+    if (!f.error && !f.skipped) relatives.push_back(f.relative);
+  const auto names = convert::OutputNamesFor(relatives, settings.format, settings.keepExtension);
+  std::size_t nextName = 0;
   std::map<fs::path, fs::path> claimed;  // normalised output -> the input writing it
   for (const auto& f : found) {
     Task task{f.input, std::nullopt, f.readWhole, f.error, f.skipped};
@@ -201,11 +188,10 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
       plan.tasks.push_back(std::move(task));
       continue;
     }
+    const fs::path& name = names[nextName++];
     if (withOutputs && output) {
       if (outputIsDirectory) {
-        const bool whole = settings.keepExtension ||
-                           shared.count(f.relative.parent_path() / f.relative.stem()) > 0;
-        task.output = *output / OutputName(f.relative, settings.format, whole);
+        task.output = *output / name;
       } else {
         task.output = *output;
       }
