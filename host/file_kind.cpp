@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "filter/storage/block_reader.h"
@@ -67,10 +68,19 @@ bool HoldsBlockStructure(HostStreamBase& stream) {
   if (opened == JW_RESULT_OK) return true;
   if (opened == JW_RESULT_DAMAGED && MagicAt(stream, storage->document.chainStart)) return true;
 
-  std::vector<std::uint8_t> head(kStructureScanBytes);
-  head.resize(stream.BytesAt(0, head));
-  return std::search(head.begin(), head.end(), kMagicBytes.begin(), kMagicBytes.end()) !=
-         head.end();
+  // In pieces that overlap by the magic's length less one, so that a magic across two is found,
+  // and no more is read than the file holds.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<std::uint8_t> piece(kPiece);
+  for (std::uint32_t start = 0; start < kStructureScanBytes;
+       start += kPiece - (kMagicBytes.size() - 1)) {
+    const std::size_t want = std::min<std::size_t>(kPiece, kStructureScanBytes - start);
+    const std::size_t got = stream.BytesAt(start, std::span(piece).first(want));
+    const auto end = piece.begin() + static_cast<std::ptrdiff_t>(got);
+    if (std::search(piece.begin(), end, kMagicBytes.begin(), kMagicBytes.end()) != end) return true;
+    if (got < want) break;
+  }
+  return false;
 }
 
 std::string NotThisFormatReason(const std::optional<ForeignFormat>& foreign) {
