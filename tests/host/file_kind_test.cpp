@@ -54,7 +54,10 @@ TEST(FileKind, OtherFormatsAreKnownByTheirOpening) {
       {std::string("PK\x03\x04\x14\0\0\0", 8), "zip"},
       {"%PDF-1.7", "pdf"},
       {"{\\rtf1\\ansi", "rtf"},
-      {std::string("\x7F" "ELF\2\1\1\0", 8), "elf"},
+      {std::string("\x7F"
+                   "ELF\2\1\1\0",
+                   8),
+       "elf"},
       {std::string("MZ\x90\0", 4), "pe"},
       {std::string(12, '\0'), ""},
       {"PK", ""},
