@@ -83,6 +83,8 @@ class Identification(dict):
 def _source(source: Any, name: Optional[str]) -> Tuple[Any, Optional[str]]:
     """The source as the extension takes it: a binary file is read whole, and named after its
     path when the caller gives no name."""
+    if name is not None:
+        _text_argument(name, "name")
     if isinstance(source, (str, os.PathLike, bytes, bytearray, memoryview)):
         return source, name
     read = getattr(source, "read", None)

@@ -44,7 +44,9 @@ def test_an_open_file_is_named_after_its_path_in_messages(tmp_path):
     (lambda: jwfilter.convert(SAMPLES[0], max_output=-5), "max_output: -5 is negative"),
     (lambda: jwfilter.convert(SAMPLES[0], max_output="1MB"), "max_output: a number of bytes"),
     (lambda: jwfilter.identify(3.5), "source: a path, bytes or a binary file, not float"),
-], ids=["int-source", "text-file", "format", "codepage", "negative", "size-text", "identify"])
+    (lambda: jwfilter.events(b"", name=7), "name: a name, not int"),
+], ids=["int-source", "text-file", "format", "codepage", "negative", "size-text", "identify",
+        "name"])
 def test_a_bad_argument_is_a_clear_value_error(call, says):
     with pytest.raises(ValueError) as caught:
         call()
