@@ -41,12 +41,21 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/jwfilter.pc
 install(FILES ${PROJECT_SOURCE_DIR}/docs/jwconvert.1 ${PROJECT_SOURCE_DIR}/docs/jwmake.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The project's host library, for C++ hosts that want the loader, streams and event sink.
-install(TARGETS jwhost ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# What makes the documents known to file(1) and to desktops: a magic file (give it to file -m, or
+# append it to /etc/magic) and a shared-mime-info package (update-mime-database picks it up).
+install(FILES ${PROJECT_SOURCE_DIR}/data/justwrite.magic
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/jwfilter)
+install(FILES ${PROJECT_SOURCE_DIR}/data/jwfilter-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME jwfilter.xml)
+
+# The project's host library, for C++ hosts that want the loader, streams and event sink. It
+# reads documents on the host side with the storage library, which goes beside it.
+install(TARGETS jwhost jwfilter_storage ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/host/driver.h
   ${PROJECT_SOURCE_DIR}/host/error.h
   ${PROJECT_SOURCE_DIR}/host/event_sink.h
+  ${PROJECT_SOURCE_DIR}/host/file_kind.h
   ${PROJECT_SOURCE_DIR}/host/filter_library.h
   ${PROJECT_SOURCE_DIR}/host/global_options.h
   ${PROJECT_SOURCE_DIR}/host/host_stream.h

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "host/driver.h"
@@ -26,7 +28,7 @@ class LimitedConversion {
     // Polled once an output call: the closure holds the output itself, not the way to it.
     options.stopRequested = [&output = output_] { return output.stopped(); };
     options.stopMessage = OverBudget();
-    if (output_.budget() != 0) options.maxOutputCalls = output_.budget();
+    if (output_.budget() != 0) options.maxOutputCalls = CallCeiling();
     if (request_.endNow) {
       options.onStop = [&] {
         Outcome stopped = StoppedOutcome();
@@ -51,6 +53,10 @@ class LimitedConversion {
   }
 
  private:
+  std::uint64_t CallCeiling() const {
+    return request_.maxOutputCalls != 0 ? request_.maxOutputCalls : output_.budget();
+  }
+
   std::string OverBudget() const {
     return fmt::format("its output exceeds {} bytes ({})", output_.budget(), request_.limitName);
   }
@@ -62,7 +68,7 @@ class LimitedConversion {
     const std::string why = output_.exceeded()
                                 ? OverBudget()
                                 : fmt::format("it produces more than {} output calls ({})",
-                                              output_.budget(), request_.limitName);
+                                              CallCeiling(), request_.limitName);
     return host::Error(host::ErrorCategory::kLimitExceeded,
                        fmt::format("{}: conversion stopped: {}", request_.documentName, why));
   }
@@ -78,6 +84,16 @@ class LimitedConversion {
 };
 
 }  // namespace
+
+std::uint64_t OutputCallCeiling(std::uint64_t budget) {
+  // Formatting calls (fonts, attributes, tab stops) write nothing, so a small document makes
+  // more calls than bytes: the allowance and the factor are far above what a real one needs.
+  constexpr std::uint64_t kCallsPerByte = 8;
+  constexpr std::uint64_t kAllowance = std::uint64_t{1} << 16;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (budget == 0 || budget > (kMax - kAllowance) / kCallsPerByte) return 0;
+  return budget * kCallsPerByte + kAllowance;
+}
 
 Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
                         LimitedOutput& output, const ConversionRequest& request) {
@@ -100,8 +116,8 @@ Outcome IdentifyDocument(const host::FilterLibrary& filter, const StreamOpener& 
       outcome.error = host::ErrorCategory::kNotThisFormat;
     else if (id.verdict == host::Identification::Verdict::kDamaged)
       outcome.error = host::ErrorCategory::kDamaged;
-    if (outcome.error)
-      outcome.message = fmt::format("{}: {}", documentName, host::DescribeVerdict(id.verdict));
+    if (outcome.error) outcome.message = fmt::format("{}: {}", documentName, id.reason);
+    outcome.looksLike = id.looksLike;
     return outcome;
   } catch (const std::exception&) {
     return FailedOutcome(std::current_exception(), documentName);

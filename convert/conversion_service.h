@@ -3,6 +3,7 @@
 // messages whichever of them reads it. The time limit and process isolation are the caller's.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +31,15 @@ struct ConversionRequest {
   // return) instead of waiting for the filter to come back, which in a document without breaks
   // can be far away.
   std::function<void(const Outcome&)> endNow;
+  // The ceiling on the filter's output calls; 0 makes it the output budget. A front end that
+  // promises its users a limit on bytes alone sets OutputCallCeiling() of the budget.
+  std::uint64_t maxOutputCalls = 0;
 };
+
+// A ceiling on the filter's calls that a document within `budget` bytes of output never meets,
+// still proportional to the budget so that memory held back by a renderer stays bounded; 0 for
+// no ceiling (a budget of 0, or one too large to scale).
+std::uint64_t OutputCallCeiling(std::uint64_t budget);
 
 // Converts the document into `output`, whose budget is the output limit. The limit also caps the
 // filter's output calls, since renderers may hold a paragraph back and a document that expands

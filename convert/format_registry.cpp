@@ -96,6 +96,17 @@ std::span<const std::string_view> FormatNames() {
 
 std::string_view FormatName(Format format) { return Describe(format).name; }
 
+std::optional<Format> FormatForExtension(std::string_view extension) {
+  if (extension.size() < 2 || extension.front() != '.') return std::nullopt;
+  const std::string lower = Lowercase(extension.substr(1));
+  for (const FormatInfo& info : kFormats) {
+    if (info.extension.substr(1) == lower ||
+        std::ranges::find(info.aliases, lower) != info.aliases.end())
+      return info.format;
+  }
+  return std::nullopt;
+}
+
 bool IsBinary(Format format) { return Describe(format).binary; }
 
 std::filesystem::path OutputNameFor(const std::filesystem::path& input, Format format) {

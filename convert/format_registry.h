@@ -38,6 +38,9 @@ std::optional<Format> ParseFormat(std::string_view name);
 // The canonical names, for a usage message or an error listing the choices.
 std::span<const std::string_view> FormatNames();
 std::string_view FormatName(Format format);
+// The format a file named with this extension (".docx", ".HTM"; any letter case) holds: the
+// format's own extension or one of its aliases with a dot. None for any other extension.
+std::optional<Format> FormatForExtension(std::string_view extension);
 bool IsBinary(Format format);
 
 // The name a document's output gets in a converted tree: its own with the format's extension in

@@ -28,6 +28,9 @@ struct Outcome {
   std::uint64_t characters = 0;
   std::uint64_t paragraphs = 0;
   double milliseconds = 0;
+  // For a file that is not a document: the other format it is recognisably in ("ole2", "zip",
+  // "pdf", "rtf", "elf", "pe"), or empty.
+  std::string looksLike;
 
   bool ok() const noexcept { return !error.has_value(); }
   static Outcome Failed(host::ErrorCategory category, std::string message) {

@@ -1,6 +1,11 @@
 #include "convert/report_record.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+
+#include "convert/byte_text.h"
+#include "host/file_kind.h"
 
 namespace jw::convert {
 namespace {
@@ -11,6 +16,12 @@ nlohmann::json ErrorText(const Outcome& outcome) {
 
 nlohmann::json LayoutVersionOrNull(int layoutVersion) {
   return layoutVersion < 0 ? nlohmann::json(nullptr) : nlohmann::json(layoutVersion);
+}
+
+// A name that is not UTF-8 cannot be a JSON string as it is; its bytes go beside it, so that a
+// reader of the report can still find the file.
+void AddPathBytes(nlohmann::json& line, const std::string& path) {
+  if (!IsValidUtf8(path)) line["pathBytes"] = HexBytes(path);
 }
 
 }  // namespace
@@ -24,6 +35,7 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["characters"] = outcome.characters;
   line["paragraphs"] = outcome.paragraphs;
   line["milliseconds"] = std::round(outcome.milliseconds * 1000) / 1000;
+  AddPathBytes(line, path);
   return line;
 }
 
@@ -32,9 +44,14 @@ nlohmann::json IdentificationRecord(const std::string& path, const Outcome& outc
   line["path"] = path;
   line["status"] = StatusName(outcome);
   line["format"] = outcome.ok() ? nlohmann::json("JustWrite/Q&A Write") : nlohmann::json();
+  if (outcome.ok())
+    line["mimeType"] =
+        fmt::format("{}; version={}", host::kDocumentMimeType, outcome.layoutVersion);
   line["layoutVersion"] = LayoutVersionOrNull(
       outcome.error == host::ErrorCategory::kNotThisFormat ? -1 : outcome.layoutVersion);
   line["error"] = ErrorText(outcome);
+  if (!outcome.looksLike.empty()) line["looksLike"] = outcome.looksLike;
+  AddPathBytes(line, path);
   return line;
 }
 

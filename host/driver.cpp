@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "filter/storage/document_fields.h"
+#include "host/file_kind.h"
 
 namespace jw::host {
 namespace {
@@ -195,8 +196,9 @@ void Conversion::Open() {
   alignas(8) std::array<std::uint8_t, kFileInfoSize> fileInfo{};
   const std::int32_t result =
       entries_.streamOpen(stream_.handle(), nullptr, nullptr, fileInfo.data(), instance_);
-  if (result == kOpenNotThisFormat)
-    ThrowFor(ErrorCategory::kNotThisFormat, "not a JustWrite or Q&A Write document");
+  // A file without the block structure passed the header check by chance: it is something else.
+  if (result == kOpenNotThisFormat || (result == kOpenDamaged && !HoldsBlockStructure(stream_)))
+    ThrowFor(ErrorCategory::kNotThisFormat, NotThisFormatReason(RecognisedForeignFormat(stream_)));
   if (result == kOpenDamaged)
     ThrowFor(ErrorCategory::kDamaged, "damaged document: its block structure cannot be read");
   if (result != JW_RESULT_OK)
@@ -285,6 +287,13 @@ Identification Identify(const FilterLibrary& filter, HostStreamBase& stream,
     id.verdict = e.category() == ErrorCategory::kNotThisFormat
                      ? Identification::Verdict::kNotThisFormat
                      : Identification::Verdict::kDamaged;
+    if (id.verdict == Identification::Verdict::kNotThisFormat) {
+      const auto foreign = RecognisedForeignFormat(stream);
+      if (foreign) id.looksLike = foreign->id;
+      id.reason = NotThisFormatReason(foreign);
+    } else {
+      id.reason = DescribeVerdict(id.verdict);
+    }
   }
   return id;
 }

@@ -102,6 +102,8 @@ struct Identification {
   enum class Verdict { kDocument, kNotThisFormat, kDamaged };
   Verdict verdict = Verdict::kNotThisFormat;
   int layoutVersion = -1;  // LayoutVersion() of the stream
+  std::string reason;      // why it is not a document, for a person; empty for a document
+  std::string looksLike;   // the ForeignFormat id of a file that is not a document, or empty
 };
 
 // Asks the filter (VwStreamOpen) whether the stream holds a document of this kind. Throws

@@ -59,6 +59,19 @@ std::optional<std::uint8_t> HostStreamBase::ByteAt(std::uint32_t position) {
   return byte;
 }
 
+std::size_t HostStreamBase::BytesAt(std::uint32_t position, std::span<std::uint8_t> into) {
+  if (Seek(JW_SEEK_FROM_START, static_cast<std::int32_t>(position)) != kOk) return 0;
+  std::size_t total = 0;
+  while (total < into.size()) {
+    const auto want =
+        static_cast<std::uint32_t>(std::min<std::size_t>(into.size() - total, 1u << 20));
+    std::uint32_t got = 0;
+    if (Read(into.data() + total, want, &got) != kOk || got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
 std::int32_t PositionedStream::Seek(std::int32_t origin, std::int32_t offset) {
   std::int64_t base = 0;
   switch (origin) {

@@ -30,6 +30,8 @@ class HostStreamBase {
   // One byte at `position`, read through the same routines the filter uses (so it moves the
   // stream's position); nullopt when there is none.
   std::optional<std::uint8_t> ByteAt(std::uint32_t position);
+  // Up to `into.size()` bytes from `position`, the same way; the number read (fewer at the end).
+  std::size_t BytesAt(std::uint32_t position, std::span<std::uint8_t> into);
 
  protected:
   virtual std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) = 0;

@@ -6,8 +6,10 @@
     for event in jwfilter.events("letter.jw"):
         ...
 
-A document is given as a path (str or os.PathLike) or as its bytes (bytes, bytearray,
-memoryview). The filter runs with the interpreter lock released, so threads convert documents in
+A document is given as a path (str or os.PathLike), as its bytes (bytes, bytearray,
+memoryview) or as a file open for reading in binary mode (open(path, "rb"), io.BytesIO), which is
+read whole. A source, format or limit of the wrong kind raises ArgumentError, both a ValueError
+and a TypeError, saying which argument and what it takes. The filter runs with the interpreter lock released, so threads convert documents in
 parallel. Failures raise jwfilter.Error: NotThisFormat, DamagedDocument, LimitExceeded, or IoError
 (also an OSError, e.g. FileNotFoundError, with ``errno``), with jwconvert's messages.
 
@@ -18,7 +20,7 @@ $JWFILTER_LIBRARY names.
 from __future__ import annotations
 
 import os
-from typing import Iterator, Optional, Union
+from typing import Any, Iterator, Optional, Tuple, Union
 
 from . import _jwfilter
 from ._errors import DamagedDocument, Error, IoError, LimitExceeded, NotThisFormat, from_host
@@ -31,7 +33,7 @@ from ._events import (
 __version__ = "0.1.0"
 
 __all__ = [
-    "identify", "convert", "events", "format_names", "formats", "codepage_names", "to_unicode",
+    "identify", "convert", "events", "Identification", "ArgumentError", "format_names", "formats", "codepage_names", "to_unicode",
     "filter_path", "extension_for", "TEXT_FORMATS",
     "Error", "NotThisFormat", "DamagedDocument", "LimitExceeded", "IoError",
     "Event", "SectionStart", "BeginFontTable", "FontEntry", "EndFontTable", "CharHeight", "Font",
@@ -39,7 +41,77 @@ __all__ = [
     "EndTabStops", "Character", "Special", "Break", "OtherProperty",
 ]
 
-Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
+Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, Any]
+
+
+class ArgumentError(TypeError, ValueError):
+    """An argument of the wrong kind: the message names it and says what it takes."""
+
+
+class Identification(dict):
+    """What identify() found: the fields of ``jwconvert --identify --json`` as a dict, and as
+    attributes: ``status``, ``layout_version``, ``error``, ``document``, ``mime_type``,
+    ``looks_like``."""
+
+    __slots__ = ()
+
+    @property
+    def status(self) -> str:
+        return self["status"]
+
+    @property
+    def layout_version(self) -> Optional[int]:
+        return self["layoutVersion"]
+
+    @property
+    def error(self) -> Optional[str]:
+        return self["error"]
+
+    @property
+    def document(self) -> bool:
+        return self["document"]
+
+    @property
+    def mime_type(self) -> Optional[str]:
+        return self.get("mimeType")
+
+    @property
+    def looks_like(self) -> Optional[str]:
+        return self.get("looksLike")
+
+
+def _source(source: Any, name: Optional[str]) -> Tuple[Any, Optional[str]]:
+    """The source as the extension takes it: a binary file is read whole, and named after its
+    path when the caller gives no name."""
+    if name is not None:
+        _text_argument(name, "name")
+    if isinstance(source, (str, os.PathLike, bytes, bytearray, memoryview)):
+        return source, name
+    read = getattr(source, "read", None)
+    if callable(read):
+        data = read()
+        if not isinstance(data, (bytes, bytearray, memoryview)):
+            raise ArgumentError("source: a file must be open in binary mode (open(path, 'rb'))")
+        file_name = getattr(source, "name", None)
+        return data, name if name is not None else (file_name if isinstance(file_name, str)
+                                                    else None)
+    raise ArgumentError(f"source: a path, bytes or a binary file, not {type(source).__name__}")
+
+
+def _text_argument(value: Any, what: str) -> str:
+    if not isinstance(value, str):
+        raise ArgumentError(f"{what}: a name, not {type(value).__name__}")
+    return value
+
+
+def _limit(value: Any, what: str) -> int:
+    if value is None:
+        return 0
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise ArgumentError(f"{what}: a number of bytes or None, not {type(value).__name__}")
+    if value < 0:
+        raise ArgumentError(f"{what}: {value} is negative; 0 or None means no limit")
+    return value
 
 #: Formats whose output is text (UTF-8, or ASCII for RTF): convert() returns them as str. The
 #: output of any other format is returned as bytes.
@@ -49,23 +121,31 @@ TEXT_FORMATS = frozenset(f["name"] for f in _jwfilter.formats() if not f["binary
 DEFAULT_MAX_OUTPUT = _jwfilter.DEFAULT_MAX_OUTPUT
 
 
-def identify(source: Source, *, name: Optional[str] = None) -> dict:
+def identify(source: Source, *, name: Optional[str] = None) -> Identification:
     """Tell whether `source` is a JustWrite or Q&A Write document, and its layout version.
 
     Returns the fields of ``jwconvert --identify --json``, plus ``document``:
-    ``{"path", "status", "format", "layoutVersion", "error", "document"}``. ``status`` is "ok",
+    ``{"path", "status", "format", "layoutVersion", "error", "document"}``, and where they apply
+    ``mimeType`` ("application/x-justwrite; version=3"), ``looksLike`` (the format a file that is
+    not a document recognisably is: "ole2", "zip", "pdf", "rtf", "elf", "pe") and ``pathBytes``
+    (a name that is not UTF-8, in hex). ``status`` is "ok",
     "not-this-format" or "damaged"; ``layoutVersion`` (0 to 8) is None when the file has no
     byte 8 or is not a document. Only a file that cannot be read raises (IoError).
     `name` names bytes in the messages (default "<bytes>").
     """
+    source, name = _source(source, name)
     try:
         record = _jwfilter.identify(source, name)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     # In the order the docstring gives, which callers printing the dict have always seen.
     ordered = {key: record[key] for key in ("path", "status", "format", "layoutVersion", "error")}
+    # The keys jwconvert adds only when they apply: a document's media type, the format a file
+    # that is not one looks like, the bytes of a name that is not UTF-8.
+    ordered.update({key: record[key] for key in ("mimeType", "looksLike", "pathBytes")
+                    if key in record})
     ordered["document"] = ordered["status"] == "ok"
-    return ordered
+    return Identification(ordered)
 
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
@@ -81,10 +161,12 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     LimitExceeded past it. `name` names bytes in messages and gives the HTML title.
     Raises ValueError for an unknown format or code page, and Error for the document.
     """
-    canonical = _jwfilter.format_name(to)
+    source, name = _source(source, name)
+    canonical = _jwfilter.format_name(_text_argument(to, "to"))
+    codepage = _text_argument(codepage, "codepage")
     try:
         output, _layout, _characters, _paragraphs = _jwfilter.convert(
-            source, canonical, codepage, name, max_output or 0)
+            source, canonical, codepage, name, _limit(max_output, "max_output"))
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     if canonical in TEXT_FORMATS:
@@ -101,8 +183,9 @@ def events(source: Source, *, name: Optional[str] = None,
     or 0: no limit) and raises LimitExceeded past it. The file is opened here, so a missing file
     raises at once; a damaged document raises once the events before the damage were yielded.
     """
+    source, name = _source(source, name)
     try:
-        reader = _jwfilter._EventReader(source, name, max_pending or 0)
+        reader = _jwfilter._EventReader(source, name, _limit(max_pending, "max_pending"))
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     return _iterate(reader)

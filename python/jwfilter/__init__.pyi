@@ -1,5 +1,5 @@
 import os
-from typing import FrozenSet, Iterator, List, Optional, Union
+from typing import IO, Any, Dict, FrozenSet, Iterator, List, Literal, Optional, Union, overload
 
 from ._errors import DamagedDocument as DamagedDocument, Error as Error, IoError as IoError
 from ._errors import LimitExceeded as LimitExceeded, NotThisFormat as NotThisFormat
@@ -13,11 +13,36 @@ from ._events import (
 )
 
 __version__: str
-Source = Union[str, os.PathLike, bytes, bytearray, memoryview]
+Source = Union[str, os.PathLike, bytes, bytearray, memoryview, IO[bytes]]
+_BinaryFormat = Literal["docx", "odt"]
+_TextFormat = Literal["text", "txt", "markdown", "md", "html", "htm", "rtf", "trace"]
+
+class ArgumentError(TypeError, ValueError): ...
+
+class Identification(Dict[str, Any]):
+    @property
+    def status(self) -> str: ...
+    @property
+    def layout_version(self) -> Optional[int]: ...
+    @property
+    def error(self) -> Optional[str]: ...
+    @property
+    def document(self) -> bool: ...
+    @property
+    def mime_type(self) -> Optional[str]: ...
+    @property
+    def looks_like(self) -> Optional[str]: ...
 TEXT_FORMATS: FrozenSet[str]
 DEFAULT_MAX_OUTPUT: int
 
-def identify(source: Source, *, name: Optional[str] = ...) -> dict: ...
+def identify(source: Source, *, name: Optional[str] = ...) -> Identification: ...
+@overload
+def convert(source: Source, to: _BinaryFormat, codepage: str = ..., *,
+            name: Optional[str] = ..., max_output: Optional[int] = ...) -> bytes: ...
+@overload
+def convert(source: Source, to: _TextFormat = ..., codepage: str = ..., *,
+            name: Optional[str] = ..., max_output: Optional[int] = ...) -> str: ...
+@overload
 def convert(source: Source, to: str = ..., codepage: str = ..., *, name: Optional[str] = ...,
             max_output: Optional[int] = ...) -> Union[str, bytes]: ...
 def events(source: Source, *, name: Optional[str] = ...,

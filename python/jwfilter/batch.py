@@ -33,7 +33,7 @@ import uuid
 from dataclasses import dataclass
 from typing import Dict, Iterable, List, Optional, Sequence
 
-from . import _jwfilter
+from . import __version__, _jwfilter
 from ._jwfilter import (
     DEFAULT_MAX_OUTPUT, DEFAULT_TIMEOUT, EXIT_IO, EXIT_OK, EXIT_USAGE, MAX_TIMEOUT, exit_code,
     more_severe, parse_size,
@@ -71,7 +71,9 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
     """Every regular file under `input_dir`, in jwconvert's order, with its output path.
 
     Directories are not followed through links. An output directory inside the input tree is
-    left out of the walk, so a second run does not convert the first run's output.
+    left out of the walk, so a second run does not convert the first run's output. Outputs are
+    named as jwconvert names them: inputs of one directory that share a stem keep their whole
+    names (LETTER.JW.txt, LETTER.BAK.txt).
     """
     skip = os.path.realpath(output_dir)
     found = []
@@ -100,8 +102,9 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
 
     jobs = []
     claimed: Dict[str, str] = {}
-    for _, path, relative in found:
-        output = os.path.join(output_dir, _jwfilter.output_name(relative, to))
+    names = _jwfilter.output_names([relative for _, _, relative in found], to)
+    for (_, path, relative), name in zip(found, names):
+        output = os.path.join(output_dir, name)
         job = Job(path, output)
         try:
             st = os.stat(output)
@@ -124,6 +127,23 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
         jobs.append(Job(where, None, failure(
             where, "io-error", f"{where}: cannot open: {error.strerror}")))
     return jobs
+
+
+def up_to_date(job: Job) -> bool:
+    """True when the job's output exists and is not older than its input, as jwconvert's
+    --skip-existing decides: outputs only ever appear complete, so it need not be made again."""
+    try:
+        return os.stat(job.output).st_mtime_ns >= os.stat(job.input).st_mtime_ns
+    except (OSError, TypeError):
+        return False
+
+
+def skipped(path: str, why: str) -> dict:
+    """The report line of a document that was not converted because it need not be."""
+    record = json.loads(_jwfilter.report_line(path, "ok", "", 0.0))
+    record.update(status="skipped", error=why, layoutVersion=None)
+    return {"record": record, "line": json.dumps(record, ensure_ascii=False, sort_keys=True,
+                                                 separators=(",", ":"))}
 
 
 def bundled_jwconvert() -> Optional[str]:
@@ -253,7 +273,11 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--jwconvert", metavar="PATH",
                         help="the jwconvert the workers run (default: the one installed with "
                              "this package, else jwconvert on PATH)")
+    parser.add_argument("--skip-existing", action="store_true",
+                        help="convert only documents whose output is missing or older than the "
+                             "document, so that an interrupted run goes on where it stopped")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar and no summary")
+    parser.add_argument("--version", action="version", version=f"{PROGRAM} {__version__}")
     return parser
 
 
@@ -320,6 +344,7 @@ def run(args: argparse.Namespace) -> int:
               "jwconvert": os.path.abspath(args.jwconvert) if args.jwconvert else None}
     worst = EXIT_OK
     records: List[dict] = []
+    skipped_count = 0
     ended: Dict[int, dict] = {}
     next_to_record = 0
     progress = _Progress(len(jobs), not args.quiet)
@@ -329,9 +354,16 @@ def run(args: argparse.Namespace) -> int:
         ended[index] = result
         progress.clear()
         # Records are written in input order, whatever order the tasks end in.
+        nonlocal skipped_count
         while next_to_record in ended:
             done = ended.pop(next_to_record)
             record = done["record"]
+            if record["status"] == "skipped":
+                skipped_count += 1
+                if report:
+                    report.write(done["line"] + "\n")
+                next_to_record += 1
+                continue
             if record["status"] != "ok":
                 _error(record["error"])
             if report:
@@ -346,6 +378,8 @@ def run(args: argparse.Namespace) -> int:
     for index, job in enumerate(jobs):
         if job.refused:
             finish(index, job.refused)
+        elif args.skip_existing and up_to_date(job):
+            finish(index, skipped(job.input, "its output is up to date"))
         else:
             pending.append(index)
     try:
@@ -361,8 +395,11 @@ def run(args: argparse.Namespace) -> int:
             except OSError as e:
                 _error(f"{args.report}: cannot write the report: {e.strerror}")
                 worst = more_severe(worst, EXIT_IO)
-    if len(records) > 1 and not args.quiet:
-        _error(_jwfilter.run_summary([r["status"] for r in records], time.monotonic() - started))
+    if len(records) + skipped_count > 1 and not args.quiet:
+        summary = _jwfilter.run_summary([r["status"] for r in records], time.monotonic() - started)
+        if skipped_count:
+            summary += f"; {skipped_count} skipped"
+        _error(summary)
     return worst
 
 

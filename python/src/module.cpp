@@ -15,6 +15,7 @@
 
 #include "convert/byte_size.h"
 #include "convert/limits.h"
+#include "convert/output_naming.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
 #include "src/reading.h"
@@ -387,6 +388,19 @@ PYBIND11_MODULE(_jwfilter, m) {
       },
       py::arg("path"), py::arg("to"),
       "The name jwconvert gives the output of `path` in a converted tree.");
+  m.def(
+      "output_names",
+      [](const py::list& paths, const std::string& to, bool keepWholeNames) {
+        std::vector<std::filesystem::path> inputs;
+        for (const auto& path : paths) inputs.emplace_back(PathBytes(path));
+        py::list names;
+        for (const auto& name : jw::convert::OutputNamesFor(inputs, ToFormat(to), keepWholeNames))
+          names.append(FromFsBytes(name.string()));
+        return names;
+      },
+      py::arg("paths"), py::arg("to"), py::arg("keep_whole_names") = false,
+      "The names jwconvert gives the outputs of `paths` (relative to the tree) together: inputs "
+      "of one directory that share a stem keep their whole names.");
   m.def("codepage_names", [] { return Names(jw::convert::CodePageNames()); });
   m.def(
       "to_unicode",

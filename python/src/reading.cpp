@@ -126,6 +126,8 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   request.render.codePage = codePage;
   request.render.title = source.title;
   request.limitName = "max_output";
+  // As in jwconvert, the limit is on bytes of output alone.
+  request.maxOutputCalls = convert::OutputCallCeiling(maxOutput);
   ConvertResult result;
   result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);
   if (!result.outcome.ok()) throw FromOutcome(result.outcome, source);

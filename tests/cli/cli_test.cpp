@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/run_process.h"
 #include "tests/support/documents.h"
 
@@ -17,47 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ProcessResult;
 using testing::RunProcess;
-
-class Cli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "jwconvert-test-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Write(const fs::path& rel, const std::vector<std::uint8_t>& bytes) {
-    const fs::path p = dir_ / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
-    return p;
-  }
-  fs::path WriteText(const fs::path& rel, const std::string& text) {
-    return Write(rel, std::vector<std::uint8_t>(text.begin(), text.end()));
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  ProcessResult Run(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
-    args.insert(args.begin(), JWCONVERT_PATH);
-    return RunProcess(args, env);
-  }
-  // Every file below `root`, relative to it, so a test sees leftovers too.
-  static std::vector<std::string> Tree(const fs::path& root) {
-    std::vector<std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-      if (e.is_regular_file()) files.push_back(e.path().lexically_relative(root).string());
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-
-  fs::path dir_;
-};
 
 TEST_F(Cli, ConvertsOneDocumentToStandardOutput) {
   const auto doc = Write("letter.jw", test::Letter(3, {"Dear reader", "Second paragraph"}));

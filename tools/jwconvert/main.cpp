@@ -1,23 +1,31 @@
 // jwconvert: converts JustWrite and Q&A Write documents, or identifies them.
 #include <fmt/format.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
+#include "convert/byte_text.h"
 #include "convert/conversion_service.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
 #include "host/error.h"
 #include "host/filter_library.h"
+#include "tools/jwconvert/interrupt.h"
 #include "tools/jwconvert/options.h"
 #include "tools/jwconvert/output_file.h"
+#include "tools/jwconvert/output_format.h"
 #include "tools/jwconvert/plan.h"
 #include "tools/jwconvert/progress.h"
 #include "tools/jwconvert/report.h"
+#include "tools/jwconvert/whole_input.h"
 #include "tools/jwconvert/worker_pool.h"
 
 namespace jw::jwconvert {
@@ -25,11 +33,17 @@ namespace {
 
 using convert::Outcome;
 
-void PrintError(std::string_view message) { fmt::print(stderr, "jwconvert: {}\n", message); }
+void PrintError(std::string_view message) {
+  fmt::print(stderr, "jwconvert: {}\n", convert::EscapeControlBytes(message));
+}
+
+void PrintUsageError(std::string_view message) {
+  PrintError(fmt::format("{}; try --help", message));
+}
 
 // Messages from the worker machinery (a crash, a timeout) do not know the document's name.
 std::string WithPath(const std::filesystem::path& input, const std::string& message) {
-  const std::string path = input.string();
+  const std::string path = InputName(input);
   if (message.compare(0, path.size(), path) == 0) return message;
   return fmt::format("{}: {}", path, message);
 }
@@ -41,33 +55,87 @@ void PrintIdentification(const Options& o, const std::filesystem::path& input,
     return;
   }
   if (outcome.ok()) {
-    fmt::print("{}: JustWrite/Q&A Write document, layout version {}\n", input.string(),
-               outcome.layoutVersion);
+    fmt::print("{}: JustWrite/Q&A Write document, layout version {}\n",
+               convert::EscapeControlBytes(InputName(input)), outcome.layoutVersion);
   } else if (outcome.error != host::ErrorCategory::kIo) {
     // Not a document, damaged, or the filter crashed on it: the message starts with the path.
-    fmt::print("{}\n", outcome.message);
+    fmt::print("{}\n", convert::EscapeControlBytes(outcome.message));
   }
 }
 
-int Run(const Options& o) {
+// True when `output` exists and is not older than `input`: a run that was stopped wrote it
+// whole (outputs appear only complete), so it need not be converted again.
+bool UpToDate(const std::filesystem::path& input, const std::filesystem::path& output) {
+  struct stat in {
+  }, out{};
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return false;
+  if (!S_ISREG(out.st_mode)) return false;
+  const auto newer = [](const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+  };
+  return newer(out.st_mtim, in.st_mtim);
+}
+
+// A command line whose report cannot go where it asks: over an input or an output, or to a
+// standard output that already carries converted text or identifications.
+std::optional<std::string> ReportConflict(const Options& o, const Plan& plan) {
+  if (!o.report) return std::nullopt;
+  if (ReportWriter::IsStandardOutput(*o.report)) {
+    if (o.identify) return "--report - and --identify both print to standard output; use --json";
+    for (const auto& task : plan.tasks)
+      if (!task.output && !task.refused && !task.skipped)
+        return "--report - writes the report to standard output: the converted text needs -o";
+    return std::nullopt;
+  }
+  for (const auto& task : plan.tasks) {
+    if (!task.readWhole && SameFile(task.input, *o.report))
+      return fmt::format("--report {}: refusing to overwrite an input", o.report->string());
+    if (task.output && SameFile(*task.output, *o.report))
+      return fmt::format("--report {}: it is the output of {}", o.report->string(),
+                         InputName(task.input));
+  }
+  return std::nullopt;
+}
+
+std::string Interruption(int signal) {
+  return fmt::format("interrupted by {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
+}
+
+int Run(Options o) {
   const auto started = std::chrono::steady_clock::now();
+  CatchStopSignals();
   std::optional<host::FilterLibrary> filter;
+  // A library the user names is the one meant: passing over a wrong $JWFILTER_LIBRARY for the
+  // one next to jwconvert would hide the mistake.
+  if (const char* env = std::getenv("JWFILTER_LIBRARY"); !o.filter && env && *env != '\0')
+    o.filter = env;
   try {
     filter.emplace(host::FilterLibrary::Load(o.filter));
   } catch (const host::Error& e) {
-    PrintError(e.what());
+    // The places looked in are lines of their own; the paths are the user's, not a file's.
+    fmt::print(stderr, "jwconvert: {}\n", e.what());
     return convert::kExitIo;
   }
 
-  const Plan plan = MakePlan(o.inputs, o.output, o.format, !o.identify);
+  if (!o.identify) {
+    const auto picked =
+        FormatForOutput(o.inputs, o.output, o.formatGiven ? std::optional(o.format) : std::nullopt);
+    if (picked.usageError) {
+      PrintUsageError(*picked.usageError);
+      return convert::kExitUsage;
+    }
+    o.format = picked.format;
+  }
+
+  const Plan plan = MakePlan(o.inputs, o.output, {o.format, !o.identify, o.keepExtension});
   if (plan.usageError) {
-    PrintError(*plan.usageError);
+    PrintUsageError(*plan.usageError);
     return convert::kExitUsage;
   }
   if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
     for (const auto& task : plan.tasks) {
       if (!task.output && !task.refused) {
-        PrintError(
+        PrintUsageError(
             fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
                         "output to a file",
                         convert::FormatName(o.format)));
@@ -75,13 +143,9 @@ int Run(const Options& o) {
       }
     }
   }
-  if (o.report) {
-    for (const auto& task : plan.tasks) {
-      if (SameFile(task.input, *o.report)) {
-        PrintError(fmt::format("--report {}: refusing to overwrite an input", o.report->string()));
-        return convert::kExitUsage;
-      }
-    }
+  if (const auto conflict = ReportConflict(o, plan)) {
+    PrintUsageError(*conflict);
+    return convert::kExitUsage;
   }
   std::optional<ReportWriter> report;
   try {
@@ -91,30 +155,74 @@ int Run(const Options& o) {
     return convert::kExitIo;
   }
 
+  const std::size_t count = plan.tasks.size();
+  // Standard input and pipes are read here, before any worker is forked, so that every worker
+  // holds their bytes.
+  std::vector<std::vector<std::uint8_t>> wholeInputs(count);
+  std::vector<std::optional<Outcome>> readFailures(count);
+  for (std::size_t i = 0; i < count && StopSignal() == 0; ++i) {
+    const Task& task = plan.tasks[i];
+    if (!task.readWhole || task.refused) continue;
+    auto read = ReadWhole(task.input, o.maxInput, o.timeoutSeconds);
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read))
+      wholeInputs[i] = std::move(*bytes);
+    else
+      readFailures[i] = std::get<Outcome>(std::move(read));
+  }
+
   int worst = convert::kExitOk;
   std::vector<Outcome> all;
-  const auto record = [&](const std::filesystem::path& input, Outcome outcome) {
-    if (!outcome.ok()) outcome.message = WithPath(input, outcome.message);
-    if (o.identify) PrintIdentification(o, input, outcome);
+  std::size_t skippedCount = 0;
+  std::vector<std::optional<std::string>> skipped(count);
+  const auto record = [&](std::size_t i, Outcome outcome) {
+    const Task& task = plan.tasks[i];
+    if (skipped[i]) {
+      ++skippedCount;
+      if (o.verbose) PrintError(fmt::format("{}: skipped: {}", InputName(task.input), *skipped[i]));
+      if (report) report->AddSkipped(task.input, *skipped[i]);
+      return;
+    }
+    if (!outcome.ok()) outcome.message = WithPath(task.input, outcome.message);
+    if (o.identify) PrintIdentification(o, task.input, outcome);
     const bool shownByIdentify =
         o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
     if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
-    if (report) report->Add(input, outcome);
+    if (outcome.ok() && o.verbose && !o.identify)
+      PrintError(fmt::format("{}: converted to {} ({} characters, {} paragraphs, {:.0f} ms)",
+                             InputName(task.input),
+                             task.output ? task.output->string() : "standard output",
+                             outcome.characters, outcome.paragraphs, outcome.milliseconds));
+    if (report) report->Add(task.input, outcome);
     worst = convert::MoreSevere(worst, convert::ExitCodeFor(outcome));
     all.push_back(std::move(outcome));
   };
-  const std::size_t count = plan.tasks.size();
   Progress progress(count, !o.quiet);
   std::vector<std::unique_ptr<PendingOutput>> pending(count);
   // Outcomes are printed and reported in input order, whatever order the workers end in.
   std::vector<std::optional<Outcome>> ended(count);
   std::size_t nextToRecord = 0;
+  const auto recordInOrder = [&] {
+    while (nextToRecord < count && ended[nextToRecord]) {
+      record(nextToRecord, std::move(*ended[nextToRecord]));
+      ended[nextToRecord].reset();
+      ++nextToRecord;
+    }
+  };
 
   WorkerCallbacks callbacks;
   callbacks.prepare = [&](std::size_t i) -> std::optional<Outcome> {
     const Task& task = plan.tasks[i];
     if (task.refused) return task.refused;
+    if (readFailures[i]) return readFailures[i];
+    if (task.skipped) {
+      skipped[i] = *task.skipped;
+      return Outcome{};
+    }
     if (!task.output) return std::nullopt;
+    if (o.skipExisting && !task.readWhole && UpToDate(task.input, *task.output)) {
+      skipped[i] = "its output is up to date";
+      return Outcome{};
+    }
     try {
       pending[i] = std::make_unique<PendingOutput>(*task.output);
     } catch (const host::Error& e) {
@@ -126,8 +234,11 @@ int Run(const Options& o) {
   callbacks.work = [&](std::size_t i, int outputFd,
                        const std::function<void(const Outcome&)>& endNow) -> Outcome {
     const Task& task = plan.tasks[i];
-    const std::string name = task.input.string();
-    const auto open = [&name] { return host::FileStream::Open(name); };
+    const std::string name = InputName(task.input);
+    const auto open = [&]() -> std::unique_ptr<host::HostStreamBase> {
+      if (task.readWhole) return std::make_unique<host::MemoryStream>(wholeInputs[i]);
+      return host::FileStream::Open(name);
+    };
     if (o.identify) return convert::IdentifyDocument(*filter, open, name);
     convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
                                          task.output ? task.output->string() : "standard output",
@@ -136,8 +247,12 @@ int Run(const Options& o) {
     request.documentName = name;
     request.format = o.format;
     request.render.codePage = o.codePage;
-    request.render.title = task.input.stem().string();
+    request.render.title = task.readWhole && task.input == kStandardInputName
+                               ? std::string("document")
+                               : task.input.stem().string();
     request.endNow = endNow;
+    // --max-output is documented as bytes of output alone.
+    request.maxOutputCalls = convert::OutputCallCeiling(o.maxOutput);
     return convert::ConvertDocument(*filter, open, output, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {
@@ -155,15 +270,22 @@ int Run(const Options& o) {
     }
     ended[i] = outcome;
     progress.Clear();
-    while (nextToRecord < count && ended[nextToRecord]) {
-      record(plan.tasks[nextToRecord].input, std::move(*ended[nextToRecord]));
-      ended[nextToRecord].reset();
-      ++nextToRecord;
-    }
+    recordInOrder();
     progress.Advance(plan.tasks[i].input.string());
   };
-  RunInWorkers(count, o.jobs, o.timeoutSeconds, callbacks);
+  callbacks.stopRequested = [] { return StopSignal() != 0; };
+  if (StopSignal() == 0) RunInWorkers(count, o.jobs, o.timeoutSeconds, callbacks);
   progress.Clear();
+
+  const int stopSignal = StopSignal();
+  if (stopSignal != 0) {
+    // The workers are gone: what they were writing is removed, and every document that did
+    // finish is still reported, in input order, so that a rerun with --skip-existing goes on
+    // from here.
+    for (auto& out : pending) out.reset();
+    for (std::size_t i = nextToRecord; i < count; ++i)
+      if (ended[i]) record(i, std::move(*ended[i]));
+  }
 
   if (report) {
     try {
@@ -173,13 +295,21 @@ int Run(const Options& o) {
       worst = convert::MoreSevere(worst, convert::kExitIo);
     }
   }
-  const bool batch = all.size() > 1;
+  const bool batch = count > 1;
   if (batch && !o.quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    PrintError(convert::RunSummary(all, o.identify ? "files are documents" : "documents converted",
-                                   seconds));
+    std::string summary = convert::RunSummary(
+        all, o.identify ? "files are documents" : "documents converted", seconds);
+    if (skippedCount > 0) summary += fmt::format("; {} skipped", skippedCount);
+    if (stopSignal != 0)
+      summary += fmt::format("; {}, {} not finished", Interruption(stopSignal),
+                             count - all.size() - skippedCount);
+    PrintError(summary);
+  } else if (stopSignal != 0) {
+    PrintError(Interruption(stopSignal));
   }
+  if (stopSignal != 0) return 128 + stopSignal;
   return worst;
 }
 
@@ -190,7 +320,7 @@ int main(int argc, char** argv) {
   auto parsed = jw::jwconvert::ParseCommandLine(argc, argv);
   if (!parsed.options) return parsed.exitCode;
   try {
-    return jw::jwconvert::Run(*parsed.options);
+    return jw::jwconvert::Run(std::move(*parsed.options));
   } catch (const std::exception& e) {
     fmt::print(stderr, "jwconvert: {}\n", e.what());
     return jw::convert::kExitIo;

@@ -4,6 +4,9 @@
 #include <fmt/ranges.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -33,16 +36,46 @@ std::string FormatsInProse() {
   return fmt::format("{} or {}", fmt::join(names, ", "), last);
 }
 
-// Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert.
-CLI::Validator ByteSize() {
+// Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert. A
+// negative size is refused here: the size reader would take it for a huge one, or for none.
+CLI::Validator ByteSize(std::string_view meaning) {
   return CLI::Validator(
-      [](std::string& value) -> std::string {
-        const auto size = convert::ParseByteSize(value);
-        if (!size.bytes) return size.error;
+      [meaning = std::string(meaning)](std::string& value) -> std::string {
+        const auto size = value.find('-') == std::string::npos
+                              ? convert::ParseByteSize(value)
+                              : convert::ParsedByteSize{std::nullopt, {}};
+        if (!size.bytes)
+          return fmt::format("'{}' is not a size; it expects {}, e.g. 50MB or 1GiB", value,
+                             meaning);
         value = std::to_string(*size.bytes);
         return {};
       },
       convert::ByteSizeSyntax());
+}
+
+// A number the whole text must spell, within [low, high]: "abc", "nan", "-5" and "5x" are
+// refused with what the option expects, rather than read as no limit or as out of range.
+CLI::Validator Number(double low, double high, bool whole, std::string_view meaning) {
+  return CLI::Validator(
+      [=, meaning = std::string(meaning)](std::string& value) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const double number = std::strtod(value.c_str(), &end);
+        const bool spelt = !value.empty() && end == value.c_str() + value.size() && errno == 0;
+        if (spelt && std::isfinite(number) && number >= low && number <= high &&
+            (!whole || number == std::floor(number)))
+          return {};
+        return fmt::format("'{}' is not {}", value, meaning);
+      },
+      "NUMBER");
+}
+
+// CLI11 names the option or argument at fault; what the user needs next is the way to the help.
+int UsageError(const CLI::ParseError& e) {
+  std::string what = e.what();
+  while (!what.empty() && (what.back() == '\n' || what.back() == '.')) what.pop_back();
+  fmt::print(stderr, "jwconvert: {}; try --help\n", what);
+  return convert::kExitUsage;
 }
 
 }  // namespace
@@ -60,10 +93,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                   FormatsInProse()),
       "jwconvert"};
   app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION);
-  app.footer(convert::ExitStatusHelp());
+  app.footer(convert::ExitStatusHelp() +
+             " Stopped by SIGINT or SIGTERM: 130 or 143, with temporaries removed and the "
+             "finished documents reported.");
 
   std::vector<std::string> inputs;
-  app.add_option("inputs", inputs, "Documents, or directories to convert recursively")
+  app.add_option("inputs", inputs,
+                 "Documents, or directories to convert recursively; - for standard input")
       ->required()
       ->type_name("FILE|DIR");
 
@@ -94,12 +130,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
 
   std::string output;
   app.add_option("-o,--output", output,
-                 "Output file for one input; output directory for several inputs or a directory "
-                 "(the tree is mirrored). Default: standard output for one input");
+                 "Output file for one input (its extension picks the format when -t is not "
+                 "given); output directory for several inputs or a directory (the tree is "
+                 "mirrored). Default: standard output for one input");
   std::string report;
   app.add_option("--report", report,
                  "Write one JSON line per document (path, status, error, layout version, "
-                 "characters, paragraphs, milliseconds) to this file");
+                 "characters, paragraphs, milliseconds) to this file; - for standard output");
   std::string filter;
   app.add_option("--filter", filter, "Path of libjwfilter.so to load");
   app.add_flag("--identify", o.identify,
@@ -107,28 +144,42 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                "convert nothing");
   app.add_flag("--json", o.json, "With --identify: print JSON lines");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
+  app.add_flag("-v,--verbose", o.verbose, "Print a line for each document as it ends");
+  app.add_flag("--keep-extension", o.keepExtension,
+               "Name each output after the input's whole name (LETTER.JW -> LETTER.JW.txt)");
+  app.add_flag("--skip-existing", o.skipExisting,
+               "Convert only documents whose output is missing or older than the document, so "
+               "that an interrupted run goes on where it stopped");
   app.add_option("-j,--jobs", o.jobs, "Documents converted in parallel (default: the cores)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(Number(1, 1024, true, "a whole number of jobs from 1 to 1024"));
   app.add_option("--timeout", o.timeoutSeconds,
                  "Seconds a document may take before it is stopped (default 60; 0: no limit)")
-      ->check(CLI::Range(0.0, convert::kMaxTimeoutSeconds));
+      ->check(Number(
+          0, convert::kMaxTimeoutSeconds, false,
+          fmt::format("a number of seconds from 0 (no limit) to {}", convert::kMaxTimeoutSeconds)));
   app.add_option("--max-output", o.maxOutput,
                  "Bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 (default 1 GiB; "
                  "0: no limit)")
-      ->transform(ByteSize());
+      ->transform(ByteSize("a number of bytes (0: no limit)"));
+  app.add_option("--max-input", o.maxInput,
+                 "Bytes read from standard input or a pipe, which is held in memory whole "
+                 "(default 256 MiB; 0: no limit)")
+      ->transform(ByteSize("a number of bytes"));
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return {std::nullopt, app.exit(e) == 0 ? convert::kExitOk : convert::kExitUsage};
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return {std::nullopt, code == 0 ? convert::kExitOk : convert::kExitUsage};
+    return {std::nullopt, UsageError(e)};
   }
 
   if (o.json && !o.identify) {
-    fmt::print(stderr, "jwconvert: --json needs --identify\n");
+    fmt::print(stderr, "jwconvert: --json needs --identify; try --help\n");
     return {std::nullopt, convert::kExitUsage};
   }
   o.format = *convert::ParseFormat(format);
+  o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);
   for (const auto& in : inputs) o.inputs.emplace_back(in);
   if (!output.empty()) o.output = output;

@@ -13,9 +13,12 @@
 
 namespace jw::jwconvert {
 
+inline constexpr std::uint64_t kDefaultMaxInput = std::uint64_t{256} << 20;
+
 struct Options {
   std::vector<std::filesystem::path> inputs;
   convert::Format format = convert::Format::kText;
+  bool formatGiven = false;  // -t was given; otherwise -o FILE's extension may pick the format
   convert::CodePage codePage = convert::CodePage::k437;
   std::optional<std::filesystem::path> output;
   std::optional<std::filesystem::path> report;
@@ -23,9 +26,13 @@ struct Options {
   bool identify = false;
   bool json = false;
   bool quiet = false;
+  bool verbose = false;
+  bool keepExtension = false;  // outputs named LETTER.JW.txt rather than LETTER.txt
+  bool skipExisting = false;   // leave documents whose output is newer than they are
   unsigned jobs = 1;
   double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none
   std::uint64_t maxOutput = convert::kDefaultMaxOutput;     // bytes; 0: none
+  std::uint64_t maxInput = kDefaultMaxInput;  // bytes of a pipe or standard input held in memory
 };
 
 // Parses argv. Returns the options, or the exit code when the run ends here (help and version

@@ -3,21 +3,25 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/byte_text.h"
+
 namespace jw::jwconvert {
 
+// A message holds the document's name, which need not be UTF-8: it travels as hex, so that the
+// parent gets back the very bytes it gave.
 nlohmann::json ToJson(const convert::Outcome& outcome) {
-  return {{"status", convert::StatusName(outcome)},
-          {"error", outcome.message},
-          {"layoutVersion", outcome.layoutVersion},
-          {"characters", outcome.characters},
-          {"paragraphs", outcome.paragraphs}};
+  return {
+      {"status", convert::StatusName(outcome)}, {"errorBytes", convert::HexBytes(outcome.message)},
+      {"layoutVersion", outcome.layoutVersion}, {"characters", outcome.characters},
+      {"paragraphs", outcome.paragraphs},       {"looksLike", outcome.looksLike}};
 }
 
 convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
   convert::Outcome o;
   // A missing status counts as an unknown one, which ErrorForStatus() takes for an I/O error.
   o.error = convert::ErrorForStatus(json.value("status", ""));
-  o.message = json.value("error", "");
+  o.message = convert::BytesFromHex(json.value("errorBytes", "")).value_or("");
+  o.looksLike = json.value("looksLike", "");
   o.layoutVersion = json.value("layoutVersion", -1);
   o.characters = json.value("characters", std::uint64_t{0});
   o.paragraphs = json.value("paragraphs", std::uint64_t{0});

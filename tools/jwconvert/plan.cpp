@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "convert/output_naming.h"
 #include "host/error.h"
 
 namespace jw::jwconvert {
@@ -19,7 +20,17 @@ struct Found {
   fs::path input;
   fs::path relative;  // below the -o directory, before the extension is replaced
   std::optional<convert::Outcome> error;  // the input cannot be opened or walked
+  bool readWhole = false;
+  std::optional<std::string> skipped;
 };
+
+Found Readable(const fs::path& input, const fs::path& relative, bool readWhole = false) {
+  return {input, relative, std::nullopt, readWhole, std::nullopt};
+}
+
+Found Unreadable(const fs::path& input, const fs::path& relative, convert::Outcome error) {
+  return {input, relative, std::move(error), false, std::nullopt};
+}
 
 fs::path Normalised(const fs::path& p) {
   std::error_code ec;
@@ -30,6 +41,74 @@ fs::path Normalised(const fs::path& p) {
 convert::Outcome InputError(const fs::path& path, const std::error_code& ec) {
   return convert::Outcome::Failed(host::ErrorCategory::kIo,
                                   fmt::format("{}: cannot open: {}", path.string(), ec.message()));
+}
+
+convert::Outcome NotAFile(const fs::path& path, std::string_view what) {
+  return convert::Outcome::Failed(
+      host::ErrorCategory::kIo,
+      fmt::format("{}: cannot read: it is {}, not a file or a pipe", path.string(), what));
+}
+
+std::string_view KindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    case fs::file_type::fifo:
+      return "a FIFO";
+    default:
+      return "not a regular file";
+  }
+}
+
+using Inode = std::pair<dev_t, ino_t>;
+
+std::optional<Inode> InodeOf(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return Inode{st.st_dev, st.st_ino};
+}
+
+// The files below `root`, sorted; the directory `excluded` (the output directory) is not entered.
+std::vector<Found> Walk(const fs::path& root, const std::optional<Inode>& excluded) {
+  std::vector<Found> inDir;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code typeEc;
+    const auto status = it->status(typeEc);
+    if (typeEc) continue;
+    const fs::path relative = it->path().lexically_relative(root);
+    if (fs::is_directory(status)) {
+      if (excluded && InodeOf(it->path()) == excluded) it.disable_recursion_pending();
+      continue;
+    }
+    Found f = Readable(it->path(), relative);
+    if (!fs::is_regular_file(status))
+      f.skipped = fmt::format("it is {}, not a regular file", KindOf(status.type()));
+    inDir.push_back(std::move(f));
+  }
+  if (ec) inDir.push_back(Unreadable(root, root.filename(), InputError(root, ec)));
+  std::sort(inDir.begin(), inDir.end(),
+            [](const Found& a, const Found& b) { return a.relative < b.relative; });
+  return inDir;
+}
+
+Found Named(const fs::path& in) {
+  if (in == kStandardInputName) return Readable(in, "standard-input", true);
+  std::error_code ec;
+  const auto status = fs::status(in, ec);
+  if (ec || !fs::exists(status))
+    return Unreadable(
+        in, in.filename(),
+        InputError(in, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
+  if (fs::is_fifo(status)) return Readable(in, in.filename(), true);
+  if (!fs::is_regular_file(status))
+    return Unreadable(in, in.filename(), NotAFile(in, KindOf(status.type())));
+  return Readable(in, in.filename());
 }
 
 }  // namespace
@@ -44,35 +123,26 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>& output,
-              convert::Format format, bool withOutputs) {
+              const PlanSettings& settings) {
   Plan plan;
+  const bool withOutputs = settings.withOutputs;
+  const auto excluded = withOutputs && output ? InodeOf(*output) : std::nullopt;
   std::vector<Found> found;
   bool anyDirectory = false;
   for (const auto& in : inputs) {
     std::error_code ec;
-    const auto status = fs::status(in, ec);
-    if (ec || !fs::exists(status)) {
-      found.push_back(
-          {in, in.filename(),
-           InputError(in, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory))});
-      continue;
+    if (in != kStandardInputName && fs::is_directory(in, ec)) {
+      anyDirectory = true;
+      if (excluded && InodeOf(in) == excluded) {
+        plan.usageError =
+            fmt::format("-o {}: the output directory cannot also be an input", output->string());
+        return plan;
+      }
+      auto inDir = Walk(in, excluded);
+      found.insert(found.end(), inDir.begin(), inDir.end());
+    } else {
+      found.push_back(Named(in));
     }
-    if (!fs::is_directory(status)) {
-      found.push_back({in, in.filename(), std::nullopt});
-      continue;
-    }
-    anyDirectory = true;
-    std::vector<Found> inDir;
-    fs::recursive_directory_iterator it(in, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      std::error_code typeEc;
-      if (it->is_regular_file(typeEc))
-        inDir.push_back({it->path(), it->path().lexically_relative(in), std::nullopt});
-    }
-    if (ec) inDir.push_back({in, in.filename(), InputError(in, ec)});
-    std::sort(inDir.begin(), inDir.end(),
-              [](const Found& a, const Found& b) { return a.relative < b.relative; });
-    found.insert(found.end(), inDir.begin(), inDir.end());
   }
 
   const bool batch = found.size() > 1 || anyDirectory;
@@ -82,7 +152,11 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     const std::string text = output->string();
     outputIsDirectory =
         batch || fs::is_directory(*output, ec) || (!text.empty() && text.back() == '/');
-    if (batch && fs::exists(*output, ec) && !fs::is_directory(*output, ec))
+    const bool namesAFile =
+        fs::exists(*output, ec)
+            ? !fs::is_directory(*output, ec)
+            : (text.back() != '/' && convert::FormatForExtension(output->extension().string()));
+    if (batch && namesAFile)
       plan.usageError = fmt::format(
           "-o {}: with several documents or a directory, -o must name a directory", text);
   } else if (withOutputs && batch) {
@@ -91,27 +165,33 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   if (plan.usageError) return plan;
 
   // Inputs by inode, so an output reached through another name or a link is still caught.
-  std::set<std::pair<dev_t, ino_t>> inputInodes;
+  std::set<Inode> inputInodes;
   for (const auto& f : found) {
-    if (f.error) continue;
-    struct stat st {};
-    if (::stat(f.input.c_str(), &st) == 0) inputInodes.emplace(st.st_dev, st.st_ino);
+    if (f.error || f.readWhole) continue;
+    if (const auto inode = InodeOf(f.input)) inputInodes.insert(*inode);
   }
   const auto isInput = [&](const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && inputInodes.count({st.st_dev, st.st_ino}) > 0;
+    const auto inode = InodeOf(p);
+    return inode && inputInodes.count(*inode) > 0;
   };
 
+  // Names for every input at once, so that inputs sharing a stem all keep their whole names.
+  std::vector<fs::path> relatives;
+  for (const auto& f : found)
+    if (!f.error && !f.skipped) relatives.push_back(f.relative);
+  const auto names = convert::OutputNamesFor(relatives, settings.format, settings.keepExtension);
+  std::size_t nextName = 0;
   std::map<fs::path, fs::path> claimed;  // normalised output -> the input writing it
   for (const auto& f : found) {
-    Task task{f.input, std::nullopt, f.error};
-    if (f.error) {
+    Task task{f.input, std::nullopt, f.readWhole, f.error, f.skipped};
+    if (f.error || f.skipped) {
       plan.tasks.push_back(std::move(task));
       continue;
     }
+    const fs::path& name = names[nextName++];
     if (withOutputs && output) {
       if (outputIsDirectory) {
-        task.output = *output / convert::OutputNameFor(f.relative, format);
+        task.output = *output / name;
       } else {
         task.output = *output;
       }

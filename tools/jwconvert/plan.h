@@ -5,7 +5,14 @@
 // when -o is an existing directory or ends in '/'. Several inputs, or any directory input, need
 // -o naming a directory: a file input goes to DIR/<name>, and each file found under a directory
 // input goes to DIR/<its path below that directory>, in both cases with the extension of the
-// format in place of its own.
+// format in place of its own. Where two inputs bound for one directory share a stem
+// (LETTER.JW, LETTER.BAK), both keep their whole name (LETTER.JW.txt, LETTER.BAK.txt); the
+// names are decided from the whole list before anything is converted, so a rerun gives the same
+// ones. The output directory and everything under it are never read as input.
+//
+// "-" is standard input, and a pipe or FIFO named on the command line is read like it: whole,
+// into memory. Other files that are not regular (devices, sockets) are refused when named and
+// skipped inside a directory.
 #pragma once
 
 #include <filesystem>
@@ -21,9 +28,13 @@ namespace jw::jwconvert {
 struct Task {
   std::filesystem::path input;
   std::optional<std::filesystem::path> output;  // none: standard output
+  bool readWhole = false;  // standard input, a pipe or a FIFO: read into memory first
   // Set when the task is refused before it runs: the input cannot be opened, or its output
   // would overwrite an input or a file another input already writes.
   std::optional<convert::Outcome> refused;
+  // Set for a file found in a directory that is not a document candidate at all (a device, a
+  // socket, a FIFO): listed in the report, counted as skipped, never read.
+  std::optional<std::string> skipped;
 };
 
 struct Plan {
@@ -31,10 +42,16 @@ struct Plan {
   std::optional<std::string> usageError;  // the whole command line is refused
 };
 
-// `withOutputs` false (for --identify) keeps every output empty.
+struct PlanSettings {
+  convert::Format format = convert::Format::kText;
+  bool withOutputs = true;     // false (for --identify) keeps every output empty
+  bool keepExtension = false;  // every output keeps its input's whole name
+};
+
+inline constexpr std::string_view kStandardInputName = "-";
+
 Plan MakePlan(const std::vector<std::filesystem::path>& inputs,
-              const std::optional<std::filesystem::path>& output, convert::Format format,
-              bool withOutputs);
+              const std::optional<std::filesystem::path>& output, const PlanSettings& settings);
 
 // True when `a` and `b` name one file (the same inode, or the same normalised path).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);

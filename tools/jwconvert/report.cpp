@@ -6,16 +6,36 @@
 #include "host/error.h"
 
 namespace jw::jwconvert {
+namespace {
+
+int CloseUnlessStandardOutput(std::FILE* f) {
+  return f == stdout ? std::fflush(f) : std::fclose(f);
+}
+
+}  // namespace
 
 ReportWriter::ReportWriter(const std::filesystem::path& path)
-    : path_(path), file_(std::fopen(path.c_str(), "we"), &std::fclose) {
+    : path_(path),
+      file_(IsStandardOutput(path) ? stdout : std::fopen(path.c_str(), "we"),
+            &CloseUnlessStandardOutput) {
   if (!file_) throw host::SystemError(path.string(), "cannot write the report", errno);
 }
 
 void ReportWriter::Add(const std::filesystem::path& input, const convert::Outcome& outcome) {
+  Write(convert::JsonLine(convert::ReportRecord(input.string(), outcome)));
+}
+
+void ReportWriter::AddSkipped(const std::filesystem::path& input, const std::string& why) {
+  auto record = convert::ReportRecord(input.string(), convert::Outcome{});
+  record["status"] = "skipped";
+  record["error"] = why;
+  record["layoutVersion"] = nullptr;
+  Write(convert::JsonLine(record));
+}
+
+void ReportWriter::Write(const std::string& line) {
   if (!file_) return;
-  const std::string text = convert::JsonLine(convert::ReportRecord(input.string(), outcome));
-  std::fputs(text.c_str(), file_.get());
+  std::fputs(line.c_str(), file_.get());
   std::fputc('\n', file_.get());
   std::fflush(file_.get());
 }
@@ -24,7 +44,7 @@ void ReportWriter::Close() {
   if (!file_) return;
   const bool failed = std::ferror(file_.get()) != 0;
   std::FILE* f = file_.release();
-  if (std::fclose(f) != 0 || failed)
+  if (CloseUnlessStandardOutput(f) != 0 || failed)
     throw host::SystemError(path_.string(), "cannot write the report", errno ? errno : EIO);
 }
 

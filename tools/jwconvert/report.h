@@ -1,9 +1,11 @@
-// The --report file: one JSON line per document, written as each document ends.
+// The --report file: one JSON line per document, written as each document ends. "-" writes the
+// lines to standard output.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "convert/outcome.h"
 
@@ -15,10 +17,16 @@ class ReportWriter {
   explicit ReportWriter(const std::filesystem::path& path);
 
   void Add(const std::filesystem::path& input, const convert::Outcome& outcome);
+  // A document that was not converted, and why ("its output is up to date", "a FIFO").
+  void AddSkipped(const std::filesystem::path& input, const std::string& why);
   // Throws host::Error(kIo) when the report could not be written completely.
   void Close();
 
+  static bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
+
  private:
+  void Write(const std::string& line);
+
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
 };

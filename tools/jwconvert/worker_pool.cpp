@@ -21,6 +21,7 @@
 
 #include "convert/limits.h"
 #include "convert/report_record.h"
+#include "tools/jwconvert/interrupt.h"
 #include "tools/jwconvert/outcome_json.h"
 
 namespace jw::jwconvert {
@@ -106,6 +107,7 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
 [[noreturn]] void RunWorker(int socket, const WorkerCallbacks& callbacks) {
   // A reader that went away shows as a write error of this document, not as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
+  IgnoreStopSignals();
   const auto answer = [socket](const convert::Outcome& outcome, char then) {
     WriteAll(socket, then + convert::JsonLine(ToJson(outcome)) + "\n");
   };
@@ -198,9 +200,10 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
     return std::ranges::count_if(pool, [](const Worker& w) { return w.task.has_value(); });
   };
 
-  while (next < count || busy() > 0) {
+  const auto stopping = [&] { return callbacks.stopRequested && callbacks.stopRequested(); };
+  while ((next < count || busy() > 0) && !stopping()) {
     // Hand out tasks to idle workers, starting workers up to `jobs`.
-    while (next < count && busy() < static_cast<std::ptrdiff_t>(jobs)) {
+    while (next < count && busy() < static_cast<std::ptrdiff_t>(jobs) && !stopping()) {
       const std::size_t task = next++;
       const auto started = Clock::now();
       if (auto early = callbacks.prepare(task)) {
@@ -261,6 +264,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
     }
     const int ready = ::poll(polls.data(), polls.size(), waitMs);
     if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    if (stopping()) break;
 
     std::vector<std::size_t> gone;
     for (std::size_t k = 0; k < polls.size(); ++k) {
@@ -310,6 +314,9 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
     std::sort(gone.rbegin(), gone.rend());
     for (const std::size_t i : gone) pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  // Workers still busy were stopped part-way: they are ended before their temporaries go.
+  for (Worker& w : pool)
+    if (w.task) ::kill(w.pid, SIGKILL);
   // No more tasks: closing the sockets tells the workers to end.
   for (Worker& w : pool) Reap(w);
 }

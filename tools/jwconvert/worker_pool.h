@@ -29,6 +29,9 @@ struct WorkerCallbacks {
       work;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
   std::function<void(std::size_t task, convert::Outcome& outcome)> finish;
+  // In the parent: true once the run is to stop. The workers are then ended at once, and the
+  // tasks they held get no outcome.
+  std::function<bool()> stopRequested;
 };
 
 // Runs tasks 0..count-1, at most `jobs` at once. `timeoutSeconds` 0 means no limit. Each

@@ -1,0 +1,105 @@
+"""The conventions jwconvert keeps, kept by the package: open files as sources, clear argument
+errors, identification as attributes, and the batch runner's --version and --skip-existing."""
+
+import io
+import json
+import os
+import subprocess
+import sys
+
+import pytest
+
+import jwfilter
+from conftest import SAMPLES, run_jwconvert
+
+
+# An open file is named by its path, as the path itself would be; a BytesIO, like bytes, is not.
+@pytest.mark.parametrize("wrap, same_as", [
+    (lambda path: open(path, "rb"), lambda path: path),
+    (lambda path: io.BytesIO(path.read_bytes()), lambda path: path.read_bytes()),
+], ids=["open-file", "bytesio"])
+def test_a_binary_file_is_a_source(wrap, same_as):
+    sample = SAMPLES[0]
+    with wrap(sample) as source:
+        assert jwfilter.convert(source, to="html") == jwfilter.convert(same_as(sample), to="html")
+    with wrap(sample) as source:
+        assert jwfilter.identify(source).layout_version == jwfilter.identify(sample)["layoutVersion"]
+    with wrap(sample) as source:
+        assert list(jwfilter.events(source)) == list(jwfilter.events(sample))
+
+
+def test_an_open_file_is_named_after_its_path_in_messages(tmp_path):
+    junk = tmp_path / "junk.bin"
+    junk.write_bytes(b"\0" * 64)
+    with open(junk, "rb") as source, pytest.raises(jwfilter.NotThisFormat) as caught:
+        jwfilter.convert(source)
+    assert str(caught.value).startswith(f"{junk}: not a JustWrite")
+
+
+@pytest.mark.parametrize("call, says", [
+    (lambda: jwfilter.convert(42), "source: a path, bytes or a binary file, not int"),
+    (lambda: jwfilter.convert(io.StringIO("text")), "source: a file must be open in binary mode"),
+    (lambda: jwfilter.convert(SAMPLES[0], to=5), "to: a name, not int"),
+    (lambda: jwfilter.convert(SAMPLES[0], codepage=437), "codepage: a name, not int"),
+    (lambda: jwfilter.convert(SAMPLES[0], max_output=-5), "max_output: -5 is negative"),
+    (lambda: jwfilter.convert(SAMPLES[0], max_output="1MB"), "max_output: a number of bytes"),
+    (lambda: jwfilter.identify(3.5), "source: a path, bytes or a binary file, not float"),
+    (lambda: jwfilter.events(b"", name=7), "name: a name, not int"),
+], ids=["int-source", "text-file", "format", "codepage", "negative", "size-text", "identify",
+        "name"])
+def test_a_bad_argument_is_a_clear_value_error(call, says):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert says in str(caught.value)
+    assert "Invoked with" not in str(caught.value), "no binding signature dump"
+
+
+def test_identification_has_attributes_and_the_document_type(tmp_path):
+    found = jwfilter.identify(SAMPLES[0])
+    assert found.document and found.status == "ok"
+    assert found.mime_type == f"application/x-justwrite; version={found.layout_version}"
+    ole2 = tmp_path / "word97.doc"
+    ole2.write_bytes(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 4088)
+    other = jwfilter.identify(ole2)
+    assert (other.status, other.looks_like, other.layout_version) == ("not-this-format", "ole2",
+                                                                     None)
+    assert other == json.loads(run_jwconvert("--identify", "--json", ole2).stdout) | {
+        "document": False}
+
+
+def test_output_over_500_bytes_is_not_counted_in_calls():
+    sample = next(p for p in SAMPLES if len(jwfilter.convert(p).encode()) < 500)
+    assert jwfilter.convert(sample, max_output=500) == jwfilter.convert(sample)
+
+
+def batch(cwd, *args, timeout=300):
+    return subprocess.run([sys.executable, "-m", "jwfilter.batch", *map(str, args)], cwd=cwd,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def test_batch_version():
+    done = batch(".", "--version")
+    assert done.returncode == 0
+    assert done.stdout.strip() == f"jwfilter.batch {jwfilter.__version__}"
+
+
+def test_batch_names_shared_stems_as_jwconvert_and_skips_up_to_date_outputs(tmp_path):
+    pytest.importorskip("distributed")
+    (tmp_path / "in").mkdir()
+    for name in ("LETTER.JW", "LETTER.BAK", "memo.jw"):
+        (tmp_path / "in" / name).write_bytes(SAMPLES[0].read_bytes())
+    first = batch(tmp_path, "-q", "-j", "2", "in", "out")
+    assert first.returncode == 0, first.stderr
+    jw = run_jwconvert("in", "-o", "jw-out", cwd=tmp_path)
+    assert jw.returncode == 0, jw.stderr
+    assert sorted(os.listdir(tmp_path / "out")) == sorted(os.listdir(tmp_path / "jw-out")) == [
+        "LETTER.BAK.txt", "LETTER.JW.txt", "memo.txt"]
+
+    os.utime(tmp_path / "in" / "memo.jw", ns=(os.stat(tmp_path / "out" / "memo.txt").st_mtime_ns
+                                              + 10**9,) * 2)
+    again = batch(tmp_path, "-j", "2", "--skip-existing", "--report", "r.jsonl", "in", "out")
+    assert again.returncode == 0, again.stderr
+    assert "; 2 skipped" in again.stderr
+    statuses = {os.path.basename(r["path"]): r["status"]
+                for r in map(json.loads, (tmp_path / "r.jsonl").read_text().splitlines())}
+    assert statuses == {"LETTER.BAK": "skipped", "LETTER.JW": "skipped", "memo.jw": "ok"}

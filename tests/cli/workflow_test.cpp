@@ -1,0 +1,310 @@
+// jwconvert in a person's workflow: the format from the output's name, standard input and pipes,
+// trees converted twice or interrupted, and the small conventions of the command line.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "cli/cli_fixture.h"
+#include "convert/byte_text.h"
+#include "tests/support/documents.h"
+
+extern char** environ;
+
+namespace jw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// Runs a command line through the shell, for the pipes and redirections a person would type;
+// the arguments reach it as "$1", "$2"... and are never part of the command text.
+ProcessResult Shell(const std::string& script, std::vector<std::string> args) {
+  args.insert(args.begin(), {"/bin/sh", "-c", script, JWCONVERT_PATH});
+  return RunProcess(args);
+}
+
+class Workflow : public Cli {
+ protected:
+  // Starts jwconvert without waiting for it, its output going to files in the test directory.
+  pid_t Start(std::vector<std::string> args) {
+    args.insert(args.begin(), JWCONVERT_PATH);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0);
+    return pid;
+  }
+  static int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Every file below `root`, hidden ones (temporaries) included, as the fixture's Tree does.
+  static std::size_t CountFiles(const fs::path& root) { return Tree(root).size(); }
+};
+
+TEST_F(Workflow, TheOutputNamePicksTheFormat) {
+  const auto doc = Write("letter.jw", test::Letter(3, {"Dear reader"}));
+  struct Case {
+    const char* output;
+    std::string startsWith;
+    const char* member;  // a file the package must hold, for DOCX and ODT
+  };
+  const Case cases[] = {
+      {"x.docx", "PK", "word/document.xml"},  {"x.ODT", "PK", "content.xml"},
+      {"x.html", "<!DOCTYPE html>", nullptr}, {"x.htm", "<!DOCTYPE html>", nullptr},
+      {"x.rtf", "{\\rtf1", nullptr},          {"x.md", "Dear **reader**", nullptr},
+      {"x.txt", "Dear reader", nullptr},      {"x.letter", "Dear reader", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const fs::path out = dir_ / c.output;
+    const auto r = Run({"-o", out.string(), doc.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read(out).substr(0, c.startsWith.size()), c.startsWith);
+    if (c.member) {
+      const auto listed = RunProcess({"/usr/bin/unzip", "-p", out.string(), c.member});
+      EXPECT_EQ(listed.exitCode, 0) << listed.err;
+      EXPECT_NE(listed.out.find("reader"), std::string::npos) << listed.out;
+    }
+  }
+  const auto conflict = Run({"-t", "html", "-o", (dir_ / "y.docx").string(), doc.string()});
+  EXPECT_EQ(conflict.exitCode, 2);
+  EXPECT_NE(conflict.err.find("-t html and -o " + (dir_ / "y.docx").string()), std::string::npos)
+      << conflict.err;
+  EXPECT_NE(conflict.err.find("docx format"), std::string::npos) << conflict.err;
+  EXPECT_FALSE(fs::exists(dir_ / "y.docx"));
+  EXPECT_EQ(Run({"-t", "html", "-o", (dir_ / "z.htm").string(), doc.string()}).exitCode, 0)
+      << "an alias's extension agrees with its format";
+}
+
+TEST_F(Workflow, StandardInputAndPipesAreReadWhole) {
+  const auto doc = Write("letter.jw", test::Letter(3, {"Dear reader", "Second paragraph"}));
+  const std::string direct = Run({doc.string()}).out;
+  ASSERT_FALSE(direct.empty());
+
+  const auto piped = Shell("cat \"$1\" | \"$0\" -", {doc.string()});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, direct);
+  const auto redirected = Shell("\"$0\" - < \"$1\"", {doc.string()});
+  EXPECT_EQ(redirected.out, direct);
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fromFifo =
+      Shell("cat \"$1\" > \"$2\" & \"$0\" \"$2\"; wait", {doc.string(), fifo.string()});
+  EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.err;
+  EXPECT_EQ(fromFifo.out, direct);
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string inStderr;
+  };
+  const Case cases[] = {
+      {{"--timeout", "1", fifo.string()}, 5, "fifo: stopped: the input did not end within 1 s"},
+      {{"/dev/zero"}, 1, "/dev/zero: cannot read: it is a character device, not a file"},
+      {{"-", "--max-input", "1KiB"}, 5, "standard input: stopped: the input exceeds 1024 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const auto started = Clock::now();
+    // Standard input is endless zeros: only the case that reads it may touch it.
+    const auto r = Shell("exec \"$0\" \"$@\" < /dev/zero", c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(20)) << "never waited on";
+  }
+}
+
+TEST_F(Workflow, ARerunIntoTheTreeGivesTheSameOutputs) {
+  Write("in/LETTER.JW", test::Letter(3, {"From the letter"}));
+  Write("in/LETTER.BAK", test::Letter(3, {"From the backup"}));
+  Write("in/sub/memo.jw", test::Letter(8, {"Memo"}));
+  const fs::path in = dir_ / "in";
+  const fs::path out = in / "converted";
+  const fs::path kept = dir_ / "kept";
+  ASSERT_EQ(Run({in.string(), "-o", kept.string(), "-q", "--keep-extension"}).exitCode, 0);
+  EXPECT_EQ(Tree(kept),
+            (std::vector<std::string>{"LETTER.BAK.txt", "LETTER.JW.txt", "sub/memo.jw.txt"}));
+
+  const std::vector<std::string> expected = {"LETTER.BAK.txt", "LETTER.JW.txt", "sub/memo.txt"};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const auto r = Run({in.string(), "-o", out.string(), "-q"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(out), expected) << "the output directory is never read as input";
+  }
+  EXPECT_NE(Read(out / "LETTER.BAK.txt").find("From the backup"), std::string::npos);
+  EXPECT_NE(Read(out / "LETTER.JW.txt").find("From the letter"), std::string::npos);
+
+  const auto one = Run({(in / "LETTER.JW").string(), (in / "LETTER.BAK").string(), "-o",
+                        (dir_ / "one.txt").string()});
+  EXPECT_EQ(one.exitCode, 2);
+  EXPECT_NE(one.err.find("-o must name a directory"), std::string::npos) << one.err;
+  EXPECT_FALSE(fs::exists(dir_ / "one.txt"));
+}
+
+// A batch stopped part-way by a signal leaves only complete outputs and reports them; a rerun
+// with --skip-existing converts exactly the rest.
+TEST_F(Workflow, AnInterruptedBatchResumes) {
+  constexpr int kEach = 20;
+  for (int i = 0; i < kEach; ++i) {
+    Write(fmt::format("in/a{:02}.jw", i), test::Letter(3, {fmt::format("Early {}", i)}));
+    Write(fmt::format("in/z{:02}.jw", i), test::Letter(3, {fmt::format("Late {}", i)}));
+  }
+  // Without limits this one runs for far longer than the test waits.
+  Write("in/m-bomb.jw", test::RunLengthBomb());
+  const fs::path in = dir_ / "in";
+  const fs::path out = dir_ / "out";
+  const fs::path report = dir_ / "report.jsonl";
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    fs::remove_all(out);
+    const pid_t pid = Start({in.string(), "-o", out.string(), "-j", "1", "--timeout", "0",
+                             "--max-output", "0", "--report", report.string(), "-q"});
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (CountFiles(out) < kEach + 1 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The bomb's temporary is there as well: the early documents are done.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(pid, sig);
+    EXPECT_EQ(Wait(pid), 128 + sig) << Read(dir_ / "stderr");
+    std::vector<std::string> early;
+    for (int i = 0; i < kEach; ++i) early.push_back(fmt::format("a{:02}.txt", i));
+    EXPECT_EQ(Tree(out), early) << "no temporary is left behind";
+    const auto lines = JsonLines(Read(report));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEach));
+    for (const auto& line : lines) EXPECT_EQ(line["status"], "ok");
+  }
+
+  const auto rerun = Run({in.string(), "-o", out.string(), "--skip-existing", "--max-output",
+                          "1MiB", "--report", report.string()});
+  EXPECT_EQ(rerun.exitCode, 5) << rerun.err;
+  EXPECT_NE(rerun.err.find("; 20 skipped"), std::string::npos) << rerun.err;
+  std::map<std::string, int> statuses;
+  for (const auto& line : JsonLines(Read(report))) {
+    const std::string path = line["path"];
+    const std::string status = line["status"];
+    statuses[status] += 1;
+    EXPECT_EQ(status == "skipped", path.find("/a") != std::string::npos) << path;
+  }
+  EXPECT_EQ(statuses,
+            (std::map<std::string, int>{{"limit-exceeded", 1}, {"ok", kEach}, {"skipped", kEach}}));
+  EXPECT_EQ(CountFiles(out), static_cast<std::size_t>(2 * kEach));
+  EXPECT_NE(Read(out / "z19.txt").find("Late 19"), std::string::npos);
+
+  // A document newer than its output is converted again.
+  const auto touched = in / "a00.jw";
+  fs::last_write_time(touched, fs::last_write_time(out / "a00.txt") + std::chrono::seconds(5));
+  const auto again = Run({touched.string(), (in / "a01.jw").string(), "-o", out.string(),
+                          "--skip-existing", "--report", "-"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  const auto lines = JsonLines(again.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["status"], "ok");
+  EXPECT_EQ(lines[1]["status"], "skipped");
+}
+
+// Names with quotes, newlines and bytes that are not UTF-8: the report stays one JSON line per
+// document and keeps the bytes; a message names the file once, its control bytes escaped.
+TEST_F(Workflow, TheReportKeepsEveryNameLosslessly) {
+  const std::vector<std::string> names = {"plain.jw", "quote\"d.jw", "new\nline.jw",
+                                          std::string("latin\xE9.jw")};
+  for (const auto& name : names) Write(fs::path("in") / name, test::DamagedStructure());
+  const auto r = Run({(dir_ / "in").string(), "-o", (dir_ / "out").string(), "--report", "-"});
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  const auto lines = JsonLines(r.out);
+  ASSERT_EQ(lines.size(), names.size());
+  std::set<std::string> reported;
+  for (const auto& line : lines) {
+    std::string path = line["path"];
+    if (line.contains("pathBytes"))
+      path = *convert::BytesFromHex(line["pathBytes"].get<std::string>());
+    reported.insert(fs::path(path).filename().string());
+    EXPECT_EQ(line["status"], "damaged");
+  }
+  EXPECT_EQ(reported, std::set<std::string>(names.begin(), names.end()));
+  EXPECT_FALSE(lines[3].contains("pathBytes")) << "UTF-8 names need no bytes";
+  EXPECT_TRUE(lines[0].contains("pathBytes")) << lines[0];
+
+  const std::string latin = (dir_ / "in" / names[3]).string();
+  EXPECT_EQ(r.err.find(latin + ": " + latin), std::string::npos) << "named once";
+  EXPECT_NE(r.err.find(latin + ": damaged document"), std::string::npos);
+  EXPECT_NE(r.err.find("new\\x0aline.jw: damaged document"), std::string::npos) << r.err;
+}
+
+TEST_F(Workflow, TheCommandLineSaysWhatIsWrong) {
+  const auto doc = Write("letter.jw", test::Letter());
+  const auto other = Write("other.jw", test::Letter());
+  const std::string out = (dir_ / "out").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string inStderr;
+  };
+  const Case cases[] = {
+      {{"--timeout", "abc", doc.string()}, "--timeout: 'abc' is not a number of seconds"},
+      {{"--timeout", "nan", doc.string()}, "--timeout: 'nan' is not a number of seconds"},
+      {{"--timeout", "-1", doc.string()}, "--timeout: '-1' is not a number of seconds"},
+      {{"--max-output", "-5", doc.string()}, "--max-output: '-5' is not a size"},
+      {{"--max-input", "lots", "-"}, "--max-input: 'lots' is not a size"},
+      {{"-j", "1.5", doc.string()}, "--jobs: '1.5' is not a whole number of jobs"},
+      {{"--bogus", doc.string()}, "--bogus"},
+      {{"--report", "-", doc.string()}, "the converted text needs -o"},
+      {{"--report", (dir_ / "out/letter.txt").string(), doc.string(), other.string(), "-o", out},
+       "it is the output of"},
+      {{"--json", doc.string()}, "--json needs --identify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inStderr);
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("jwconvert: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; try --help\n")) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "-")) << "--report - never makes a file named -";
+
+  const auto missing = Run({doc.string()}, {"JWFILTER_LIBRARY=/nope/libjwfilter.so"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("/nope/libjwfilter.so: no such file"), std::string::npos)
+      << missing.err;
+
+  const auto small = Run({"--max-output", "500", doc.string()});
+  EXPECT_EQ(small.exitCode, 0) << "500 bytes hold the letter's output: " << small.err;
+  ASSERT_LE(small.out.size(), 500u);
+
+  const auto verbose = Run({"-v", doc.string(), "-o", (dir_ / "v.txt").string()});
+  EXPECT_EQ(verbose.exitCode, 0);
+  EXPECT_NE(verbose.err.find("letter.jw: converted to " + (dir_ / "v.txt").string()),
+            std::string::npos)
+      << verbose.err;
+}
+
+}  // namespace
+}  // namespace jw
