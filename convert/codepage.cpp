@@ -96,8 +96,8 @@ char32_t ToUnicode(CodePage codePage, std::uint8_t byte) {
 
 std::optional<CodePage> ParseCodePage(std::string_view name) {
   std::string lower(name);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const auto& alias : kAliases) {
     if (alias.name == lower) return alias.codePage;
   }
