@@ -13,6 +13,7 @@ import argparse
 import fcntl
 import functools
 import http.server
+import io
 import json
 import os
 import shutil
@@ -22,6 +23,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zipfile
 
 SKIPPED = 77
 FORMATS = ("text", "html", "rtf")
@@ -166,9 +168,15 @@ class Page:
             preview: !!li.querySelector('iframe[sandbox=""]')}))""")
 
     def download(self, row, fmt, folder):
+        return self._download(f"""[...document.querySelectorAll('#results li')][{row}]
+            .querySelector('button[data-format="{fmt}"]').click()""", folder)
+
+    def download_all(self, folder):
+        return self._download("document.getElementById('download-all').click()", folder)
+
+    def _download(self, click, folder):
         before = len(self.dt.events)
-        self.evaluate(f"""[...document.querySelectorAll('#results li')][{row}]
-            .querySelector('button[data-format="{fmt}"]').click()""")
+        self.evaluate(click)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             self.dt.pump(0.05)
@@ -177,7 +185,7 @@ class Page:
                         and event["params"]["state"] == "completed"):
                     with open(os.path.join(folder, event["params"]["guid"]), "rb") as f:
                         return f.read()
-        raise AssertionError(f"no download of {fmt} for row {row}")
+        raise AssertionError(f"no download after {click}")
 
 
 def jwconvert(binary, path, fmt):
@@ -259,6 +267,17 @@ class WebPageTest(unittest.TestCase):
                     _, expected, _ = jwconvert(self.args.jwconvert, path, fmt)
                     self.assertEqual(page.download(index, fmt, self.downloads), expected,
                                      f"{name} as {fmt}")
+
+        # "Download all": every converted file in every format, in one archive.
+        archive = page.download_all(self.downloads)
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            self.assertIsNone(z.testzip())
+            for path, row in zip(given, rows):
+                if row["state"] != "converted":
+                    continue
+                stem = os.path.splitext(os.path.basename(path))[0]
+                _, expected, _ = jwconvert(self.args.jwconvert, path, "rtf")
+                self.assertEqual(z.read(stem + ".rtf"), expected)
 
         # The bomb, stopped by the output limit, then a sample converts in the fresh worker.
         page = self.open_page("?max-output=16")

@@ -247,7 +247,8 @@ function showProgress() {
   const converted = page.documents.filter((d) => d.state === 'converted').length;
   const failed = page.documents.filter((d) => d.state === 'failed').length;
   const left = total - converted - failed;
-  let text = `${converted + failed} of ${total} documents done: ${converted} converted, ` +
+  let text = `${converted + failed} of ${total} ${total === 1 ? 'document' : 'documents'} done: ` +
+             `${converted} converted, ` +
              `${failed} not converted`;
   if (left > 0) text += `, ${left} to go`;
   $('progress').textContent = text + '.';
