@@ -3,9 +3,9 @@
 page from 127.0.0.1 and is given files through its file input, as a person picking them would.
 
 Checks that each sample's downloaded text, HTML and RTF are byte for byte jwconvert's; that a
-hostile file shows jwconvert's message and the file after it still converts; that a run-length
-bomb is stopped by the output limit and by the time limit, the page answering all along; and that
-the page asked nothing of any other origin.
+hostile file shows jwconvert's message and the file after it still converts; that "download all"
+holds the same bytes; that a run-length bomb is stopped by the output limit and by the time
+limit, the page answering all along; and that the page asked nothing of any other origin.
 
 Exits 77 (skipped) when the page was not built or Chromium is missing.
 """

@@ -123,7 +123,7 @@ function onWorkerMessage(slot, message) {
       return;
     case 'converted':
       if (message.record.status === 'ok') {
-        addOutput(doc, message.format, message.output);
+        addOutput(doc, message.format, message.output, message.record.milliseconds);
       } else {
         fail(doc, message.record.message);
         // A module stopped by its output limit has grown its memory to it; a fresh one starts small.
@@ -201,11 +201,12 @@ function outputName(doc, format) {
   return stem + format.extension;
 }
 
-function addOutput(doc, formatName, buffer) {
+function addOutput(doc, formatName, buffer, milliseconds) {
   const format = page.capabilities.formats.find((f) => f.name === formatName);
   const blob = new Blob([buffer], { type: `${format.mimeType};charset=utf-8` });
   doc.outputs.set(formatName, { name: outputName(doc, format), blob });
-  const button = element('button', { type: 'button', 'data-format': formatName },
+  const button = element('button', { type: 'button', 'data-format': formatName,
+                                     'data-milliseconds': String(milliseconds) },
                          `Download ${format.description}`);
   if (formatName === 'trace') button.textContent = 'Download the trace';
   button.addEventListener('click', () => save(doc.outputs.get(formatName)));

@@ -22,9 +22,12 @@ async function convertDocument({ name, bytes, formats, codePage, maxOutput }) {
     postMessage({ kind: 'identity', identity });
     for (const format of formats) {
       postMessage({ kind: 'started', format });
+      const started = performance.now();
       const record = call(module, 'jw_convert',
                           ['number', 'number', 'string', 'string', 'string', 'number'],
                           [document, bytes.byteLength, name, format, codePage, maxOutput]);
+      // As jwconvert's report does, the record says how long the conversion took.
+      record.milliseconds = performance.now() - started;
       let output = null;
       if (record.status === 'ok') {
         const start = module._jw_output_data();
