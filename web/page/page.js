@@ -140,6 +140,11 @@ function onWorkerMessage(slot, message) {
       pump();
       return;
     case 'crashed':
+      if (!page.capabilities) {
+        // The module itself did not load: there is nothing to convert with.
+        $('progress').textContent = `The converter could not be loaded: ${message.message}`;
+        return;
+      }
       if (doc && !doc.pendingTimeLimit) fail(doc, `${doc.name}: the conversion crashed: ${message.message}`);
       replaceWorker(slot);
       pump();
@@ -318,6 +323,12 @@ function setUp(capabilities) {
 }
 
 const first = {};
-startWorker(first);
-page.workers.push(first);
-first.worker.postMessage({ request: 'capabilities' });
+try {
+  startWorker(first);
+  page.workers.push(first);
+  first.worker.postMessage({ request: 'capabilities' });
+} catch (error) {
+  // Browsers start no worker for a page opened from a file.
+  $('progress').textContent = 'This page must be opened from a web server (bash scripts/web.sh ' +
+                              `serves it): ${error.message}`;
+}
