@@ -21,14 +21,14 @@ def convert_in_page(site, document, chromium="chromium"):
     with tempfile.TemporaryDirectory() as work:
         devtools = DevTools(chromium, os.path.join(work, "profile"))
         try:
-            page = Page(devtools, f"http://127.0.0.1:{server.server_address[1]}/?timeout=0&max-output=0",
-                        work)
+            address = f"http://127.0.0.1:{server.server_address[1]}/?timeout=0&max-output=0"
+            page = Page(devtools, address, work)
             start = time.perf_counter()
             page.pick([os.path.abspath(document)])
             page.wait_for("document.getElementById('progress').dataset.done === 'true'", 600)
             whole = time.perf_counter() - start
-            text_ms = page.evaluate(
-                "Number(document.querySelector('button[data-format=\"text\"]').dataset.milliseconds)")
+            text_ms = page.evaluate("Number(document.querySelector("
+                                    "'button[data-format=\"text\"]').dataset.milliseconds)")
             return text_ms / 1000, whole
         finally:
             devtools.close()

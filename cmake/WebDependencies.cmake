@@ -2,7 +2,8 @@
 # of Debian's packages, and a whole /usr/include would put glibc's headers before Emscripten's
 # libc, so each library's own header folder is linked into a folder of the build and only that
 # folder is searched. fmt is used in its header-only form: Debian's libfmt is built for the host.
-set(JW_WEB_SYSTEM_INCLUDE "/usr/include" CACHE PATH "Where Debian's fmt, nlohmann and CLI headers are")
+set(JW_WEB_SYSTEM_INCLUDE "/usr/include"
+    CACHE PATH "Where Debian's fmt, nlohmann and CLI headers are")
 set(JW_WEB_HEADERS ${PROJECT_BINARY_DIR}/web-headers)
 file(MAKE_DIRECTORY ${JW_WEB_HEADERS})
 foreach(dir fmt nlohmann CLI)

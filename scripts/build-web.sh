@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v emcmake >/dev/null; then
-  echo "build-web: Emscripten is not installed (apt-get install emscripten node-acorn); the page is not built" >&2
+  echo "build-web: Emscripten is not installed (bash scripts/deps.sh installs it);" \
+       "the page is not built" >&2
   exit 0
 fi
 # Emscripten's optimiser needs acorn, which Debian installs as a node module.

@@ -153,10 +153,10 @@ class Page:
             time.sleep(0.1)
         raise AssertionError(f"not within {seconds} s: {expression}")
 
-    def pick(self, paths):
+    def pick(self, paths, picker="#file-input"):
         root = self.dt.send("DOM.getDocument", self.session)["root"]["nodeId"]
         node = self.dt.send("DOM.querySelector", self.session, nodeId=root,
-                            selector="#file-input")["nodeId"]
+                            selector=picker)["nodeId"]
         self.dt.send("DOM.setFileInputFiles", self.session, nodeId=node, files=paths)
 
     def rows(self):
@@ -305,6 +305,22 @@ class WebPageTest(unittest.TestCase):
         foreign = [url for url in requested
                    if not url.startswith((self.origin + "/", "blob:", "data:", "about:"))]
         self.assertEqual(foreign, [])
+
+    def test_a_folder_keeps_its_tree_in_the_names_and_the_zip(self):
+        tree = os.path.join(self.work, "archive")
+        os.makedirs(os.path.join(tree, "1991"))
+        shutil.copyfile(os.path.join(self.args.samples, "letter.jw"),
+                        os.path.join(tree, "letter.jw"))
+        shutil.copyfile(os.path.join(self.args.samples, "report.jw"),
+                        os.path.join(tree, "1991", "report.jw"))
+        page = self.open_page()
+        page.pick([tree], "#folder-input")
+        self.wait_done(page, 2)
+        self.assertEqual([row["name"] for row in page.rows()],
+                         ["archive/1991/report.jw", "archive/letter.jw"])
+        with zipfile.ZipFile(io.BytesIO(page.download_all(self.downloads))) as z:
+            self.assertIn("archive/1991/report.html", z.namelist())
+            self.assertIn("archive/letter.txt", z.namelist())
 
 
 def main():

@@ -126,7 +126,8 @@ function onWorkerMessage(slot, message) {
         addOutput(doc, message.format, message.output, message.record.milliseconds);
       } else {
         fail(doc, message.record.message);
-        // A module stopped by its output limit has grown its memory to it; a fresh one starts small.
+        // A module stopped by its output limit has grown its memory to it; a fresh one starts
+        // small.
         if (message.record.status === 'limit-exceeded') {
           replaceWorker(slot);
           pump();
@@ -145,7 +146,8 @@ function onWorkerMessage(slot, message) {
         $('progress').textContent = `The converter could not be loaded: ${message.message}`;
         return;
       }
-      if (doc && !doc.pendingTimeLimit) fail(doc, `${doc.name}: the conversion crashed: ${message.message}`);
+      if (doc && !doc.pendingTimeLimit)
+        fail(doc, `${doc.name}: the conversion crashed: ${message.message}`);
       replaceWorker(slot);
       pump();
       return;
@@ -190,7 +192,8 @@ function fail(doc, message) {
 // What the file is, from the CLI's identification record; a failure's message is the status.
 function showIdentity(doc, identity) {
   if (identity.status === 'ok')
-    doc.identity.textContent = `${identity.format} document, layout version ${identity.layoutVersion}`;
+    doc.identity.textContent =
+        `${identity.format} document, layout version ${identity.layoutVersion}`;
   else if (identity.layoutVersion !== null)
     doc.identity.textContent = `Damaged document, layout version ${identity.layoutVersion}`;
   else if (identity.status === 'io-error')
@@ -284,7 +287,8 @@ async function filesOf(entry, prefix = '') {
 }
 
 function fromInput(input) {
-  const files = [...input.files].map((file) => ({ file, name: file.webkitRelativePath || file.name }));
+  const files = [...input.files].map((file) => ({
+    file, name: file.webkitRelativePath || file.name }));
   input.value = '';
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   addFiles(files);
@@ -309,7 +313,8 @@ function setUp(capabilities) {
   zone.addEventListener('drop', async (e) => {
     e.preventDefault();
     zone.classList.remove('dragging');
-    const entries = [...e.dataTransfer.items].map((item) => item.webkitGetAsEntry()).filter(Boolean);
+    const entries = [...e.dataTransfer.items].map((item) => item.webkitGetAsEntry())
+                                             .filter(Boolean);
     const files = [];
     for (const entry of entries) files.push(...await filesOf(entry));
     addFiles(files);
