@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the benchmark table: the filter against its floors, jwconvert's throughput and memory
-at 1, 8 and 64 MB, and batch throughput against the number of jobs.
+at 1, 8 and 64 MB, the browser page against jwconvert at 16 MB (when the page is built), and batch
+throughput against the number of jobs.
 
     bench/run.py [BUILD_DIR]        (default build/release; builds nothing itself)
 """
@@ -15,6 +16,7 @@ import time
 SIZES_MB = (1, 8, 64)
 BATCH_DOCUMENTS = 48
 SMALL_DOCUMENTS = 1000
+WEB_MB = 16
 
 
 def run_benchmarks(bindir, program="filter_bench"):
@@ -76,6 +78,22 @@ def main():
                                        "-t", fmt, doc])
                 print(f"{mb:>4}MB {fmt:>6} {seconds:>8.2f} {mb / seconds:>7.1f} "
                       f"{seconds * 1000 / mb:>10.1f} {peak:>9.1f}")
+
+        web_site = os.path.join(os.path.dirname(os.path.abspath(build)), "web", "site")
+        if os.path.isfile(os.path.join(web_site, "jwfilter.wasm")) and shutil.which("chromium"):
+            from web_page import convert_in_page
+            doc = os.path.join(tmp, f"doc{WEB_MB}.jw")
+            subprocess.run([make_doc, str(WEB_MB), doc], check=True)
+            native, _ = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0", doc])
+            module, whole = convert_in_page(web_site, doc)
+            print(f"\nthe browser page (headless Chromium), one {WEB_MB} MB document to text")
+            print(f"{'where':>28} {'seconds':>8} {'MB/s':>7} {'vs jwconvert':>13}")
+            for label, seconds in (("jwconvert", native), ("page, the module's text", module),
+                                   ("page, pick to all formats", whole)):
+                print(f"{label:>28} {seconds:>8.2f} {WEB_MB / seconds:>7.1f} "
+                      f"{native / seconds:>12.0%}")
+        else:
+            print("\nthe browser page: not measured (bash scripts/build-web.sh; chromium)")
 
         cores = os.cpu_count() or 1
         batches = (

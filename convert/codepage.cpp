@@ -105,8 +105,8 @@ std::u32string DecodeFontName(CodePage codePage, std::string_view bytes) {
 
 std::optional<CodePage> ParseCodePage(std::string_view name) {
   std::string lower(name);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const auto& alias : kAliases) {
     if (alias.name == lower) return alias.codePage;
   }

@@ -39,8 +39,8 @@ constexpr std::array<Hint, 18> kHints = {{
 
 GenericFamily GuessGenericFamily(std::string_view fontName) {
   std::string lower(fontName);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const auto& hint : kHints) {
     if (lower.find(hint.fragment) != std::string::npos) return hint.family;
   }

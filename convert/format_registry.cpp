@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/docx_renderer.h"
 #include "convert/html_renderer.h"
 #include "convert/markdown_renderer.h"
-#include "convert/odt_renderer.h"
+#include "convert/package_renderers.h"
 #include "convert/rtf_renderer.h"
 #include "convert/text_renderer.h"
 #include "convert/trace_renderer.h"
@@ -52,7 +51,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      ".docx",
      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
      true,
-     &Make<DocxRenderer>},
+     &MakeDocxRenderer},
     {Format::kOdt,
      "odt",
      "ODT",
@@ -60,13 +59,13 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      ".odt",
      "application/vnd.oasis.opendocument.text",
      true,
-     &Make<OdtRenderer>},
+     &MakeOdtRenderer},
 }};
 
 std::string Lowercase(std::string_view text) {
   std::string lower(text);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower;
 }
 
@@ -79,7 +78,8 @@ const FormatInfo& Describe(Format format) { return kFormats.at(static_cast<std::
 std::optional<Format> ParseFormat(std::string_view name) {
   const std::string lower = Lowercase(name);
   for (const FormatInfo& info : kFormats) {
-    if (info.name == lower || std::ranges::find(info.aliases, lower) != info.aliases.end())
+    if (info.name == lower ||
+        std::find(info.aliases.begin(), info.aliases.end(), lower) != info.aliases.end())
       return info.format;
   }
   return std::nullopt;
@@ -101,7 +101,7 @@ std::optional<Format> FormatForExtension(std::string_view extension) {
   const std::string lower = Lowercase(extension.substr(1));
   for (const FormatInfo& info : kFormats) {
     if (info.extension.substr(1) == lower ||
-        std::ranges::find(info.aliases, lower) != info.aliases.end())
+        std::find(info.aliases.begin(), info.aliases.end(), lower) != info.aliases.end())
       return info.format;
   }
   return std::nullopt;

@@ -180,8 +180,9 @@ void MarkdownRenderer::CloseInnermost() {
 void MarkdownRenderer::Reconcile(char32_t next) {
   // Close from the innermost marker out to the outermost one no longer wanted; those inside it
   // that are still wanted are reopened below, so markers always nest.
-  const auto stale = std::ranges::find_if(
-      open_, [this](const Opened& marker) { return !wanted_.Has(marker.attribute); });
+  const auto stale = std::find_if(open_.begin(), open_.end(), [this](const Opened& marker) {
+    return !wanted_.Has(marker.attribute);
+  });
   const auto keep = static_cast<std::size_t>(stale - open_.begin());
   // What precedes an opening marker decides, with `next`, whether CommonMark lets it open.
   char last = '\0';  // the character just written, if it ends a Markdown closing marker
@@ -200,8 +201,9 @@ void MarkdownRenderer::Reconcile(char32_t next) {
   out_.Write(pending_);
   pending_.clear();
   for (const host::Attribute attribute : kAttributeOrder) {
-    const bool isOpen = std::ranges::any_of(
-        open_, [attribute](const Opened& marker) { return marker.attribute == attribute; });
+    const bool isOpen = std::any_of(open_.begin(), open_.end(), [attribute](const Opened& marker) {
+      return marker.attribute == attribute;
+    });
     if (!wanted_.Has(attribute) || isOpen) continue;
     const std::string_view marker = OpenMarker(attribute);
     // A run like `a**(` cannot open: a letter before and punctuation after.

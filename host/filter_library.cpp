@@ -46,6 +46,35 @@ Fn SlotAs(void* slot) {
   return reinterpret_cast<Fn>(slot);
 }
 
+// The entry points from the routine table the filter fills; every slot a host calls must be set.
+FilterEntryPoints EntryPointsFromTable(VwGetRtnsFn getRtns, const std::filesystem::path& path) {
+  std::array<void*, JW_ROUTINE_TABLE_SLOTS> table{};
+  getRtns(table.data(), kTableVersion);
+
+  FilterEntryPoints e;
+  e.streamOpen = SlotAs<VwStreamOpenFn>(table[JW_SLOT_STREAM_OPEN]);
+  e.streamSection = SlotAs<VwStreamSectionFn>(table[JW_SLOT_STREAM_SECTION]);
+  e.streamRead = SlotAs<VwStreamReadFn>(table[JW_SLOT_STREAM_READ]);
+  e.streamTell = SlotAs<VwStreamTellFn>(table[JW_SLOT_STREAM_TELL]);
+  e.streamSeek = SlotAs<VwStreamSeekFn>(table[JW_SLOT_STREAM_SEEK]);
+  e.getInfo = SlotAs<VwGetInfoFn>(table[JW_SLOT_GET_INFO]);
+  e.getData = SlotAs<VwGetDataFn>(table[JW_SLOT_GET_DATA]);
+  e.setData = SlotAs<VwSetDataFn>(table[JW_SLOT_SET_DATA]);
+  e.localUp = SlotAs<VwLocalUpFn>(table[JW_SLOT_LOCAL_UP]);
+  e.localDown = SlotAs<VwLocalDownFn>(table[JW_SLOT_LOCAL_DOWN]);
+  e.allocProc = SlotAs<VwAllocProcFn>(table[JW_SLOT_ALLOC_PROC]);
+  e.freeProc = SlotAs<VwFreeProcFn>(table[JW_SLOT_FREE_PROC]);
+  e.setUser = SlotAs<VwSetUserFn>(table[JW_SLOT_SET_USER]);
+  e.setSoRtn = SlotAs<VwSetSoRtnFn>(table[JW_SLOT_SET_SO_RTN]);
+  for (int slot = JW_SLOT_STREAM_OPEN; slot <= JW_SLOT_SET_SO_RTN; ++slot) {
+    if (table[static_cast<std::size_t>(slot)] == nullptr)
+      throw Error(ErrorCategory::kIo,
+                  fmt::format("{}: the filter left slot {} of its routine table empty",
+                              path.string(), slot));
+  }
+  return e;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> FilterSearchPath(
@@ -105,32 +134,14 @@ FilterLibrary FilterLibrary::LoadFrom(const std::filesystem::path& path) {
           fmt::format("{}: not a jwfilter library: it does not export {}", path.string(), name));
   }
   auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
-  std::array<void*, JW_ROUTINE_TABLE_SLOTS> table{};
-  getRtns(table.data(), kTableVersion);
-
-  FilterEntryPoints e;
-  e.streamOpen = SlotAs<VwStreamOpenFn>(table[JW_SLOT_STREAM_OPEN]);
-  e.streamSection = SlotAs<VwStreamSectionFn>(table[JW_SLOT_STREAM_SECTION]);
-  e.streamRead = SlotAs<VwStreamReadFn>(table[JW_SLOT_STREAM_READ]);
-  e.streamTell = SlotAs<VwStreamTellFn>(table[JW_SLOT_STREAM_TELL]);
-  e.streamSeek = SlotAs<VwStreamSeekFn>(table[JW_SLOT_STREAM_SEEK]);
-  e.getInfo = SlotAs<VwGetInfoFn>(table[JW_SLOT_GET_INFO]);
-  e.getData = SlotAs<VwGetDataFn>(table[JW_SLOT_GET_DATA]);
-  e.setData = SlotAs<VwSetDataFn>(table[JW_SLOT_SET_DATA]);
-  e.localUp = SlotAs<VwLocalUpFn>(table[JW_SLOT_LOCAL_UP]);
-  e.localDown = SlotAs<VwLocalDownFn>(table[JW_SLOT_LOCAL_DOWN]);
-  e.allocProc = SlotAs<VwAllocProcFn>(table[JW_SLOT_ALLOC_PROC]);
-  e.freeProc = SlotAs<VwFreeProcFn>(table[JW_SLOT_FREE_PROC]);
-  e.setUser = SlotAs<VwSetUserFn>(table[JW_SLOT_SET_USER]);
-  e.setSoRtn = SlotAs<VwSetSoRtnFn>(table[JW_SLOT_SET_SO_RTN]);
-  for (int slot = JW_SLOT_STREAM_OPEN; slot <= JW_SLOT_SET_SO_RTN; ++slot) {
-    if (table[static_cast<std::size_t>(slot)] == nullptr)
-      throw Error(ErrorCategory::kIo,
-                  fmt::format("{}: the filter left slot {} of its routine table empty",
-                              path.string(), slot));
-  }
+  const FilterEntryPoints entries = EntryPointsFromTable(getRtns, path);
   closer.h = nullptr;
-  return FilterLibrary(handle, path, e);
+  return FilterLibrary(handle, path, entries);
+}
+
+FilterLibrary FilterLibrary::Linked(VwGetRtnsFn getRtns, std::filesystem::path name) {
+  const FilterEntryPoints entries = EntryPointsFromTable(getRtns, name);
+  return FilterLibrary(nullptr, std::move(name), entries);
 }
 
 FilterLibrary::FilterLibrary(FilterLibrary&& other) noexcept

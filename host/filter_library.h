@@ -38,6 +38,10 @@ class FilterLibrary {
   // Throws Error(kIo) naming every place tried, or the export or table slot that is missing.
   static FilterLibrary Load(const std::optional<std::filesystem::path>& explicitPath = {});
   static FilterLibrary LoadFrom(const std::filesystem::path& path);
+  // A filter linked into the program itself (the WebAssembly module, which has no dlopen): its
+  // entry points come from its VwGetRtns like a loaded one's. `name` stands for the path in
+  // messages. Throws Error(kIo) for an empty table slot.
+  static FilterLibrary Linked(VwGetRtnsFn getRtns, std::filesystem::path name);
 
   FilterLibrary(FilterLibrary&& other) noexcept;
   FilterLibrary& operator=(FilterLibrary&& other) noexcept;

@@ -8,6 +8,9 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev lib
           file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl)
 # The fuzz targets build with clang and its libFuzzer runtime; clang-format checks the style.
 packages+=(clang libclang-rt-14-dev clang-format)
+# The browser page: Emscripten builds its module (its optimiser runs on node with acorn), and the
+# page's test drives headless Chromium.
+packages+=(emscripten node-acorn chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filter/storage/host_visible_layout.h"
 #include "filter/text/reading_state.h"
 
 namespace jw {
@@ -32,9 +33,11 @@ static_assert(offsetof(FilterInstance, reading) == 0);
 static_assert(offsetof(ReadingState, position) == 0);
 static_assert(offsetof(FilterInstance, output) == kOutputRoutinesOffset);
 static_assert(offsetof(HostOutput, routines) == 0);
-static_assert(offsetof(FilterInstance, output) + offsetof(HostOutput, user1) == 3720);
-static_assert(offsetof(FilterInstance, output) + offsetof(HostOutput, user2) == 3728);
-static_assert(offsetof(FilterInstance, self) == 3736);
+static_assert(!kHostVisibleLayout ||
+              offsetof(FilterInstance, output) + offsetof(HostOutput, user1) == 3720);
+static_assert(!kHostVisibleLayout ||
+              offsetof(FilterInstance, output) + offsetof(HostOutput, user2) == 3728);
+static_assert(!kHostVisibleLayout || offsetof(FilterInstance, self) == 3736);
 
 // The record of VwLocalUp, held by the host as an opaque handle.
 struct LocalRecord {
@@ -47,8 +50,8 @@ struct LocalRecord {
   std::uint32_t workBufferSize;
 };
 static_assert(offsetof(LocalRecord, self) == 32);
-static_assert(offsetof(LocalRecord, workBuffer) == 40);
-static_assert(offsetof(LocalRecord, workBufferSize) == 48);
+static_assert(!kHostVisibleLayout || offsetof(LocalRecord, workBuffer) == 40);
+static_assert(!kHostVisibleLayout || offsetof(LocalRecord, workBufferSize) == 48);
 
 inline FilterInstance& Instance(void* p) { return *static_cast<FilterInstance*>(p); }
 

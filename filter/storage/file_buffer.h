@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "filter/storage/host_visible_layout.h"
+
 namespace jw {
 
 inline constexpr std::uint16_t kFileWindowSize = 512;
@@ -19,7 +21,7 @@ struct FileBuffer {
   std::uint8_t data[kFileWindowSize];
   std::uint8_t* cursor;  // next byte to take, data + (bytesValid - bytesLeft)
 };
-static_assert(sizeof(FileBuffer) == 528);
+static_assert(!kHostVisibleLayout || sizeof(FileBuffer) == 528);
 
 // The window together with the stream it reads from: all that reading a byte of the document
 // needs, and all that the block readers and the open are given of the filter's state.

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "filter/storage/host_visible_layout.h"
+
 namespace jw {
 
 inline constexpr int kOutputRoutinePositions = JW_OUTPUT_ROUTINE_POSITIONS;
@@ -15,7 +17,7 @@ inline constexpr int kOutputRoutinePositions = JW_OUTPUT_ROUTINE_POSITIONS;
 struct OutputRoutines {
   void* positions[kOutputRoutinePositions];
 };
-static_assert(sizeof(OutputRoutines) == 145 * 8);
+static_assert(!kHostVisibleLayout || sizeof(OutputRoutines) == 145 * 8);
 
 // Position of each routine the filter calls (the registration maps IDs to positions).
 inline constexpr int kPosOutChar = 0;

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""The browser page end to end: headless Chromium, driven over the DevTools protocol, loads the
+page from 127.0.0.1 and is given files through its file input, as a person picking them would.
+
+Checks that each sample's downloaded text, HTML and RTF are byte for byte jwconvert's; that a
+hostile file shows jwconvert's message and the file after it still converts; that "download all"
+holds the same bytes; that a run-length bomb is stopped by the output limit and by the time
+limit, the page answering all along; and that the page asked nothing of any other origin.
+
+Exits 77 (skipped) when the page was not built or Chromium is missing.
+"""
+import argparse
+import fcntl
+import functools
+import http.server
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zipfile
+
+SKIPPED = 77
+FORMATS = ("text", "html", "rtf")
+HOSTILE = ("eleven-bytes.jw", "truncated-at-block-5.jw", "version-9.jw")
+
+
+class DevTools:
+    """The DevTools protocol over --remote-debugging-pipe: JSON messages, each ended by a NUL."""
+
+    def __init__(self, chromium, profile):
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+        # Chromium reads commands from its descriptor 3 and writes answers to its descriptor 4.
+        # The child's ends are first moved above both, so that neither dup2 overwrites the other.
+        high_r = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD, 10)
+        high_w = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD, 10)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        to_browser_r, from_browser_w = high_r, high_w
+
+        def descriptors():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+        self.process = subprocess.Popen(
+            [chromium, "--headless=new", "--remote-debugging-pipe", "--no-sandbox",
+             "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+             "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--disable-features=MediaRouter,OptimizationHints",
+             f"--user-data-dir={profile}", "about:blank"],
+            preexec_fn=descriptors, pass_fds=(3, 4),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._next_id = 0
+        self._buffer = b""
+        self.events = []
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except (OSError, RuntimeError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self._to_browser)
+        os.close(self._from_browser)
+
+    def _read_message(self):
+        while b"\0" not in self._buffer:
+            chunk = os.read(self._from_browser, 1 << 16)
+            if not chunk:
+                raise RuntimeError("Chromium closed its DevTools pipe")
+            self._buffer += chunk
+        message, self._buffer = self._buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, session=None, **params):
+        self._next_id += 1
+        command = {"id": self._next_id, "method": method, "params": params}
+        if session:
+            command["sessionId"] = session
+        os.write(self._to_browser, json.dumps(command).encode() + b"\0")
+        while True:
+            message = self._read_message()
+            if message.get("id") == self._next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self._on_event(message)
+
+    def _on_event(self, message):
+        self.events.append(message)
+        # Workers are attached paused-free; their network is watched like the page's.
+        if message.get("method") == "Target.attachedToTarget":
+            child = message["params"]["sessionId"]
+            self._pending_children.append(child)
+
+    _pending_children = []
+
+    def enable_children(self):
+        while self._pending_children:
+            child = self._pending_children.pop()
+            try:
+                self.send("Network.enable", child)
+                self.send("Runtime.runIfWaitingForDebugger", child)
+            except RuntimeError:
+                pass  # a worker already ended
+
+    def pump(self, seconds):
+        """Reads events for a while, so downloads and attachments are seen."""
+        self.send("Browser.getVersion")
+        self.enable_children()
+        time.sleep(seconds)
+
+
+class Page:
+    def __init__(self, devtools, url, downloads):
+        self.dt = devtools
+        target = devtools.send("Target.createTarget", url="about:blank")["targetId"]
+        self.session = devtools.send("Target.attachToTarget", targetId=target,
+                                     flatten=True)["sessionId"]
+        devtools.send("Network.enable", self.session)
+        devtools.send("Target.setAutoAttach", self.session, autoAttach=True,
+                      waitForDebuggerOnStart=False, flatten=True)
+        devtools.send("Browser.setDownloadBehavior", behavior="allowAndName",
+                      downloadPath=downloads, eventsEnabled=True)
+        devtools.send("Page.enable", self.session)
+        devtools.send("Page.navigate", self.session, url=url)
+        self.wait_for("document.body && document.body.dataset.ready === 'true'", 30)
+
+    def evaluate(self, expression):
+        result = self.dt.send("Runtime.evaluate", self.session, expression=expression,
+                              returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.dt.enable_children()
+            if self.evaluate(expression):
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"not within {seconds} s: {expression}")
+
+    def pick(self, paths, picker="#file-input"):
+        root = self.dt.send("DOM.getDocument", self.session)["root"]["nodeId"]
+        node = self.dt.send("DOM.querySelector", self.session, nodeId=root,
+                            selector=picker)["nodeId"]
+        self.dt.send("DOM.setFileInputFiles", self.session, nodeId=node, files=paths)
+
+    def rows(self):
+        return self.evaluate("""[...document.querySelectorAll('#results li')].map(li => ({
+            name: li.querySelector('h3').textContent, state: li.dataset.state,
+            status: li.querySelector('.status').textContent,
+            identity: li.querySelector('.identity').textContent,
+            formats: [...li.querySelectorAll('.downloads button')].map(b => b.dataset.format),
+            preview: !!li.querySelector('iframe[sandbox=""]')}))""")
+
+    def download(self, row, fmt, folder):
+        return self._download(f"""[...document.querySelectorAll('#results li')][{row}]
+            .querySelector('button[data-format="{fmt}"]').click()""", folder)
+
+    def download_all(self, folder):
+        return self._download("document.getElementById('download-all').click()", folder)
+
+    def _download(self, click, folder):
+        before = len(self.dt.events)
+        self.evaluate(click)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            self.dt.pump(0.05)
+            for event in self.dt.events[before:]:
+                if (event.get("method") == "Browser.downloadProgress"
+                        and event["params"]["state"] == "completed"):
+                    with open(os.path.join(folder, event["params"]["guid"]), "rb") as f:
+                        return f.read()
+        raise AssertionError(f"no download after {click}")
+
+
+def jwconvert(binary, path, fmt):
+    result = subprocess.run([binary, "-q", "-t", fmt, path], capture_output=True, timeout=120)
+    return result.returncode, result.stdout, result.stderr.decode()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+class WebPageTest(unittest.TestCase):
+    args = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="jw-web-test-")
+        cls.downloads = os.path.join(cls.work, "downloads")
+        os.mkdir(cls.downloads)
+        handler = functools.partial(QuietHandler, directory=cls.args.site)
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.origin = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.devtools = DevTools(cls.args.chromium, os.path.join(cls.work, "profile"))
+        cls.bomb = os.path.join(cls.work, "bomb.jw")
+        subprocess.run([cls.args.document_writer, cls.bomb], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.devtools.close()
+        cls.server.shutdown()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def open_page(self, query=""):
+        return Page(self.devtools, f"{self.origin}/{query}", self.downloads)
+
+    def wait_done(self, page, count, seconds=120):
+        page.wait_for(f"document.querySelectorAll('#results li').length === {count} && "
+                      "document.getElementById('progress').dataset.done === 'true'", seconds)
+
+    def test_samples_hostile_files_and_limits(self):
+        samples = sorted(os.path.join(self.args.samples, name)
+                         for name in os.listdir(self.args.samples) if name.endswith(".jw"))
+        hostile = [os.path.join(self.args.corpus, name) for name in HOSTILE]
+        # Each hostile file is followed by a sample, which must still convert. The page lists
+        # files in name order, so numbered copies keep this order there.
+        order = []
+        for i, sample in enumerate(samples):
+            if i < len(hostile):
+                order.append(hostile[i])
+            order.append(sample)
+        given = []
+        os.mkdir(os.path.join(self.work, "given"))
+        for i, path in enumerate(order):
+            given.append(os.path.join(self.work, "given", f"{i:02d}-{os.path.basename(path)}"))
+            shutil.copyfile(path, given[-1])
+        page = self.open_page("?max-output=16")
+        page.pick(given)
+        self.wait_done(page, len(given))
+        rows = page.rows()
+        self.assertEqual([row["name"] for row in rows], [os.path.basename(p) for p in given])
+        for index, (path, row) in enumerate(zip(given, rows)):
+            name = row["name"]
+            code, _, message = jwconvert(self.args.jwconvert, path, "text")
+            with self.subTest(file=name):
+                if code != 0:
+                    self.assertEqual(row["state"], "failed", row)
+                    # jwconvert names the file by the path it was given; the page by its name.
+                    cli = message.strip().removeprefix("jwconvert: ").replace(path, name)
+                    self.assertEqual(row["status"], cli)
+                    if code == 3:
+                        self.assertEqual(row["identity"], "Not a document of this kind")
+                    continue
+                self.assertEqual(row["state"], "converted", row)
+                self.assertIn("layout version", row["identity"])
+                self.assertTrue(row["preview"], row)
+                for fmt in FORMATS:
+                    _, expected, _ = jwconvert(self.args.jwconvert, path, fmt)
+                    self.assertEqual(page.download(index, fmt, self.downloads), expected,
+                                     f"{name} as {fmt}")
+
+        # "Download all": every converted file in every format, in one archive.
+        archive = page.download_all(self.downloads)
+        with zipfile.ZipFile(io.BytesIO(archive)) as z:
+            self.assertIsNone(z.testzip())
+            for path, row in zip(given, rows):
+                if row["state"] != "converted":
+                    continue
+                stem = os.path.splitext(os.path.basename(path))[0]
+                _, expected, _ = jwconvert(self.args.jwconvert, path, "rtf")
+                self.assertEqual(z.read(stem + ".rtf"), expected)
+
+        # The bomb, stopped by the output limit, then a sample converts in the fresh worker.
+        page = self.open_page("?max-output=16")
+        page.pick([self.bomb, samples[0]])
+        self.wait_done(page, 2)
+        bomb_row, after = page.rows()
+        self.assertEqual(bomb_row["state"], "failed")
+        self.assertIn("conversion stopped", bomb_row["status"])
+        self.assertEqual(after["state"], "converted")
+
+        # The same bomb against the time limit alone: its worker is ended and replaced.
+        page = self.open_page("?timeout=2&max-output=0")
+        page.pick([self.bomb, samples[0]])
+        self.assertEqual(page.evaluate("1 + 1"), 2)  # answering while the bomb runs
+        self.wait_done(page, 2, 60)
+        bomb_row, after = page.rows()
+        self.assertEqual(bomb_row["state"], "failed")
+        self.assertIn("took longer than 2 s", bomb_row["status"])
+        self.assertEqual(after["state"], "converted")
+
+        self.devtools.pump(0.2)
+        requested = {event["params"]["request"]["url"] for event in self.devtools.events
+                     if event.get("method") == "Network.requestWillBeSent"}
+        self.assertTrue(requested, "no request seen at all")
+        foreign = [url for url in requested
+                   if not url.startswith((self.origin + "/", "blob:", "data:", "about:"))]
+        self.assertEqual(foreign, [])
+
+    def test_a_folder_keeps_its_tree_in_the_names_and_the_zip(self):
+        tree = os.path.join(self.work, "archive")
+        os.makedirs(os.path.join(tree, "1991"))
+        shutil.copyfile(os.path.join(self.args.samples, "letter.jw"),
+                        os.path.join(tree, "letter.jw"))
+        shutil.copyfile(os.path.join(self.args.samples, "report.jw"),
+                        os.path.join(tree, "1991", "report.jw"))
+        page = self.open_page()
+        page.pick([tree], "#folder-input")
+        self.wait_done(page, 2)
+        self.assertEqual([row["name"] for row in page.rows()],
+                         ["archive/1991/report.jw", "archive/letter.jw"])
+        with zipfile.ZipFile(io.BytesIO(page.download_all(self.downloads))) as z:
+            self.assertIn("archive/1991/report.html", z.namelist())
+            self.assertIn("archive/letter.txt", z.namelist())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--jwconvert", required=True)
+    parser.add_argument("--document-writer", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "")
+    args = parser.parse_args()
+    # The browser reads picked files by absolute path.
+    for name in ("site", "jwconvert", "document_writer", "samples", "corpus"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    if not os.path.isfile(os.path.join(args.site, "jwfilter.wasm")):
+        print(f"skipped: the page is not built ({args.site}); bash scripts/build-web.sh builds it")
+        return SKIPPED
+    if not args.chromium:
+        print("skipped: chromium is not installed")
+        return SKIPPED
+    WebPageTest.args = args
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WebPageTest)
+    return 0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

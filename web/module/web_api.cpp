@@ -1,0 +1,120 @@
+// The functions the page's worker calls: the same conversion service as jwconvert, over a
+// document the page holds in memory, with the filter linked into the module. Results are JSON
+// text (the CLI's report and identification records) and, for a conversion, the output bytes,
+// both owned by the module until the next call.
+#include <emscripten/emscripten.h>
+#include <jwfilter/host_abi.h>
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+
+#include "convert/codepage.h"
+#include "convert/conversion_service.h"
+#include "convert/format_registry.h"
+#include "convert/limited_output.h"
+#include "convert/limits.h"
+#include "convert/report_record.h"
+#include "host/filter_library.h"
+#include "host/host_stream.h"
+
+extern "C" void VwGetRtns(void** table, std::uint16_t version);
+
+namespace {
+
+const jw::host::FilterLibrary& Filter() {
+  static const auto filter = jw::host::FilterLibrary::Linked(&VwGetRtns, "the linked filter");
+  return filter;
+}
+
+// What the last call answered; the worker copies both out before its next call.
+std::string lastJson;
+std::string lastOutput;
+
+// JsonLine, as jwconvert writes its records: a name that is not valid UTF-8 is mended, not
+// refused.
+const char* Answer(const nlohmann::json& json) {
+  lastJson = jw::convert::JsonLine(json);
+  return lastJson.c_str();
+}
+
+jw::convert::StreamOpener OpenerFor(const std::uint8_t* bytes, std::size_t size) {
+  const std::span<const std::uint8_t> document(bytes, size);
+  return [document] { return std::make_unique<jw::host::MemoryStream>(document); };
+}
+
+// The file's name without its last extension, as jwconvert titles an HTML page.
+std::string Stem(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const std::size_t dot = base.find_last_of('.');
+  return dot == 0 || dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+}  // namespace
+
+extern "C" {
+
+// {formats: [{name, description, extension, mimeType}], codePages: [...], maxOutput,
+// timeoutSeconds}: the text formats the module writes and the CLI's default limits.
+EMSCRIPTEN_KEEPALIVE const char* jw_capabilities() {
+  nlohmann::json formats = nlohmann::json::array();
+  for (const auto& info : jw::convert::Formats()) {
+    if (info.binary) continue;
+    formats.push_back({{"name", info.name},
+                       {"description", info.description},
+                       {"extension", info.extension},
+                       {"mimeType", info.mimeType}});
+  }
+  nlohmann::json codePages = nlohmann::json::array();
+  for (const auto name : jw::convert::CodePageNames()) codePages.push_back(name);
+  return Answer({{"formats", formats},
+                 {"codePages", codePages},
+                 {"maxOutput", jw::convert::kDefaultMaxOutput},
+                 {"timeoutSeconds", jw::convert::kDefaultTimeoutSeconds}});
+}
+
+// The CLI's identification record of the document.
+EMSCRIPTEN_KEEPALIVE const char* jw_identify(const std::uint8_t* bytes, std::size_t size,
+                                             const char* name) {
+  const auto outcome = jw::convert::IdentifyDocument(Filter(), OpenerFor(bytes, size), name);
+  return Answer(jw::convert::IdentificationRecord(name, outcome));
+}
+
+// Converts the document; answers the CLI's report record plus "message", and leaves the output in
+// jw_output_data() when the status is "ok".
+EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size_t size,
+                                            const char* name, const char* formatName,
+                                            const char* codePageName, double maxOutput) {
+  lastOutput.clear();
+  lastOutput.shrink_to_fit();
+  jw::convert::ConversionRequest request;
+  request.documentName = name;
+  const auto format = jw::convert::ParseFormat(formatName);
+  const auto codePage = jw::convert::ParseCodePage(codePageName);
+  if (!format || jw::convert::IsBinary(*format) || !codePage)
+    return Answer(
+        {{"path", name}, {"status", "usage"}, {"message", "unknown format or code page"}});
+  request.format = *format;
+  request.render.codePage = *codePage;
+  request.render.title = Stem(name);
+  jw::convert::StringOutput output(static_cast<std::uint64_t>(maxOutput));
+  auto outcome = jw::convert::ConvertDocument(Filter(), OpenerFor(bytes, size), output, request);
+  auto record = jw::convert::ReportRecord(name, outcome);
+  record["message"] = outcome.message;
+  if (outcome.ok()) lastOutput = std::move(output.text());
+  return Answer(record);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* jw_output_data() { return lastOutput.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t jw_output_size() { return lastOutput.size(); }
+
+// The CLI's message for a document stopped by the time limit.
+EMSCRIPTEN_KEEPALIVE const char* jw_time_limit_message(double seconds) {
+  lastJson = jw::convert::TimeLimitMessage(seconds);
+  return lastJson.c_str();
+}
+
+}  // extern "C"
