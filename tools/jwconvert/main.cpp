@@ -64,9 +64,10 @@ int Run(const Options& o) {
     PrintError(*plan.usageError);
     return convert::kExitUsage;
   }
-  if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
+  if (convert::IsBinary(o.format) && !o.identify) {
     for (const auto& task : plan.tasks) {
-      if (!task.output && !task.refused) {
+      if (!task.refused &&
+          (task.output ? IsTerminal(*task.output) : ::isatty(STDOUT_FILENO) != 0)) {
         PrintError(
             fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
                         "output to a file",

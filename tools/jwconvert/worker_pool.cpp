@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "convert/limits.h"
+#include "convert/owned_temporary.h"
 #include "convert/report_record.h"
 #include "tools/jwconvert/outcome_json.h"
 
@@ -40,6 +42,9 @@ struct Worker {
   std::optional<Clock::time_point> deadline;
   std::string answer;  // what has come back of the current task's answer line
   bool timedOut = false;
+  // The worker's $TMPDIR, which this process owns: whatever way the worker ends, what it left
+  // there is removed once it is reaped.
+  convert::ScratchDirectory scratch;
 };
 
 void WriteAll(int fd, const std::string& text) {
@@ -146,6 +151,7 @@ int Reap(Worker& w) {
   int status = 0;
   while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  w.scratch.Remove();
   return status;
 }
 
@@ -159,16 +165,30 @@ convert::Outcome Lost(Worker& w, double timeoutSeconds) {
 }
 
 std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<Worker>& pool) {
+  Worker w;
+  try {
+    w.scratch = convert::ScratchDirectory("jwconvert-worker");
+  } catch (const host::Error&) {
+    return std::nullopt;  // errno still tells why
+  }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
   std::fflush(nullptr);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
+    const int err = errno;
     ::close(pair[0]);
     ::close(pair[1]);
+    errno = err;
     return std::nullopt;
   }
   if (pid == 0) {
+    // A worker goes with its parent, however the parent ends; one whose parent ended before
+    // this was set has no one to answer to.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    ::setenv("TMPDIR", w.scratch.path().c_str(), 1);
     ::close(pair[0]);
     // The other workers' sockets belong to them; holding them would keep them from seeing the
     // parent end.
@@ -176,7 +196,6 @@ std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<
     RunWorker(pair[1], callbacks);
   }
   ::close(pair[1]);
-  Worker w;
   w.pid = pid;
   w.socket = pair[0];
   return w;
@@ -187,6 +206,8 @@ std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<
 void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
                   const WorkerCallbacks& callbacks) {
   if (jobs == 0) jobs = 1;
+  // Workers of runs that were killed could not remove their scratch directories.
+  convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
   std::vector<Worker> pool;
   std::size_t next = 0;
   const auto done = [&](std::size_t task, convert::Outcome outcome, Clock::time_point started) {
