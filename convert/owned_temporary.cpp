@@ -28,7 +28,8 @@ pid_t OwnerOf(std::string_view name) {
   if (name[dash] != '-') return 0;
   const std::size_t mark = name.rfind(kOwnerMark, dash);
   if (mark == std::string_view::npos) return 0;
-  const std::string_view digits = name.substr(mark + kOwnerMark.size(), dash - mark - kOwnerMark.size());
+  const std::string_view digits =
+      name.substr(mark + kOwnerMark.size(), dash - mark - kOwnerMark.size());
   pid_t pid = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
   if (ec != std::errc() || end != digits.data() + digits.size() || pid <= 0) return 0;
@@ -55,7 +56,7 @@ void RemoveOrphanedTemporaries(const fs::path& dir) noexcept {
     const fs::path& entry = it->path();
     const pid_t owner = OwnerOf(entry.filename().native());
     if (owner == 0 || owner == ::getpid() || ProcessExists(owner)) continue;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(entry.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
     std::error_code ignored;
     fs::remove_all(entry, ignored);

@@ -22,12 +22,16 @@ is started for the run.
 from __future__ import annotations
 
 import argparse
+import errno
 import json
 import os
+import secrets
 import shutil
 import signal
+import string
 import subprocess
 import sys
+import tempfile
 import time
 import uuid
 from dataclasses import dataclass
@@ -157,20 +161,32 @@ def convert_document(task: dict) -> dict:
     argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
             f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
             f"--output={task['output']}", "--report=/dev/stdout", "--", path]
+    # The task's temporaries live in a directory of its own, removed however jwconvert ends;
+    # what a killed task left is removed by the next task on the machine.
+    _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
     try:
-        process = subprocess.Popen(argv, cwd=task["cwd"], stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   start_new_session=True)
+        scratch = _scratch_directory()
     except OSError as e:
-        return failed("io-error", f"{path}: cannot start jwconvert: {e.strerror}")
+        return failed("io-error", f"{path}: cannot create a temporary directory: {e.strerror}")
+    env = dict(os.environ, TMPDIR=scratch)
     try:
-        out, err = process.communicate(timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
-    except subprocess.TimeoutExpired:
-        _kill_group(process)
-        return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
-    except BaseException:
-        _kill_group(process)
-        raise
+        try:
+            process = subprocess.Popen(argv, cwd=task["cwd"], stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       start_new_session=True, env=env)
+        except OSError as e:
+            return failed("io-error", f"{path}: cannot start jwconvert: {e.strerror}")
+        try:
+            out, err = process.communicate(
+                timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
+        except subprocess.TimeoutExpired:
+            _kill_group(process, task)
+            return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
+        except BaseException:
+            _kill_group(process, task)
+            raise
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     line = out.decode("utf-8", "surrogateescape").rstrip("\n")
     try:
         record = json.loads(line)
@@ -184,12 +200,30 @@ def convert_document(task: dict) -> dict:
     return {"record": record, "line": line}
 
 
-def _kill_group(process: subprocess.Popen) -> None:
+def _scratch_directory() -> str:
+    """A new directory in the temporary directory, named for this process."""
+    pattern = _jwfilter.owned_temporary_pattern("jwfilter-task")
+    for _ in range(100):
+        name = pattern.replace("XXXXXX", "".join(
+            secrets.choice(string.ascii_letters + string.digits) for _ in range(6)))
+        path = os.path.join(tempfile.gettempdir(), name)
+        try:
+            os.mkdir(path, 0o700)
+            return path
+        except FileExistsError:
+            continue
+    raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST))
+
+
+def _kill_group(process: subprocess.Popen, task: dict) -> None:
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
     process.wait()
+    # The killed jwconvert's hidden output temporary, now that its owner has ended.
+    _jwfilter.remove_orphaned_temporaries(
+        os.path.dirname(os.path.join(task["cwd"], task["output"])) or ".")
 
 
 class _Progress:

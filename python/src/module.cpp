@@ -15,6 +15,7 @@
 
 #include "convert/byte_size.h"
 #include "convert/limits.h"
+#include "convert/owned_temporary.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
 #include "src/reading.h"
@@ -452,6 +453,19 @@ PYBIND11_MODULE(_jwfilter, m) {
       },
       py::arg("path"), py::arg("status"), py::arg("error") = "", py::arg("milliseconds") = 0.0,
       "jwconvert's --report line for a document that was not converted.");
+
+  m.def(
+      "remove_orphaned_temporaries",
+      [](py::handle dir) { jw::convert::RemoveOrphanedTemporaries(PathBytes(dir)); },
+      py::arg("dir"),
+      "Removes the temporaries in `dir` that runs of jwconvert or of this package left when "
+      "they were killed.");
+  m.def(
+      "owned_temporary_pattern",
+      [](const std::string& stem) { return jw::convert::OwnedTemporaryPattern(stem); },
+      py::arg("stem"),
+      "A name for a temporary of this process, with XXXXXX to fill in, that such a sweep removes "
+      "once the process has ended.");
 
   py::class_<PyEventReader>(m, "_EventReader")
       .def(py::init<py::handle, std::optional<py::object>, std::size_t>(), py::arg("source"),

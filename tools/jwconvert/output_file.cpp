@@ -89,7 +89,7 @@ PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)), target_(Fo
     if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
     return;
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     fd_ = S_ISSOCK(st.st_mode) ? ConnectTo(target_)
                                : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -147,7 +147,7 @@ bool IsTerminal(const fs::path& path) {
   try {
     const fs::path target = FollowLinks(path);
     if (const auto named = DescriptorNamed(target)) return ::isatty(*named) != 0;
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
