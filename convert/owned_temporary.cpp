@@ -16,20 +16,41 @@ namespace jw::convert {
 namespace fs = std::filesystem;
 namespace {
 
-// Between the stem and the owner's process id; rare enough in a user's own file names that no
-// file of theirs is taken for a temporary.
+// Between the stem and the owner; rare enough in a user's own file names that no file of theirs
+// is taken for a temporary. The owner is a machine and a process id on it, since output trees
+// are shared between the machines of a cluster, where another machine's process ids mean nothing.
 constexpr std::string_view kOwnerMark = ".jwtmp-";
 constexpr std::size_t kRandomPart = 6;  // what mkstemp fills in
 
-// The owner named by an entry's name, or 0 when the name is not one of ours.
+// This machine's name as it appears in the names: letters, digits and dots, at most 32.
+const std::string& MachineName() {
+  static const std::string name = [] {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return std::string("local");
+    std::string safe;
+    for (const char* c = host; *c != '\0' && safe.size() < 32; ++c) {
+      const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                         (*c >= '0' && *c <= '9') || *c == '.';
+      safe += plain ? *c : '_';
+    }
+    return safe;
+  }();
+  return name;
+}
+
+// The owner named by an entry's name when it is a process of this machine, else 0 (also when the
+// name is not one of ours). The name ends MARK MACHINE-PID-RANDOM.
 pid_t OwnerOf(std::string_view name) {
-  if (name.size() < kOwnerMark.size() + 1 + 1 + kRandomPart) return 0;
-  const std::size_t dash = name.size() - kRandomPart - 1;
-  if (name[dash] != '-') return 0;
-  const std::size_t mark = name.rfind(kOwnerMark, dash);
+  if (name.size() < kOwnerMark.size() + 1 + kRandomPart) return 0;
+  const std::size_t lastDash = name.size() - kRandomPart - 1;
+  if (name[lastDash] != '-') return 0;
+  const std::size_t pidDash = name.rfind('-', lastDash - 1);
+  if (pidDash == std::string_view::npos) return 0;
+  const std::size_t mark = name.rfind(kOwnerMark, pidDash);
   if (mark == std::string_view::npos) return 0;
-  const std::string_view digits =
-      name.substr(mark + kOwnerMark.size(), dash - mark - kOwnerMark.size());
+  const std::size_t hostStart = mark + kOwnerMark.size();
+  if (name.substr(hostStart, pidDash - hostStart) != MachineName()) return 0;
+  const std::string_view digits = name.substr(pidDash + 1, lastDash - pidDash - 1);
   pid_t pid = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
   if (ec != std::errc() || end != digits.data() + digits.size() || pid <= 0) return 0;
@@ -43,6 +64,8 @@ bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 std::string OwnedTemporaryPattern(std::string_view stem) {
   std::string pattern(stem);
   pattern += kOwnerMark;
+  pattern += MachineName();
+  pattern += '-';
   pattern += std::to_string(::getpid());
   pattern += '-';
   pattern.append(kRandomPart, 'X');

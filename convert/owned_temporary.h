@@ -10,13 +10,15 @@
 
 namespace jw::convert {
 
-// A mkstemp/mkdtemp pattern for a temporary owned by this process: `stem`, the owner's mark and
-// six characters for mkstemp to fill in.
+// A mkstemp/mkdtemp pattern for a temporary owned by this process: `stem`, the owner's mark
+// (".jwtmp-", this machine's name, "-", the process id), "-" and six characters for mkstemp to
+// fill in.
 std::string OwnedTemporaryPattern(std::string_view stem);
 
-// Removes the entries of `dir` named by OwnedTemporaryPattern whose owner has ended, as far as
-// this user may: a file, or a directory with what it holds. Entries of other users and of live
-// processes are left alone, and so is everything when the directory cannot be read.
+// Removes the entries of `dir` named by OwnedTemporaryPattern whose owner, a process of this
+// machine, has ended, as far as this user may: a file, or a directory with what it holds.
+// Entries of other users, other machines and live processes are left alone, and so is
+// everything when the directory cannot be read.
 void RemoveOrphanedTemporaries(const std::filesystem::path& dir) noexcept;
 
 // A directory of this process's own in the temporary directory ($TMPDIR or /tmp), removed with

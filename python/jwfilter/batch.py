@@ -8,7 +8,10 @@ writes too much or crashes the filter costs only its own task. The output tree m
 tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
 writes each output under a temporary name and renames it into place when complete, so a task that
 Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
-the same content and never leaves half a file under the final name.
+the same content and never leaves half a file under the final name. Each task's temporaries
+live in a directory of its own in the worker's temporary directory, removed however jwconvert
+ends; a task that stops jwconvert removes its hidden output temporary, and each task removes what
+killed tasks and runs left in the temporary directory.
 
 The report (--report) has jwconvert's JSON lines, one per input, in the order jwconvert writes
 them. The exit status is jwconvert's: 0 all converted, 1 I/O error, 2 usage, 3 not a document,

@@ -239,7 +239,9 @@ def test_a_task_leaves_no_temporary_and_removes_those_of_killed_tasks(tmp_path, 
     monkeypatch.setattr("tempfile.tempdir", str(scratch))
     ended = subprocess.run([sys.executable, "-c", "import os; print(os.getpid())"],
                            capture_output=True, text=True, check=True).stdout.strip()
-    orphan = _jwfilter.owned_temporary_pattern("jwfilter-task").replace(str(os.getpid()), ended)
+    head, _, tail = _jwfilter.owned_temporary_pattern("jwfilter-task").rpartition(
+        f"-{os.getpid()}-")
+    orphan = f"{head}-{ended}-{tail}"
     (scratch / orphan.replace("XXXXXX", "a1B2c3")).mkdir()
     (scratch / orphan.replace("XXXXXX", "a1B2c3") / "part").write_bytes(b"half")
     (scratch / "someone-elses.txt").write_bytes(b"kept")

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cli/run_process.h"
+#include "convert/owned_temporary.h"
 #include "tests/support/documents.h"
 #include "tests/support/generated_documents.h"
 
@@ -89,7 +90,7 @@ class OutputFaults : public ::testing::Test {
 
 // The file type of `p` itself, not of what a link leads to.
 mode_t TypeOf(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
@@ -181,27 +182,36 @@ pid_t EndedProcess() {
   return pid;
 }
 
+// A temporary's name as process `pid` of this machine would own it.
+std::string OwnedBy(const std::string& stem, pid_t pid) {
+  std::string name = convert::OwnedTemporaryPattern(stem);
+  const std::string mine = "-" + std::to_string(::getpid()) + "-XXXXXX";
+  return name.replace(name.size() - mine.size(), mine.size(),
+                      "-" + std::to_string(pid) + "-a1B2c3");
+}
+
 TEST_F(OutputFaults, ARunRemovesTheTemporariesOfEndedRunsOnly) {
-  const std::string dead = std::to_string(EndedProcess());
-  const std::string live = std::to_string(::getpid());
+  const pid_t dead = EndedProcess();
+  const pid_t live = ::getpid();
   const fs::path out = dir_ / "out";
+  const fs::path tmp = dir_ / "tmp";
   fs::create_directories(out);
   const auto touch = [](const fs::path& p) { std::ofstream(p) << "half written"; };
-  touch(out / (".letter.txt.jwtmp-" + dead + "-a1B2c3"));
-  touch(out / (".other.txt.jwtmp-" + live + "-a1B2c3"));
+  touch(out / OwnedBy(".letter.txt", dead));
+  touch(out / OwnedBy(".other.txt", live));
+  const std::string otherMachine = ".far.txt.jwtmp-elsewhere-" + std::to_string(dead) + "-a1B2c3";
+  touch(out / otherMachine);
   touch(out / ".notes.jwtmp-12x-a1B2c3");  // not a name of ours
-  touch(dir_ / "tmp" / ("jwconvert-part.jwtmp-" + dead + "-a1B2c3"));
-  fs::create_directories(dir_ / "tmp" / ("jwconvert-worker.jwtmp-" + dead + "-a1B2c3"));
-  touch(dir_ / "tmp" / ("jwconvert-worker.jwtmp-" + dead + "-a1B2c3") / "part");
-  fs::create_directories(dir_ / "tmp" / ("jwconvert-worker.jwtmp-" + live + "-a1B2c3"));
+  touch(tmp / OwnedBy("jwconvert-part", dead));
+  fs::create_directories(tmp / OwnedBy("jwconvert-worker", dead));
+  touch(tmp / OwnedBy("jwconvert-worker", dead) / "part");
+  fs::create_directories(tmp / OwnedBy("jwconvert-worker", live));
 
   const auto r = Run({"-o", (out / "letter.txt").string(), letter_.string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(Entries(out), (std::set<std::string>{".notes.jwtmp-12x-a1B2c3",
-                                                 ".other.txt.jwtmp-" + live + "-a1B2c3",
-                                                 "letter.txt"}));
-  EXPECT_EQ(Entries(dir_ / "tmp"),
-            (std::set<std::string>{"jwconvert-worker.jwtmp-" + live + "-a1B2c3"}));
+  EXPECT_EQ(Entries(out), (std::set<std::string>{".notes.jwtmp-12x-a1B2c3", otherMachine,
+                                                 OwnedBy(".other.txt", live), "letter.txt"}));
+  EXPECT_EQ(Entries(tmp), (std::set<std::string>{OwnedBy("jwconvert-worker", live)}));
 }
 
 // jwconvert started in the background, with its output thrown away.
@@ -225,8 +235,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::string& tmpdir) {
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                   "/children");
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::vector<pid_t> children;
   for (pid_t child; in >> child;) children.push_back(child);
   return children;
@@ -250,10 +259,8 @@ TEST_F(OutputFaults, AfterKillsAtAnyMomentARerunGivesTheCleanOutputsAndNoTempora
   Write("in/e.jw", test::FormattingDocument());
   Write("in/sub/bomb.jw", test::RunLengthBomb());
   const auto command = [&](const fs::path& out) {
-    return std::vector<std::string>{JWCONVERT_PATH, "-q",           "-t", "docx",
-                                    "-j",           "3",            "--max-output",
-                                    "2MiB",         "-o",           out.string(),
-                                    in.string()};
+    return std::vector<std::string>{JWCONVERT_PATH, "-q",   "-t", "docx",       "-j",       "3",
+                                    "--max-output", "2MiB", "-o", out.string(), in.string()};
   };
   const fs::path clean = dir_ / "clean";
   auto args = command(clean);

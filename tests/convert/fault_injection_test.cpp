@@ -43,8 +43,8 @@ std::vector<Document> Documents() {
   for (const auto& entry : std::filesystem::directory_iterator(JW_SOURCE_DIR "/samples")) {
     if (entry.path().extension() != ".jw") continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    documents.push_back({entry.path().filename().string(),
-                         test::Bytes(std::istreambuf_iterator<char>(in), {})});
+    documents.push_back(
+        {entry.path().filename().string(), test::Bytes(std::istreambuf_iterator<char>(in), {})});
   }
   for (std::uint32_t seed : {1u, 2u, 3u})
     documents.push_back({"generated " + std::to_string(seed), test::GeneratedDocument(seed)});
@@ -80,7 +80,8 @@ class FaultyStream final : public test::RecordingStream {
 // Output whose k-th delivery fails with `err`; it counts every delivery it is handed.
 class FailingOutput final : public LimitedOutput {
  public:
-  FailingOutput(std::size_t failAt, int err) : LimitedOutput(0, "the output"), failAt_(failAt), err_(err) {}
+  FailingOutput(std::size_t failAt, int err)
+      : LimitedOutput(0, "the output"), failAt_(failAt), err_(err) {}
 
   std::size_t deliveries() const noexcept { return deliveries_; }
   bool deliveredAfterFailure() const noexcept { return afterFailure_; }
@@ -206,7 +207,8 @@ TEST(FaultInjection, EveryFailedWriteIsAnIoErrorAndNothingIsWrittenAfterIt) {
           FailingOutput output(k, err);
           const Outcome outcome = Convert(document.bytes, {}, format, output);
           EXPECT_EQ(outcome.error, host::ErrorCategory::kIo);
-          EXPECT_EQ(outcome.message, std::string("the output: cannot write: ") + std::strerror(err));
+          EXPECT_EQ(outcome.message,
+                    std::string("the output: cannot write: ") + std::strerror(err));
           EXPECT_FALSE(output.deliveredAfterFailure());
         }
       }
