@@ -196,6 +196,7 @@ TEST(FaultInjection, EveryStreamFaultGivesTheCleanOutputOrAnIoError) {
 }
 
 TEST(FaultInjection, EveryFailedWriteIsAnIoErrorAndNothingIsWrittenAfterIt) {
+  int cases = 0;
   for (const Document& document : Documents()) {
     for (const Format format : kFormats) {
       SCOPED_TRACE(document.name + " as " + std::string(FormatName(format)));
@@ -204,6 +205,7 @@ TEST(FaultInjection, EveryFailedWriteIsAnIoErrorAndNothingIsWrittenAfterIt) {
       for (const int err : {ENOSPC, EIO}) {
         for (std::size_t k = 1; k <= clean.deliveries(); ++k) {
           SCOPED_TRACE("write " + std::to_string(k) + " fails with " + std::strerror(err));
+          ++cases;
           FailingOutput output(k, err);
           const Outcome outcome = Convert(document.bytes, {}, format, output);
           EXPECT_EQ(outcome.error, host::ErrorCategory::kIo);
@@ -214,6 +216,7 @@ TEST(FaultInjection, EveryFailedWriteIsAnIoErrorAndNothingIsWrittenAfterIt) {
       }
     }
   }
+  std::cout << "fault write: " << cases << " cases, each an I/O error\n";
 }
 
 }  // namespace
