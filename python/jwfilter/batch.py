@@ -174,7 +174,8 @@ def convert_document(task: dict) -> dict:
     env = dict(os.environ, TMPDIR=scratch)
     try:
         try:
-            process = subprocess.Popen(argv, cwd=task["cwd"], stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(_dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
+                                       stdin=subprocess.DEVNULL,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                        start_new_session=True, env=env)
         except OSError as e:
@@ -201,6 +202,16 @@ def convert_document(task: dict) -> dict:
         return failed("io-error", f"{path}: jwconvert ended with status {process.returncode} "
                                   f"and no report{why}")
     return {"record": record, "line": line}
+
+
+def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
+    """`argv` run so that it is killed when the thread that starts it ends, as when the Dask
+    worker is killed: jwconvert's own workers then end with it. util-linux's setpriv sets that up
+    across the exec; a preexec_fn would not be safe in a worker's threads."""
+    setpriv = shutil.which("setpriv")
+    if setpriv is None or not os.access(os.path.join(cwd, argv[0]), os.X_OK):
+        return argv  # a jwconvert that cannot run fails as before, with the system's reason
+    return [setpriv, "--pdeathsig", "KILL", "--", *argv]
 
 
 def _scratch_directory() -> str:

@@ -56,10 +56,23 @@ std::vector<Document> Documents() {
 
 // A stream whose injected faults the host sees as a file it cannot read, as it sees a failing
 // pread of a real file.
+// How many calls of each kind a conversion made on its stream.
+struct CallCounts {
+  std::size_t reads = 0, seeks = 0, tells = 0;
+};
+
 class FaultyStream final : public test::RecordingStream {
  public:
-  FaultyStream(std::span<const std::uint8_t> bytes, const test::StreamFaults& faults)
-      : RecordingStream(bytes, faults), faults_(faults) {}
+  // The counts are written to `counts`, when given, as the stream goes with its conversion.
+  FaultyStream(std::span<const std::uint8_t> bytes, const test::StreamFaults& faults,
+               CallCounts* counts)
+      : RecordingStream(bytes, faults), faults_(faults), counts_(counts) {}
+  ~FaultyStream() override {
+    if (counts_ == nullptr) return;
+    counts_->reads = CountOf(test::StreamCall::Kind::kRead);
+    counts_->seeks = CountOf(test::StreamCall::Kind::kSeek);
+    counts_->tells = CountOf(test::StreamCall::Kind::kTell);
+  }
 
   std::string FailureMessage() const override {
     const auto reached = [this](StreamCallKind kind, std::uint32_t number) {
@@ -75,6 +88,7 @@ class FaultyStream final : public test::RecordingStream {
  private:
   using StreamCallKind = test::StreamCall::Kind;
   test::StreamFaults faults_;
+  CallCounts* counts_;
 };
 
 // Output whose k-th delivery fails with `err`; it counts every delivery it is handed.
@@ -108,16 +122,14 @@ class FailingOutput final : public LimitedOutput {
 };
 
 Outcome Convert(const test::Bytes& bytes, const test::StreamFaults& faults, Format format,
-                LimitedOutput& output, test::RecordingStream** seen = nullptr) {
+                LimitedOutput& output, CallCounts* counts = nullptr) {
   ConversionRequest request;
   request.documentName = kName;
   request.format = format;
   return ConvertDocument(
       Filter(),
       [&]() -> std::unique_ptr<host::HostStreamBase> {
-        auto stream = std::make_unique<FaultyStream>(bytes, faults);
-        if (seen != nullptr) *seen = stream.get();
-        return stream;
+        return std::make_unique<FaultyStream>(bytes, faults, counts);
       },
       output, request);
 }
@@ -138,15 +150,10 @@ TEST(FaultInjection, EveryStreamFaultGivesTheCleanOutputOrAnIoError) {
       SCOPED_TRACE(document.name + " as " + std::string(FormatName(format)));
       // The clean run: its output, and how many calls of each kind there are to fail.
       StringOutput clean(0);
-      test::RecordingStream* stream = nullptr;
-      std::size_t reads = 0, seeks = 0, tells = 0;
-      {
-        const Outcome outcome = Convert(document.bytes, {}, format, clean, &stream);
-        ASSERT_TRUE(outcome.ok()) << outcome.message;
-        reads = stream->CountOf(test::StreamCall::Kind::kRead);
-        seeks = stream->CountOf(test::StreamCall::Kind::kSeek);
-        tells = stream->CountOf(test::StreamCall::Kind::kTell);
-      }
+      CallCounts counts;
+      const Outcome outcome = Convert(document.bytes, {}, format, clean, &counts);
+      ASSERT_TRUE(outcome.ok()) << outcome.message;
+      const std::size_t reads = counts.reads, seeks = counts.seeks, tells = counts.tells;
       std::vector<std::pair<std::string, test::StreamFaults>> faults;
       for (std::uint32_t k = 1; k <= reads; ++k) {
         test::StreamFaults f;
