@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "convert/owned_temporary.h"
 #include "convert/report_record.h"
 #include "tools/jwconvert/outcome_json.h"
+#include "workers/worker_process.h"
 
 namespace jw::jwconvert {
 namespace {
@@ -35,16 +35,12 @@ constexpr char kAnswerAndGoOn = '+';
 constexpr char kAnswerAndEnd = '.';
 
 struct Worker {
-  pid_t pid = -1;
-  int socket = -1;                  // tasks go out, answer lines come back
+  workers::WorkerProcess process;   // its pid, its socket (tasks go out, answers come back)
   std::optional<std::size_t> task;  // the task it is working on
   Clock::time_point started;
   std::optional<Clock::time_point> deadline;
   std::string answer;  // what has come back of the current task's answer line
   bool timedOut = false;
-  // The worker's $TMPDIR, which this process owns: whatever way the worker ends, what it left
-  // there is removed once it is reaped.
-  convert::ScratchDirectory scratch;
 };
 
 void WriteAll(int fd, const std::string& text) {
@@ -134,26 +130,7 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
   ::_exit(0);
 }
 
-convert::Outcome Crashed(int status) {
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    return convert::Outcome::Failed(
-        host::ErrorCategory::kDamaged,
-        fmt::format("crashed while converting (signal {}: {})", sig, ::strsignal(sig)));
-  }
-  return convert::Outcome::Failed(host::ErrorCategory::kDamaged,
-                                  fmt::format("crashed while converting (exit status {})",
-                                              WIFEXITED(status) ? WEXITSTATUS(status) : -1));
-}
-
-int Reap(Worker& w) {
-  ::close(w.socket);
-  int status = 0;
-  while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  w.scratch.Remove();
-  return status;
-}
+int Reap(Worker& w) { return workers::Reap(w.process); }
 
 // The outcome of a worker that is gone, whatever it managed to answer before.
 convert::Outcome Lost(Worker& w, double timeoutSeconds) {
@@ -161,43 +138,17 @@ convert::Outcome Lost(Worker& w, double timeoutSeconds) {
   if (w.timedOut)
     return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
                                     convert::TimeLimitMessage(timeoutSeconds));
-  return Crashed(status);
+  return workers::CrashedOutcome(status);
 }
 
 std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<Worker>& pool) {
+  std::vector<int> others;
+  for (const Worker& other : pool) others.push_back(other.process.socket);
+  auto process =
+      workers::ForkWorker([&callbacks](int socket) { RunWorker(socket, callbacks); }, others);
+  if (!process) return std::nullopt;
   Worker w;
-  try {
-    w.scratch = convert::ScratchDirectory("jwconvert-worker");
-  } catch (const host::Error&) {
-    return std::nullopt;  // errno still tells why
-  }
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
-  std::fflush(nullptr);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int err = errno;
-    ::close(pair[0]);
-    ::close(pair[1]);
-    errno = err;
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    // A worker goes with its parent, however the parent ends; one whose parent ended before
-    // this was set has no one to answer to.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(1);
-    ::setenv("TMPDIR", w.scratch.path().c_str(), 1);
-    ::close(pair[0]);
-    // The other workers' sockets belong to them; holding them would keep them from seeing the
-    // parent end.
-    for (const Worker& other : pool) ::close(other.socket);
-    RunWorker(pair[1], callbacks);
-  }
-  ::close(pair[1]);
-  w.pid = pid;
-  w.socket = pair[0];
+  w.process = std::move(*process);
   return w;
 }
 
@@ -238,7 +189,8 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
           pool.push_back(std::move(*fresh));
           idle = pool.end() - 1;
         }
-        if (SendTask(idle->socket, task, callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
+        if (SendTask(idle->process.socket, task,
+                     callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
           Worker& w = *idle;
           w.task = task;
           w.started = started;
@@ -277,7 +229,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
     std::vector<std::size_t> polled;
     for (std::size_t i = 0; i < pool.size(); ++i) {
       if (!pool[i].task) continue;
-      polls.push_back({pool[i].socket, POLLIN, 0});
+      polls.push_back({pool[i].process.socket, POLLIN, 0});
       polled.push_back(i);
     }
     const int ready = ::poll(polls.data(), polls.size(), waitMs);
@@ -289,7 +241,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
       bool ended = false;
       if (ready > 0 && (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buf[4096];
-        const ssize_t n = ::read(w.socket, buf, sizeof buf);
+        const ssize_t n = ::read(w.process.socket, buf, sizeof buf);
         if (n > 0)
           w.answer.append(buf, static_cast<std::size_t>(n));
         else if (n == 0 || errno != EINTR)
@@ -307,16 +259,16 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
           done(task, OutcomeFromJson(json), w.started);
           if (then == kAnswerAndEnd || ended) {
             Reap(w);
-            w.socket = -1;
+            w.process.socket = -1;
             gone.push_back(polled[k]);
           }
           continue;
         }
         ended = true;  // a garbled answer: the worker cannot be trusted with more
-        ::kill(w.pid, SIGKILL);
+        ::kill(w.process.pid, SIGKILL);
       }
       if (!ended && w.deadline && Clock::now() >= *w.deadline) {
-        ::kill(w.pid, SIGKILL);
+        ::kill(w.process.pid, SIGKILL);
         w.timedOut = true;
         ended = true;
       }
@@ -324,7 +276,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         const std::size_t task = *w.task;
         done(task, Lost(w, timeoutSeconds), w.started);
         w.task.reset();
-        w.socket = -1;
+        w.process.socket = -1;
         gone.push_back(polled[k]);
       }
     }
