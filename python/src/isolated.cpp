@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "convert/limits.h"
+#include "convert/owned_temporary.h"
 #include "src/worker_protocol.h"
 
 namespace jw::python {
@@ -42,8 +43,9 @@ class Pool {
     static std::mutex lock;
     static Pool* pool = nullptr;
     const std::lock_guard guard(lock);
-    if (pool == nullptr || pool->owner_ != ::getpid()) pool = new Pool();  // the old one is the
-                                                                           // parent's: left alone
+    if (pool == nullptr || pool->owner_ != ::getpid())
+      pool = new Pool();  // the old one is the
+                          // parent's: left alone
     return *pool;
   }
 
@@ -72,6 +74,17 @@ class Pool {
     workers::Reap(w);
   }
 
+  // Ends the idle workers, which removes their scratch directories; at the interpreter's exit,
+  // since workers that die with the process leave theirs behind.
+  void EndIdleWorkers() {
+    std::vector<workers::WorkerProcess> idle;
+    {
+      const std::lock_guard guard(mutex_);
+      idle.swap(idle_);
+    }
+    for (auto& w : idle) workers::Reap(w);  // closing its socket ends the worker
+  }
+
  private:
   struct Job {
     std::string program, filterPath;
@@ -80,8 +93,9 @@ class Pool {
     bool done = false;
   };
 
-  Pool()
-      : owner_(::getpid()), kept_(std::max(2u, std::thread::hardware_concurrency())) {
+  Pool() : owner_(::getpid()), kept_(std::max(2u, std::thread::hardware_concurrency())) {
+    // What the workers of killed processes left.
+    convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
     std::thread([this] { StartWorkers(); }).detach();
   }
 
@@ -127,6 +141,8 @@ class Pool {
 };
 
 }  // namespace
+
+void EndIdleWorkers() { Pool::Get().EndIdleWorkers(); }
 
 // One call's use of one worker: what is sent, what comes back, and the time it took, against the
 // time limit. A call that does not finish ends its worker.
@@ -181,6 +197,9 @@ class WorkerCall {
     worker_.socket = -1;
     Pool::Get().Give(std::move(done));
   }
+
+  // The worker answered and ends: it is waited for, not reused.
+  void End() { workers::Reap(worker_); }
 
   // The worker answered what it must not: it cannot be trusted with more.
   [[noreturn]] void Garbled() {
@@ -267,6 +286,10 @@ ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& s
   protocol::Frame frame = call.Receive(interrupted);
   if (frame.tag == protocol::kFailure) {
     call.Finish();
+    throw protocol::DecodeFailure(frame.payload);
+  }
+  if (frame.tag == protocol::kFailureAndEnd) {
+    call.End();
     throw protocol::DecodeFailure(frame.payload);
   }
   if (frame.tag != protocol::kOutput) call.Garbled();

@@ -25,11 +25,14 @@ struct Interrupted {};
 // What Convert() gives, from a worker. `timeoutSeconds` 0 means no limit. Throws Failure or
 // Interrupted.
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
-                              convert::Format format,
-                              convert::CodePage codePage, std::uint64_t maxOutput,
-                              double timeoutSeconds, const InterruptCheck& interrupted);
+                              convert::Format format, convert::CodePage codePage,
+                              std::uint64_t maxOutput, double timeoutSeconds,
+                              const InterruptCheck& interrupted);
 
 class WorkerCall;
+
+// Ends the workers that wait for calls, for the interpreter's exit.
+void EndIdleWorkers();
 
 // EventReader's steps, from a worker. The time limit counts the worker's time, not the time the
 // caller takes between steps. A reader dropped before the end ends its worker.

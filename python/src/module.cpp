@@ -247,8 +247,8 @@ class PyEventReader {
     try {
       py::gil_scoped_release release;
       if (isolate)
-        isolated_ = std::make_unique<IsolatedEventReader>(filter, held_.source, maxPending,
-                                                          timeout, PythonInterrupt());
+        isolated_ = std::make_unique<IsolatedEventReader>(filter, held_.source, maxPending, timeout,
+                                                          PythonInterrupt());
       else
         reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending);
     } catch (const Interrupted&) {
@@ -457,9 +457,9 @@ PYBIND11_MODULE(_jwfilter, m) {
   m.attr("DEFAULT_TIMEOUT") = jw::convert::kDefaultTimeoutSeconds;
   m.attr("MAX_TIMEOUT") = jw::convert::kMaxTimeoutSeconds;
   m.def(
-      "time_limit_message",
-      [](double seconds) { return jw::convert::TimeLimitMessage(seconds); }, py::arg("seconds"),
-        "How a document stopped by the time limit is reported, without its path.");
+      "time_limit_message", [](double seconds) { return jw::convert::TimeLimitMessage(seconds); },
+      py::arg("seconds"),
+      "How a document stopped by the time limit is reported, without its path.");
   m.def(
       "run_summary",
       [](const std::vector<std::string>& statuses, double seconds) {
@@ -494,6 +494,12 @@ PYBIND11_MODULE(_jwfilter, m) {
       py::arg("stem"),
       "A name for a temporary of this process, with XXXXXX to fill in, that such a sweep removes "
       "once the process has ended.");
+
+  // Workers that die with the interpreter would leave their scratch directories behind.
+  py::module_::import("atexit").attr("register")(py::cpp_function([] {
+    py::gil_scoped_release release;
+    EndIdleWorkers();
+  }));
 
   py::class_<PyEventReader>(m, "_EventReader")
       .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool>(),

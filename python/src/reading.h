@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,9 +60,11 @@ struct ConvertResult {
   convert::Outcome outcome;  // ok
 };
 // Renders the whole document into memory as jwconvert converts it. `maxOutput` bounds the output
-// in bytes (0: no limit). Throws Failure.
+// in bytes (0: no limit). Throws Failure. A worker process passes `endNow`, which reports the
+// failure of a conversion stopped by the limit and does not return (see ConversionRequest).
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput);
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
+                      const std::function<void(const Failure&)>& endNow = {});
 
 // One decoded event, as the EventSink received it. Which fields are used depends on the kind.
 struct Event {

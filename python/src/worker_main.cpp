@@ -67,11 +67,16 @@ class Worker {
   }
 
   bool Convert(const protocol::Request& request) {
+    // A document stopped by the output limit may be far from its next break, where the filter
+    // would return: the worker answers and ends at once instead.
+    const auto endNow = [](const Failure& failure) {
+      protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+      ::_exit(0);
+    };
     ConvertResult result = python::Convert(Filter(), request.source, request.format,
-                                           request.codePage, request.maxOutput);
+                                           request.codePage, request.maxOutput, endNow);
     return protocol::WriteFrame(kSocket, protocol::kOutput, result.output) &&
-           protocol::WriteFrame(kSocket, protocol::kCounts,
-                                protocol::EncodeCounts(result.outcome));
+           protocol::WriteFrame(kSocket, protocol::kCounts, protocol::EncodeCounts(result.outcome));
   }
 
   bool Events(const protocol::Request& request) {

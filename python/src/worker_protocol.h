@@ -5,7 +5,8 @@
 //
 //   extension -> worker   'R' request, then 'D' the document's bytes when it is given as bytes;
 //                         'N' the next step of an event reading
-//   worker -> extension   convert: 'O' the output, then 'E' the counts; or 'F' a failure
+//   worker -> extension   convert: 'O' the output, then 'E' the counts; or 'F' a failure, or
+//                         'X' a failure after which the worker ends (stopped by the limit)
 //                         events: 'A' opened, then per 'N' one 'V' batch, 'Z' the end or 'F'
 #pragma once
 
@@ -25,6 +26,7 @@ enum Tag : char {
   kOutput = 'O',
   kCounts = 'E',
   kFailure = 'F',
+  kFailureAndEnd = 'X',
   kOpened = 'A',
   kEvents = 'V',
   kEnded = 'Z',
