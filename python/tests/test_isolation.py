@@ -149,13 +149,3 @@ def test_64_threads_at_once_give_the_sequential_results():
     assert isolated == sequential
     assert events == [list(jwfilter.events(s, isolate=False)) for s in SAMPLES * 16]
 
-
-def test_a_call_costs_little_more_than_in_this_process():
-    sample = SAMPLES[0]
-    jwfilter.convert(sample)  # a worker is started
-    calls = 200
-    started = time.perf_counter()
-    for _ in range(calls):
-        jwfilter.convert(sample)
-    per_call = (time.perf_counter() - started) / calls
-    assert per_call < 0.05, f"{per_call * 1000:.2f} ms a call"  # the 2 ms target is benchmarked
