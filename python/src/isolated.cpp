@@ -337,6 +337,10 @@ bool IsolatedEventReader::Next(std::vector<Event>& out, const InterruptCheck& in
       call_->Finish();
       call_.reset();
       throw protocol::DecodeFailure(frame.payload);
+    case protocol::kFailureAndEnd:
+      call_->End();
+      call_.reset();
+      throw protocol::DecodeFailure(frame.payload);
     default:
       call_->Garbled();
   }

@@ -190,7 +190,8 @@ class EventReader::Collector final : public host::EventSink {
   }
 };
 
-EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending)
+EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending,
+                         StopNow stopNow)
     : source_(std::move(source)),
       maxPending_(maxPending),
       collector_(std::make_unique<Collector>()) {
@@ -204,6 +205,14 @@ EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::
       options.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
       options.stopMessage =
           fmt::format("a paragraph produces more than {} events (max_pending)", maxPending_);
+      if (stopNow) {
+        options.onStop = [this, stopNow, message = options.stopMessage] {
+          stopNow(collector_->events,
+                  Failure{host::ErrorCategory::kLimitExceeded,
+                          fmt::format("{}: conversion stopped: {}", source_.name, message), 0,
+                          source_.path.value_or("")});
+        };
+      }
     }
     conversion_ = std::make_unique<host::Conversion>(filter, *stream_, *collector_, options);
   });

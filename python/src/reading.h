@@ -96,8 +96,14 @@ struct Event {
 // them, so memory follows the longest paragraph; `maxPending` bounds it (0: no limit).
 class EventReader {
  public:
+  // Called when `maxPending` stops the reading, with the events so far and the failure a later
+  // Next() would throw; a worker process passes one that answers and ends there, since the
+  // filter may be far from the break where it would return.
+  using StopNow = std::function<void(const std::vector<Event>& events, const Failure& failure)>;
+
   // Opens the document's stream. Throws Failure.
-  EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending);
+  EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending,
+              StopNow stopNow = {});
   ~EventReader();
   EventReader(const EventReader&) = delete;
   EventReader& operator=(const EventReader&) = delete;

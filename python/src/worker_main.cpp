@@ -80,7 +80,19 @@ class Worker {
   }
 
   bool Events(const protocol::Request& request) {
-    EventReader reader(Filter(), request.source, request.maxPending);
+    // As in Convert(): stopped by its limit, the reading answers and the worker ends at once.
+    const auto stopNow = [](const std::vector<Event>& events, const Failure& failure) {
+      // The events come first, in answer to the step asked for, and the failure at the next.
+      if (!events.empty()) {
+        protocol::Frame next;
+        if (!protocol::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)) ||
+            !protocol::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep)
+          ::_exit(0);
+      }
+      protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+      ::_exit(0);
+    };
+    EventReader reader(Filter(), request.source, request.maxPending, stopNow);
     if (!protocol::WriteFrame(kSocket, protocol::kOpened)) return false;
     std::vector<Event> events;
     for (;;) {
