@@ -149,3 +149,17 @@ def test_64_threads_at_once_give_the_sequential_results():
     assert isolated == sequential
     assert events == [list(jwfilter.events(s, isolate=False)) for s in SAMPLES * 16]
 
+
+
+def test_events_stopped_by_max_pending_are_those_of_the_calling_process(bomb):
+    def read(isolate):
+        seen = []
+        with pytest.raises(jwfilter.LimitExceeded) as raised:
+            for event in jwfilter.events(bomb, max_pending=1000, isolate=isolate):
+                seen.append(event)
+        return seen, str(raised.value)
+
+    started = time.monotonic()
+    isolated = read(True)
+    assert time.monotonic() - started < 5, "the worker ends; the filter would go on to 2^31"
+    assert isolated == read(False)
