@@ -268,6 +268,10 @@ protocol::Request RequestFor(protocol::Request::Mode mode, const Source& source)
   request.mode = mode;
   request.source = source;
   request.source.bytes = {};
+  if (source.path && !source.path->starts_with('/')) {
+    std::error_code ec;
+    request.directory = std::filesystem::current_path(ec).string();
+  }
   return request;
 }
 

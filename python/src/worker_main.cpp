@@ -38,6 +38,7 @@ class Worker {
     protocol::Frame frame;
     if (!protocol::ReadFrame(kSocket, frame) || frame.tag != protocol::kRequest) return false;
     protocol::Request request = protocol::DecodeRequest(frame.payload);
+    if (!request.directory.empty()) ::chdir(request.directory.c_str());
     std::string bytes;
     if (!request.source.path) {
       protocol::Frame document;

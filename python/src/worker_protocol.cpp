@@ -111,6 +111,7 @@ std::string EncodeRequest(const Request& r) {
   w.Number(static_cast<std::uint64_t>(r.codePage));
   w.Number(r.maxOutput);
   w.Number(r.maxPending);
+  w.Bytes(r.directory);
   return w.Take();
 }
 
@@ -127,6 +128,7 @@ Request DecodeRequest(std::string_view payload) {
   r.codePage = static_cast<convert::CodePage>(in.Number());
   r.maxOutput = in.Number();
   r.maxPending = in.Number();
+  r.directory = in.Bytes();
   return r;
 }
 

@@ -49,6 +49,9 @@ struct Request {
   convert::CodePage codePage = convert::CodePage::k437;
   std::uint64_t maxOutput = 0;
   std::uint64_t maxPending = 0;
+  // The caller's working directory, which a relative path is read from: it may have changed
+  // since the worker started.
+  std::string directory;
 };
 
 std::string EncodeRequest(const Request& request);

@@ -163,3 +163,11 @@ def test_events_stopped_by_max_pending_are_those_of_the_calling_process(bomb):
     isolated = read(True)
     assert time.monotonic() - started < 5, "the worker ends; the filter would go on to 2^31"
     assert isolated == read(False)
+
+
+def test_a_relative_path_is_read_from_the_callers_directory_of_the_moment(tmp_path, monkeypatch):
+    (tmp_path / "sub").mkdir()
+    (tmp_path / "sub" / "letter.jw").write_bytes(SAMPLES[0].read_bytes())
+    jwfilter.convert(SAMPLES[0])  # a worker started in the directory the tests run from
+    monkeypatch.chdir(tmp_path / "sub")
+    assert jwfilter.convert("letter.jw") == jwfilter.convert("letter.jw", isolate=False)
