@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   // A reader that went away shows as a failed write, not as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
+  // Ctrl-C at a terminal reaches the whole process group: the extension answers it, by raising
+  // KeyboardInterrupt and ending the worker that was busy, and the idle workers stay.
+  ::signal(SIGINT, SIG_IGN);
   jw::python::CapMemory();
   jw::python::Worker worker(argv[1]);
   while (worker.Serve()) {

@@ -83,10 +83,10 @@ def test_ctrl_c_stops_a_call_within_a_second(bomb):
         except KeyboardInterrupt:
             print("interrupted", flush=True)
         print(jwfilter.convert(sys.argv[2])[:11])  # a fresh worker takes the next call
-    """, bomb, SAMPLES[0])
+    """, bomb, SAMPLES[0], start_new_session=True)
     assert process.stdout.readline() == "started\n"
     time.sleep(1.0)
-    process.send_signal(signal.SIGINT)
+    os.killpg(process.pid, signal.SIGINT)  # as Ctrl-C at a terminal: the worker gets it too
     sent = time.monotonic()
     assert process.stdout.readline() == "interrupted\n", process.stderr.read()
     assert time.monotonic() - sent < 1.0
