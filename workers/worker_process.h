@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/outcome.h"
@@ -25,6 +26,19 @@ struct WorkerProcess {
   pid_t pid = -1;
   int socket = -1;  // the parent's end
   convert::ScratchDirectory scratch;
+
+  WorkerProcess() = default;
+  // Moved, the worker is the new object's alone: the old one names no process.
+  WorkerProcess(WorkerProcess&& other) noexcept
+      : pid(std::exchange(other.pid, -1)),
+        socket(std::exchange(other.socket, -1)),
+        scratch(std::move(other.scratch)) {}
+  WorkerProcess& operator=(WorkerProcess&& other) noexcept {
+    pid = std::exchange(other.pid, -1);
+    socket = std::exchange(other.socket, -1);
+    scratch = std::move(other.scratch);
+    return *this;
+  }
 };
 
 // Forks a worker that runs `body` with its end of the socket and then ends. `closeInChild` are

@@ -39,15 +39,9 @@ class Pool {
  public:
   // This process's pool; a child made by fork() gets a fresh one, as the workers and the
   // starting thread belong to its parent.
-  static Pool& Get() {
-    static std::mutex lock;
-    static Pool* pool = nullptr;
-    const std::lock_guard guard(lock);
-    if (pool == nullptr || pool->owner_ != ::getpid())
-      pool = new Pool();  // the old one is the
-                          // parent's: left alone
-    return *pool;
-  }
+  static Pool& Get() { return *Find(true); }
+  // This process's pool, if it has made one.
+  static Pool* Existing() { return Find(false); }
 
   // An idle worker, or a new one. Throws Failure.
   workers::WorkerProcess Take(const std::string& filterPath) {
@@ -86,6 +80,16 @@ class Pool {
   }
 
  private:
+  static Pool* Find(bool make) {
+    static std::mutex lock;
+    static Pool* pool = nullptr;
+    const std::lock_guard guard(lock);
+    // A pool made before a fork() is the parent's, and is left alone.
+    if (pool != nullptr && pool->owner_ != ::getpid()) pool = nullptr;
+    if (pool == nullptr && make) pool = new Pool();
+    return pool;
+  }
+
   struct Job {
     std::string program, filterPath;
     std::optional<workers::WorkerProcess> result;
@@ -142,7 +146,9 @@ class Pool {
 
 }  // namespace
 
-void EndIdleWorkers() { Pool::Get().EndIdleWorkers(); }
+void EndIdleWorkers() {
+  if (Pool* pool = Pool::Existing()) pool->EndIdleWorkers();
+}
 
 // One call's use of one worker: what is sent, what comes back, and the time it took, against the
 // time limit. A call that does not finish ends its worker.
@@ -191,12 +197,7 @@ class WorkerCall {
   }
 
   // The worker answered in full: it goes back to the pool.
-  void Finish() {
-    workers::WorkerProcess done = std::move(worker_);
-    worker_.pid = -1;
-    worker_.socket = -1;
-    Pool::Get().Give(std::move(done));
-  }
+  void Finish() { Pool::Get().Give(std::move(worker_)); }
 
   // The worker answered and ends: it is waited for, not reused.
   void End() { workers::Reap(worker_); }
