@@ -114,5 +114,39 @@ def main():
                                     batch])
                 print(f"{jobs:>5} {seconds:>8.2f} {count / seconds:>8.1f}")
 
+    python_calls(build)
+
+
+# What a call of the Python package costs on a small document, in a worker (the default; target
+# under 2 ms) and in the calling process. Run with the build's package on the path.
+PYTHON_CALLS = """
+import sys, time
+import jwfilter
+document = sys.argv[1]
+calls = 2000
+for isolate in (True, False):
+    for to in ("text", "docx"):
+        jwfilter.convert(document, to, isolate=isolate)
+        started = time.perf_counter()
+        for _ in range(calls):
+            jwfilter.convert(document, to, isolate=isolate)
+        ms = (time.perf_counter() - started) / calls * 1000
+        where = "in a worker" if isolate else "in process"
+        print(f"{where:>12} {to:>6} {ms:>8.3f}")
+"""
+
+
+def python_calls(build):
+    package = os.path.join(build, "python")
+    if not os.path.isdir(os.path.join(package, "jwfilter")):
+        return
+    print("\nPython jwfilter.convert, samples/letter.jw, ms per call")
+    print(f"{'where':>12} {'format':>6} {'ms':>8}")
+    env = dict(os.environ, PYTHONPATH=package)
+    subprocess.run(["/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable,
+                    "-c", PYTHON_CALLS, os.path.join("samples", "letter.jw")], env=env,
+                   check=True)
+
+
 if __name__ == "__main__":
     main()

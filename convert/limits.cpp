@@ -4,8 +4,8 @@
 
 namespace jw::convert {
 
-std::string TimeLimitMessage(double timeoutSeconds) {
-  return fmt::format("stopped: converting took longer than {} s (--timeout)", timeoutSeconds);
+std::string TimeLimitMessage(double timeoutSeconds, std::string_view limitName) {
+  return fmt::format("stopped: converting took longer than {} s ({})", timeoutSeconds, limitName);
 }
 
 }  // namespace jw::convert

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace jw::convert {
 
@@ -12,7 +13,8 @@ inline constexpr std::uint64_t kDefaultMaxOutput = std::uint64_t{1} << 30;  // b
 inline constexpr double kDefaultTimeoutSeconds = 60;                        // 0: none
 inline constexpr double kMaxTimeoutSeconds = 1e6;
 
-// "stopped: converting took longer than 60 s (--timeout)"; the front end puts the path first.
-std::string TimeLimitMessage(double timeoutSeconds);
+// "stopped: converting took longer than 60 s (--timeout)"; the front end puts the path first and
+// names the limit as its users set it.
+std::string TimeLimitMessage(double timeoutSeconds, std::string_view limitName = "--timeout");
 
 }  // namespace jw::convert

@@ -6,15 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "convert/owned_temporary.h"
 #include "host/error.h"
 
 namespace jw::convert {
 
 TempFile::TempFile() {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  path_ = (dir / "jwconvert-part-XXXXXX").string();
+  // Named for this process, so that what a killed process leaves is removed by a later run.
+  path_ = (TemporaryDirectory() / OwnedTemporaryPattern("jwconvert-part")).string();
   const int fd = ::mkstemp(path_.data());
   if (fd < 0) throw host::SystemError(path_, "cannot create a temporary file", errno);
   file_ = ::fdopen(fd, "w+b");

@@ -1,6 +1,7 @@
 // A scratch file for output that is assembled in parts: created empty in the temporary directory
-// ($TMPDIR or /tmp), removed when the object goes. The packaged formats stream their long parts
-// through such files, so memory does not grow with the document.
+// ($TMPDIR or /tmp) under a name that carries this process's id, removed when the object goes. The
+// packaged formats stream their long parts through such files, so memory does not grow with the
+// document.
 #pragma once
 
 #include <cstdio>

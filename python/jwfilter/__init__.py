@@ -9,8 +9,15 @@
 A document is given as a path (str or os.PathLike), as its bytes (bytes, bytearray,
 memoryview) or as a file open for reading in binary mode (open(path, "rb"), io.BytesIO), which is
 read whole. A source, format or limit of the wrong kind raises ArgumentError, both a ValueError
-and a TypeError, saying which argument and what it takes. The filter runs with the interpreter lock released, so threads convert documents in
-parallel. Failures raise jwfilter.Error: NotThisFormat, DamagedDocument, LimitExceeded, or IoError
+and a TypeError, saying which argument and what it takes. convert() and events() read the document
+in a worker process, as jwconvert does, so that a
+document that runs too long, writes too much or crashes the reader costs only that process: the
+time limit (``timeout``, default 60 s) and the output limit hold wherever the reading is, Ctrl-C
+takes effect within a second, and the worker's memory is capped. Workers are kept between calls
+and replaced when a document ends one. ``isolate=False`` reads in this process instead, which
+saves the round trip but is unbounded: a few hundred bytes can describe billions of characters,
+and nothing can stop the reading between two paragraphs; use it for trusted input only. The
+calls release the interpreter lock, so threads convert documents in parallel. Failures raise jwfilter.Error: NotThisFormat, DamagedDocument, LimitExceeded, or IoError
 (also an OSError, e.g. FileNotFoundError, with ``errno``), with jwconvert's messages.
 
 The filter library is libjwfilter.so next to this package's extension module, or the one
@@ -120,6 +127,9 @@ TEXT_FORMATS = frozenset(f["name"] for f in _jwfilter.formats() if not f["binary
 #: The output limit jwconvert applies by default (--max-output 1GiB).
 DEFAULT_MAX_OUTPUT = _jwfilter.DEFAULT_MAX_OUTPUT
 
+#: The time limit jwconvert applies by default (--timeout 60), in seconds.
+DEFAULT_TIMEOUT = _jwfilter.DEFAULT_TIMEOUT
+
 
 def identify(source: Source, *, name: Optional[str] = None) -> Identification:
     """Tell whether `source` is a JustWrite or Q&A Write document, and its layout version.
@@ -150,7 +160,9 @@ def identify(source: Source, *, name: Optional[str] = None) -> Identification:
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
             name: Optional[str] = None,
-            max_output: Optional[int] = DEFAULT_MAX_OUTPUT) -> Union[str, bytes]:
+            max_output: Optional[int] = DEFAULT_MAX_OUTPUT,
+            timeout: Optional[float] = DEFAULT_TIMEOUT,
+            isolate: bool = True) -> Union[str, bytes]:
     """Convert a document; the same output as ``jwconvert -t TO --codepage CODEPAGE``.
 
     `to` is an output format (see format_names(); aliases such as "md" and "txt" are accepted),
@@ -158,7 +170,10 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     Text formats come back as str, decoded from UTF-8 with "surrogateescape", so
     ``result.encode("utf-8", "surrogateescape")`` gives jwconvert's bytes exactly; other formats
     come back as bytes. `max_output` bounds the output in bytes (None or 0: no limit) and raises
-    LimitExceeded past it. `name` names bytes in messages and gives the HTML title.
+    LimitExceeded past it; so does `timeout`, in seconds (None or 0: no limit). A document that
+    crashes the reader raises DamagedDocument. `isolate=False` converts in this process, with no
+    time limit and nothing to stop the reading between paragraphs: for trusted input only.
+    `name` names bytes in messages and gives the HTML title.
     Raises ValueError for an unknown format or code page, and Error for the document.
     """
     source, name = _source(source, name)
@@ -166,7 +181,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     codepage = _text_argument(codepage, "codepage")
     try:
         output, _layout, _characters, _paragraphs = _jwfilter.convert(
-            source, canonical, codepage, name, _limit(max_output, "max_output"))
+            source, canonical, codepage, name, _limit(max_output, "max_output"),
+            _seconds(timeout), isolate)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     if canonical in TEXT_FORMATS:
@@ -175,20 +191,38 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
 
 
 def events(source: Source, *, name: Optional[str] = None,
-           max_pending: Optional[int] = 1 << 22) -> Iterator[Event]:
+           max_pending: Optional[int] = 1 << 22,
+           timeout: Optional[float] = DEFAULT_TIMEOUT,
+           isolate: bool = True) -> Iterator[Event]:
     """Iterate over a document's decoded events (see jwfilter._events for their order).
 
     The document is read one paragraph at a time as the iterator advances, so memory follows the
     longest paragraph, not the document; `max_pending` bounds the events of one paragraph (None
     or 0: no limit) and raises LimitExceeded past it. The file is opened here, so a missing file
     raises at once; a damaged document raises once the events before the damage were yielded.
+    `timeout` bounds the time the reading takes, not counting the time between two steps (None
+    or 0: no limit). `isolate=False` reads in this process: unbounded, for trusted input only.
     """
     source, name = _source(source, name)
     try:
-        reader = _jwfilter._EventReader(source, name, _limit(max_pending, "max_pending"))
+        reader = _jwfilter._EventReader(source, name, _limit(max_pending, "max_pending"),
+                                        _seconds(timeout), isolate)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     return _iterate(reader)
+
+
+def _seconds(timeout: Optional[float]) -> float:
+    """A time limit as the extension takes it: 0 for none."""
+    if timeout is None:
+        return 0.0
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
+        raise ArgumentError(f"timeout takes a number of seconds or None, not {type(timeout).__name__}")
+    seconds = float(timeout)
+    # NaN fails both comparisons, so it is refused too.
+    if not 0 <= seconds <= _jwfilter.MAX_TIMEOUT:
+        raise ValueError(f"timeout must be between 0 and {_jwfilter.MAX_TIMEOUT:g} seconds")
+    return seconds
 
 
 def _iterate(reader) -> Iterator[Event]:

@@ -8,7 +8,10 @@ writes too much or crashes the filter costs only its own task. The output tree m
 tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
 writes each output under a temporary name and renames it into place when complete, so a task that
 Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
-the same content and never leaves half a file under the final name.
+the same content and never leaves half a file under the final name. Each task's temporaries
+live in a directory of its own in the worker's temporary directory, removed however jwconvert
+ends; a task that stops jwconvert removes its hidden output temporary, and each task removes what
+killed tasks and runs left in the temporary directory.
 
 The report (--report) has jwconvert's JSON lines, one per input, in the order jwconvert writes
 them. The exit status is jwconvert's: 0 all converted, 1 I/O error, 2 usage, 3 not a document,
@@ -22,12 +25,16 @@ is started for the run.
 from __future__ import annotations
 
 import argparse
+import errno
 import json
 import os
+import secrets
 import shutil
 import signal
+import string
 import subprocess
 import sys
+import tempfile
 import time
 import uuid
 from dataclasses import dataclass
@@ -177,20 +184,33 @@ def convert_document(task: dict) -> dict:
     argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
             f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
             f"--output={task['output']}", "--report=/dev/stdout", "--", path]
+    # The task's temporaries live in a directory of its own, removed however jwconvert ends;
+    # what a killed task left is removed by the next task on the machine.
+    _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
     try:
-        process = subprocess.Popen(argv, cwd=task["cwd"], stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   start_new_session=True)
+        scratch = _scratch_directory()
     except OSError as e:
-        return failed("io-error", f"{path}: cannot start jwconvert: {e.strerror}")
+        return failed("io-error", f"{path}: cannot create a temporary directory: {e.strerror}")
+    env = dict(os.environ, TMPDIR=scratch)
     try:
-        out, err = process.communicate(timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
-    except subprocess.TimeoutExpired:
-        _kill_group(process)
-        return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
-    except BaseException:
-        _kill_group(process)
-        raise
+        try:
+            process = subprocess.Popen(_dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
+                                       stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       start_new_session=True, env=env)
+        except OSError as e:
+            return failed("io-error", f"{path}: cannot start jwconvert: {e.strerror}")
+        try:
+            out, err = process.communicate(
+                timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
+        except subprocess.TimeoutExpired:
+            _kill_group(process, task)
+            return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
+        except BaseException:
+            _kill_group(process, task)
+            raise
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     line = out.decode("utf-8", "surrogateescape").rstrip("\n")
     try:
         record = json.loads(line)
@@ -204,12 +224,40 @@ def convert_document(task: dict) -> dict:
     return {"record": record, "line": line}
 
 
-def _kill_group(process: subprocess.Popen) -> None:
+def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
+    """`argv` run so that it is killed when the thread that starts it ends, as when the Dask
+    worker is killed: jwconvert's own workers then end with it. util-linux's setpriv sets that up
+    across the exec; a preexec_fn would not be safe in a worker's threads."""
+    setpriv = shutil.which("setpriv")
+    if setpriv is None or not os.access(os.path.join(cwd, argv[0]), os.X_OK):
+        return argv  # a jwconvert that cannot run fails as before, with the system's reason
+    return [setpriv, "--pdeathsig", "KILL", "--", *argv]
+
+
+def _scratch_directory() -> str:
+    """A new directory in the temporary directory, named for this process."""
+    pattern = _jwfilter.owned_temporary_pattern("jwfilter-task")
+    for _ in range(100):
+        name = pattern.replace("XXXXXX", "".join(
+            secrets.choice(string.ascii_letters + string.digits) for _ in range(6)))
+        path = os.path.join(tempfile.gettempdir(), name)
+        try:
+            os.mkdir(path, 0o700)
+            return path
+        except FileExistsError:
+            continue
+    raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST))
+
+
+def _kill_group(process: subprocess.Popen, task: dict) -> None:
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
     process.wait()
+    # The killed jwconvert's hidden output temporary, now that its owner has ended.
+    _jwfilter.remove_orphaned_temporaries(
+        os.path.dirname(os.path.join(task["cwd"], task["output"])) or ".")
 
 
 class _Progress:

@@ -16,8 +16,10 @@
 #include "convert/byte_size.h"
 #include "convert/limits.h"
 #include "convert/output_naming.h"
+#include "convert/owned_temporary.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
+#include "src/isolated.h"
 #include "src/reading.h"
 
 namespace py = pybind11;
@@ -227,23 +229,43 @@ py::object BreakName(std::int32_t code) {
   return py::int_(code);
 }
 
+// Asks Python whether a signal (Ctrl-C) is pending; a busy worker call asks about every 100 ms.
+// A handler that raised leaves its exception set, for error_already_set once the call is out.
+InterruptCheck PythonInterrupt() {
+  return [] {
+    py::gil_scoped_acquire gil;
+    return PyErr_CheckSignals() != 0;
+  };
+}
+
 // The Python side of EventReader: builds the jwfilter._events tuples from each step's events.
 class PyEventReader {
  public:
-  PyEventReader(py::handle source, std::optional<py::object> name, std::size_t maxPending)
+  PyEventReader(py::handle source, std::optional<py::object> name, std::size_t maxPending,
+                double timeout, bool isolate)
       : held_(ToSource(source, name)) {
     const auto& filter = Filter();
-    py::gil_scoped_release release;
-    reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending);
+    try {
+      py::gil_scoped_release release;
+      if (isolate)
+        isolated_ = std::make_unique<IsolatedEventReader>(filter, held_.source, maxPending, timeout,
+                                                          PythonInterrupt());
+      else
+        reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending);
+    } catch (const Interrupted&) {
+      throw py::error_already_set();
+    }
   }
 
   // The next step's events, or None once the document has ended.
   py::object NextBatch() {
     if (!types_) types_ = py::module_::import("jwfilter._events").attr("EVENT_TYPES");
     bool more = false;
-    {
+    try {
       py::gil_scoped_release release;
-      more = reader_->Next(events_);
+      more = isolated_ ? isolated_->Next(events_, PythonInterrupt()) : reader_->Next(events_);
+    } catch (const Interrupted&) {
+      throw py::error_already_set();
     }
     if (!more) return py::none();
     py::list batch(events_.size());
@@ -303,7 +325,8 @@ class PyEventReader {
 
  private:
   HeldSource held_;
-  std::unique_ptr<EventReader> reader_;
+  std::unique_ptr<EventReader> reader_;            // in this process
+  std::unique_ptr<IsolatedEventReader> isolated_;  // or in a worker
   std::vector<Event> events_;
   std::optional<py::tuple> types_;
 };
@@ -347,15 +370,19 @@ PYBIND11_MODULE(_jwfilter, m) {
   m.def(
       "convert",
       [](py::handle source, const std::string& to, const std::string& codepage,
-         std::optional<py::object> name, std::uint64_t maxOutput) {
+         std::optional<py::object> name, std::uint64_t maxOutput, double timeout, bool isolate) {
         const auto format = ToFormat(to);
         const auto codePage = ToCodePage(codepage);
         HeldSource held = ToSource(source, name);
         const auto& filter = Filter();
         ConvertResult result;
-        {
+        try {
           py::gil_scoped_release release;
-          result = Convert(filter, held.source, format, codePage, maxOutput);
+          result = isolate ? ConvertIsolated(filter, held.source, format, codePage, maxOutput,
+                                             timeout, PythonInterrupt())
+                           : Convert(filter, held.source, format, codePage, maxOutput);
+        } catch (const Interrupted&) {
+          throw py::error_already_set();
         }
         py::bytes output(result.output);
         result.output.clear();
@@ -364,7 +391,7 @@ PYBIND11_MODULE(_jwfilter, m) {
                               result.outcome.paragraphs);
       },
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
-      py::arg("max_output") = 0,
+      py::arg("max_output") = 0, py::arg("timeout") = 0.0, py::arg("isolate") = false,
       "(output bytes, layout version or -1, characters, paragraphs) for the document.");
 
   m.def(
@@ -443,8 +470,10 @@ PYBIND11_MODULE(_jwfilter, m) {
   m.attr("DEFAULT_MAX_OUTPUT") = jw::convert::kDefaultMaxOutput;
   m.attr("DEFAULT_TIMEOUT") = jw::convert::kDefaultTimeoutSeconds;
   m.attr("MAX_TIMEOUT") = jw::convert::kMaxTimeoutSeconds;
-  m.def("time_limit_message", &jw::convert::TimeLimitMessage, py::arg("seconds"),
-        "How a document stopped by the time limit is reported, without its path.");
+  m.def(
+      "time_limit_message", [](double seconds) { return jw::convert::TimeLimitMessage(seconds); },
+      py::arg("seconds"),
+      "How a document stopped by the time limit is reported, without its path.");
   m.def(
       "run_summary",
       [](const std::vector<std::string>& statuses, double seconds) {
@@ -467,8 +496,28 @@ PYBIND11_MODULE(_jwfilter, m) {
       py::arg("path"), py::arg("status"), py::arg("error") = "", py::arg("milliseconds") = 0.0,
       "jwconvert's --report line for a document that was not converted.");
 
+  m.def(
+      "remove_orphaned_temporaries",
+      [](py::handle dir) { jw::convert::RemoveOrphanedTemporaries(PathBytes(dir)); },
+      py::arg("dir"),
+      "Removes the temporaries in `dir` that runs of jwconvert or of this package left when "
+      "they were killed.");
+  m.def(
+      "owned_temporary_pattern",
+      [](const std::string& stem) { return jw::convert::OwnedTemporaryPattern(stem); },
+      py::arg("stem"),
+      "A name for a temporary of this process, with XXXXXX to fill in, that such a sweep removes "
+      "once the process has ended.");
+
+  // Workers that die with the interpreter would leave their scratch directories behind.
+  py::module_::import("atexit").attr("register")(py::cpp_function([] {
+    py::gil_scoped_release release;
+    EndIdleWorkers();
+  }));
+
   py::class_<PyEventReader>(m, "_EventReader")
-      .def(py::init<py::handle, std::optional<py::object>, std::size_t>(), py::arg("source"),
-           py::arg("name") = py::none(), py::arg("max_pending") = 0)
+      .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool>(),
+           py::arg("source"), py::arg("name") = py::none(), py::arg("max_pending") = 0,
+           py::arg("timeout") = 0.0, py::arg("isolate") = false)
       .def("next_batch", &PyEventReader::NextBatch);
 }

@@ -118,7 +118,8 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 }
 
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput) {
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
+                      const std::function<void(const Failure&)>& endNow) {
   convert::StringOutput output(maxOutput);
   convert::ConversionRequest request;
   request.documentName = source.name;
@@ -128,6 +129,8 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   request.limitName = "max_output";
   // As in jwconvert, the limit is on bytes of output alone.
   request.maxOutputCalls = convert::OutputCallCeiling(maxOutput);
+  if (endNow)
+    request.endNow = [&](const convert::Outcome& outcome) { endNow(FromOutcome(outcome, source)); };
   ConvertResult result;
   result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);
   if (!result.outcome.ok()) throw FromOutcome(result.outcome, source);
@@ -189,7 +192,8 @@ class EventReader::Collector final : public host::EventSink {
   }
 };
 
-EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending)
+EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending,
+                         StopNow stopNow)
     : source_(std::move(source)),
       maxPending_(maxPending),
       collector_(std::make_unique<Collector>()) {
@@ -203,6 +207,14 @@ EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::
       options.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
       options.stopMessage =
           fmt::format("a paragraph produces more than {} events (max_pending)", maxPending_);
+      if (stopNow) {
+        options.onStop = [this, stopNow, message = options.stopMessage] {
+          stopNow(collector_->events,
+                  Failure{host::ErrorCategory::kLimitExceeded,
+                          fmt::format("{}: conversion stopped: {}", source_.name, message), 0,
+                          source_.path.value_or("")});
+        };
+      }
     }
     conversion_ = std::make_unique<host::Conversion>(filter, *stream_, *collector_, options);
   });

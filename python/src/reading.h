@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,9 +60,11 @@ struct ConvertResult {
   convert::Outcome outcome;  // ok
 };
 // Renders the whole document into memory as jwconvert converts it. `maxOutput` bounds the output
-// in bytes (0: no limit). Throws Failure.
+// in bytes (0: no limit). Throws Failure. A worker process passes `endNow`, which reports the
+// failure of a conversion stopped by the limit and does not return (see ConversionRequest).
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput);
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
+                      const std::function<void(const Failure&)>& endNow = {});
 
 // One decoded event, as the EventSink received it. Which fields are used depends on the kind.
 struct Event {
@@ -93,8 +96,14 @@ struct Event {
 // them, so memory follows the longest paragraph; `maxPending` bounds it (0: no limit).
 class EventReader {
  public:
+  // Called when `maxPending` stops the reading, with the events so far and the failure a later
+  // Next() would throw; a worker process passes one that answers and ends there, since the
+  // filter may be far from the break where it would return.
+  using StopNow = std::function<void(const std::vector<Event>& events, const Failure& failure)>;
+
   // Opens the document's stream. Throws Failure.
-  EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending);
+  EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending,
+              StopNow stopNow = {});
   ~EventReader();
   EventReader(const EventReader&) = delete;
   EventReader& operator=(const EventReader&) = delete;

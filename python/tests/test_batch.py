@@ -228,3 +228,29 @@ def test_command_line_errors(tmp_path, args, code):
     assert finished(process) == code
     assert (tmp_path / "in" / "a.jw").read_bytes() == SAMPLES[0].read_bytes()
     assert not (tmp_path / "out").exists()
+
+
+def test_a_task_leaves_no_temporary_and_removes_those_of_killed_tasks(tmp_path, monkeypatch):
+    from jwfilter import _jwfilter
+    from jwfilter.batch import convert_document
+
+    scratch = tmp_path / "tmp"
+    scratch.mkdir()
+    monkeypatch.setattr("tempfile.tempdir", str(scratch))
+    ended = subprocess.run([sys.executable, "-c", "import os; print(os.getpid())"],
+                           capture_output=True, text=True, check=True).stdout.strip()
+    head, _, tail = _jwfilter.owned_temporary_pattern("jwfilter-task").rpartition(
+        f"-{os.getpid()}-")
+    orphan = f"{head}-{ended}-{tail}"
+    (scratch / orphan.replace("XXXXXX", "a1B2c3")).mkdir()
+    (scratch / orphan.replace("XXXXXX", "a1B2c3") / "part").write_bytes(b"half")
+    (scratch / "someone-elses.txt").write_bytes(b"kept")
+
+    task = {"input": str(SAMPLES[0]), "output": str(tmp_path / "out" / "a.docx"),
+            "cwd": str(tmp_path), "to": "docx", "codepage": "437", "timeout": 60,
+            "max_output": 1 << 30, "jwconvert": str(JWCONVERT)}
+    result = convert_document(task)
+    assert result["record"]["status"] == "ok", result
+    assert (tmp_path / "out" / "a.docx").stat().st_size > 0
+    assert sorted(p.name for p in scratch.iterdir()) == ["someone-elses.txt"]
+    assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["a.docx"]

@@ -47,15 +47,18 @@ std::int32_t RecordingStream::Read(void* dst, std::uint32_t want, std::uint32_t*
 }
 
 std::int32_t RecordingStream::Seek(std::int32_t origin, std::int32_t offset) {
+  ++seeks_;
+  const bool fail = faults_.failSeeks || seeks_ == faults_.failSeekNumber;
   const std::int32_t status =
-      faults_.failSeeks ? faults_.failStatus : host::PositionedStream::Seek(origin, offset);
+      fail ? faults_.failStatus : host::PositionedStream::Seek(origin, offset);
   calls_.push_back(StreamCall::SeekCall(origin, offset, status));
   return status;
 }
 
 std::int32_t RecordingStream::Tell(std::uint32_t* position) {
+  ++tells_;
   std::int32_t status = 0;
-  if (faults_.failTell) {
+  if (faults_.failTell || tells_ == faults_.failTellNumber) {
     status = faults_.failStatus;
     *position = 0;
   } else if (faults_.tellAnswer) {

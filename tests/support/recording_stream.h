@@ -54,10 +54,14 @@ struct StreamFaults {
   std::int32_t failStatus = 5;
   // Every Seek fails with `failStatus` and leaves the position unchanged.
   bool failSeeks = false;
+  // The Seek with this 1-based number fails so (0: none does).
+  std::uint32_t failSeekNumber = 0;
   // Tell succeeds with this answer instead of the position (e.g. 0xFFFFFFFF).
   std::optional<std::uint32_t> tellAnswer;
   // Tell fails with `failStatus`.
   bool failTell = false;
+  // The Tell with this 1-based number fails so (0: none does).
+  std::uint32_t failTellNumber = 0;
 };
 
 class RecordingStream : public host::MemoryStream {
@@ -80,6 +84,8 @@ class RecordingStream : public host::MemoryStream {
   StreamFaults faults_;
   std::vector<StreamCall> calls_;
   std::uint32_t reads_ = 0;
+  std::uint32_t seeks_ = 0;
+  std::uint32_t tells_ = 0;
 };
 
 }  // namespace jw::test

@@ -132,9 +132,10 @@ int Run(Options o) {
     PrintUsageError(*plan.usageError);
     return convert::kExitUsage;
   }
-  if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
+  if (convert::IsBinary(o.format) && !o.identify) {
     for (const auto& task : plan.tasks) {
-      if (!task.output && !task.refused) {
+      if (!task.refused &&
+          (task.output ? IsTerminal(*task.output) : ::isatty(STDOUT_FILENO) != 0)) {
         PrintUsageError(
             fmt::format("-t {} writes a binary package: use -o FILE, or redirect standard "
                         "output to a file",

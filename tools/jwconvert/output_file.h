@@ -1,6 +1,13 @@
-// An output file that appears under its name only when it is complete: it is written to a
-// temporary name in the same directory and renamed over the final name on Commit(). Destroying
-// it uncommitted removes the temporary file, so a failed conversion leaves nothing behind.
+// Where one conversion's output goes, by what the output path is:
+// - a regular file, or no file yet: the output appears under its name only when it is complete.
+//   It is written to a hidden temporary in the same directory, whose name carries this process's
+//   id, and renamed over the final name on Commit(). Destroying it uncommitted removes the
+//   temporary, so a failed conversion leaves nothing behind, and a run removes the temporaries
+//   that killed runs left in a directory before it writes there.
+// - a character device, FIFO or socket (/dev/null, a named pipe, a listening Unix socket) and
+//   /dev/stdout, /dev/stderr, /dev/fd/N: written in place as it is produced. Renaming a file
+//   over one would replace the device or pipe with a plain file.
+// A symbolic link is followed, and the link stays: the file it points to is what is written.
 #pragma once
 
 #include <filesystem>
@@ -11,24 +18,29 @@ namespace jw::jwconvert {
 class PendingOutput {
  public:
   // Creates the missing parent directories and the temporary file (exclusive, never following a
-  // link). Throws host::Error(kIo) naming the path.
-  explicit PendingOutput(std::filesystem::path finalPath);
+  // link), or opens the device, pipe or socket. Throws host::Error(kIo) naming the path.
+  explicit PendingOutput(std::filesystem::path path);
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
   ~PendingOutput();
 
   int fd() const noexcept { return fd_; }
-  const std::filesystem::path& finalPath() const noexcept { return final_; }
+  const std::filesystem::path& path() const noexcept { return path_; }
+  bool inPlace() const noexcept { return temp_.empty(); }
 
   // Closes the file and renames it into place. Throws host::Error(kIo).
   void Commit();
-  // Closes and removes the temporary file.
+  // Closes and removes the temporary file. What went to a device or pipe is gone already.
   void Discard() noexcept;
 
  private:
-  std::filesystem::path final_;
-  std::filesystem::path temp_;
+  std::filesystem::path path_;    // as the user gave it, for messages
+  std::filesystem::path target_;  // with links followed: what is replaced
+  std::filesystem::path temp_;    // empty when written in place
   int fd_ = -1;
 };
+
+// Whether writing to `path` would put bytes on a terminal. Binary packages are not written there.
+bool IsTerminal(const std::filesystem::path& path);
 
 }  // namespace jw::jwconvert

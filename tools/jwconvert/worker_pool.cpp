@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "convert/limits.h"
+#include "convert/owned_temporary.h"
 #include "convert/report_record.h"
 #include "tools/jwconvert/interrupt.h"
 #include "tools/jwconvert/outcome_json.h"
+#include "workers/worker_process.h"
 
 namespace jw::jwconvert {
 namespace {
@@ -34,8 +36,7 @@ constexpr char kAnswerAndGoOn = '+';
 constexpr char kAnswerAndEnd = '.';
 
 struct Worker {
-  pid_t pid = -1;
-  int socket = -1;                  // tasks go out, answer lines come back
+  workers::WorkerProcess process;   // its pid, its socket (tasks go out, answers come back)
   std::optional<std::size_t> task;  // the task it is working on
   Clock::time_point started;
   std::optional<Clock::time_point> deadline;
@@ -131,25 +132,7 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
   ::_exit(0);
 }
 
-convert::Outcome Crashed(int status) {
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    return convert::Outcome::Failed(
-        host::ErrorCategory::kDamaged,
-        fmt::format("crashed while converting (signal {}: {})", sig, ::strsignal(sig)));
-  }
-  return convert::Outcome::Failed(host::ErrorCategory::kDamaged,
-                                  fmt::format("crashed while converting (exit status {})",
-                                              WIFEXITED(status) ? WEXITSTATUS(status) : -1));
-}
-
-int Reap(Worker& w) {
-  ::close(w.socket);
-  int status = 0;
-  while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
+int Reap(Worker& w) { return workers::Reap(w.process); }
 
 // The outcome of a worker that is gone, whatever it managed to answer before.
 convert::Outcome Lost(Worker& w, double timeoutSeconds) {
@@ -157,30 +140,17 @@ convert::Outcome Lost(Worker& w, double timeoutSeconds) {
   if (w.timedOut)
     return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
                                     convert::TimeLimitMessage(timeoutSeconds));
-  return Crashed(status);
+  return workers::CrashedOutcome(status);
 }
 
 std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<Worker>& pool) {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(pair[0]);
-    ::close(pair[1]);
-    return std::nullopt;
-  }
-  if (pid == 0) {
-    ::close(pair[0]);
-    // The other workers' sockets belong to them; holding them would keep them from seeing the
-    // parent end.
-    for (const Worker& other : pool) ::close(other.socket);
-    RunWorker(pair[1], callbacks);
-  }
-  ::close(pair[1]);
+  std::vector<int> others;
+  for (const Worker& other : pool) others.push_back(other.process.socket);
+  auto process =
+      workers::ForkWorker([&callbacks](int socket) { RunWorker(socket, callbacks); }, others);
+  if (!process) return std::nullopt;
   Worker w;
-  w.pid = pid;
-  w.socket = pair[0];
+  w.process = std::move(*process);
   return w;
 }
 
@@ -189,6 +159,8 @@ std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<
 void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
                   const WorkerCallbacks& callbacks) {
   if (jobs == 0) jobs = 1;
+  // Workers of runs that were killed could not remove their scratch directories.
+  convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
   std::vector<Worker> pool;
   std::size_t next = 0;
   const auto done = [&](std::size_t task, convert::Outcome outcome, Clock::time_point started) {
@@ -220,7 +192,8 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
           pool.push_back(std::move(*fresh));
           idle = pool.end() - 1;
         }
-        if (SendTask(idle->socket, task, callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
+        if (SendTask(idle->process.socket, task,
+                     callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
           Worker& w = *idle;
           w.task = task;
           w.started = started;
@@ -259,7 +232,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
     std::vector<std::size_t> polled;
     for (std::size_t i = 0; i < pool.size(); ++i) {
       if (!pool[i].task) continue;
-      polls.push_back({pool[i].socket, POLLIN, 0});
+      polls.push_back({pool[i].process.socket, POLLIN, 0});
       polled.push_back(i);
     }
     const int ready = ::poll(polls.data(), polls.size(), waitMs);
@@ -272,7 +245,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
       bool ended = false;
       if (ready > 0 && (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buf[4096];
-        const ssize_t n = ::read(w.socket, buf, sizeof buf);
+        const ssize_t n = ::read(w.process.socket, buf, sizeof buf);
         if (n > 0)
           w.answer.append(buf, static_cast<std::size_t>(n));
         else if (n == 0 || errno != EINTR)
@@ -290,16 +263,16 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
           done(task, OutcomeFromJson(json), w.started);
           if (then == kAnswerAndEnd || ended) {
             Reap(w);
-            w.socket = -1;
+            w.process.socket = -1;
             gone.push_back(polled[k]);
           }
           continue;
         }
         ended = true;  // a garbled answer: the worker cannot be trusted with more
-        ::kill(w.pid, SIGKILL);
+        ::kill(w.process.pid, SIGKILL);
       }
       if (!ended && w.deadline && Clock::now() >= *w.deadline) {
-        ::kill(w.pid, SIGKILL);
+        ::kill(w.process.pid, SIGKILL);
         w.timedOut = true;
         ended = true;
       }
@@ -307,7 +280,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         const std::size_t task = *w.task;
         done(task, Lost(w, timeoutSeconds), w.started);
         w.task.reset();
-        w.socket = -1;
+        w.process.socket = -1;
         gone.push_back(polled[k]);
       }
     }
@@ -316,7 +289,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
   }
   // Workers still busy were stopped part-way: they are ended before their temporaries go.
   for (Worker& w : pool)
-    if (w.task) ::kill(w.pid, SIGKILL);
+    if (w.task) ::kill(w.process.pid, SIGKILL);
   // No more tasks: closing the sockets tells the workers to end.
   for (Worker& w : pool) Reap(w);
 }

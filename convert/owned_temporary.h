@@ -1,0 +1,46 @@
+// Temporaries that name their owner. A process that is killed (kill -9, a crash, a lost power
+// supply) cannot remove what it left half written, so each temporary's name carries the process
+// id of the process that owns it, and a later run removes the ones whose owner no longer exists
+// before it writes into the same directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace jw::convert {
+
+// A mkstemp/mkdtemp pattern for a temporary owned by this process: `stem`, the owner's mark
+// (".jwtmp-", this machine's name, "-", the process id), "-" and six characters for mkstemp to
+// fill in.
+std::string OwnedTemporaryPattern(std::string_view stem);
+
+// Removes the entries of `dir` named by OwnedTemporaryPattern whose owner, a process of this
+// machine, has ended, as far as this user may: a file, or a directory with what it holds.
+// Entries of other users, other machines and live processes are left alone, and so is
+// everything when the directory cannot be read.
+void RemoveOrphanedTemporaries(const std::filesystem::path& dir) noexcept;
+
+// A directory of this process's own in the temporary directory ($TMPDIR or /tmp), removed with
+// everything in it when the object goes.
+class ScratchDirectory {
+ public:
+  // Throws host::Error(kIo) when the directory cannot be created.
+  explicit ScratchDirectory(std::string_view stem);
+  ScratchDirectory() = default;  // owns nothing
+  ScratchDirectory(ScratchDirectory&& other) noexcept;
+  ScratchDirectory& operator=(ScratchDirectory&& other) noexcept;
+  ~ScratchDirectory();
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // Removes the directory now.
+  void Remove() noexcept;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// $TMPDIR when it is set to an absolute path, else /tmp.
+std::filesystem::path TemporaryDirectory();
+
+}  // namespace jw::convert

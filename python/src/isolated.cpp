@@ -1,0 +1,354 @@
+#include "src/isolated.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "convert/limits.h"
+#include "convert/owned_temporary.h"
+#include "src/worker_protocol.h"
+
+namespace jw::python {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSliceMs = 100;  // how often a busy call asks whether the user interrupted it
+constexpr const char* kWorkerName = "jwfilter-worker";
+
+// The worker executable: $JWFILTER_WORKER, else the one next to this module.
+std::string WorkerProgram() {
+  if (const char* env = std::getenv("JWFILTER_WORKER"); env != nullptr && *env != '\0') return env;
+  return (ModuleDirectory() / kWorkerName).string();
+}
+
+// The workers of this process. Workers are started by one thread that lives as long as the
+// process, since a worker is tied to the thread that starts it (it dies when that thread ends)
+// and the callers' threads come and go.
+class Pool {
+ public:
+  // This process's pool; a child made by fork() gets a fresh one, as the workers and the
+  // starting thread belong to its parent.
+  static Pool& Get() { return *Find(true); }
+  // This process's pool, if it has made one.
+  static Pool* Existing() { return Find(false); }
+
+  // An idle worker, or a new one. Throws Failure.
+  workers::WorkerProcess Take(const std::string& filterPath) {
+    {
+      const std::lock_guard guard(mutex_);
+      if (!idle_.empty()) {
+        workers::WorkerProcess w = std::move(idle_.back());
+        idle_.pop_back();
+        return w;
+      }
+    }
+    return Start(filterPath);
+  }
+
+  // A worker that finished its call and may take another.
+  void Give(workers::WorkerProcess w) {
+    {
+      const std::lock_guard guard(mutex_);
+      if (idle_.size() < kept_) {
+        idle_.push_back(std::move(w));
+        return;
+      }
+    }
+    workers::Reap(w);
+  }
+
+  // Ends the idle workers, which removes their scratch directories; at the interpreter's exit,
+  // since workers that die with the process leave theirs behind.
+  void EndIdleWorkers() {
+    std::vector<workers::WorkerProcess> idle;
+    {
+      const std::lock_guard guard(mutex_);
+      idle.swap(idle_);
+    }
+    for (auto& w : idle) workers::Reap(w);  // closing its socket ends the worker
+  }
+
+ private:
+  static Pool* Find(bool make) {
+    static std::mutex lock;
+    static Pool* pool = nullptr;
+    const std::lock_guard guard(lock);
+    // A pool made before a fork() is the parent's, and is left alone.
+    if (pool != nullptr && pool->owner_ != ::getpid()) pool = nullptr;
+    if (pool == nullptr && make) pool = new Pool();
+    return pool;
+  }
+
+  struct Job {
+    std::string program, filterPath;
+    std::optional<workers::WorkerProcess> result;
+    int err = 0;
+    bool done = false;
+  };
+
+  Pool() : owner_(::getpid()), kept_(std::max(2u, std::thread::hardware_concurrency())) {
+    // What the workers of killed processes left.
+    convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
+    std::thread([this] { StartWorkers(); }).detach();
+  }
+
+  workers::WorkerProcess Start(const std::string& filterPath) {
+    Job job;
+    job.program = WorkerProgram();
+    job.filterPath = filterPath;
+    std::unique_lock guard(jobsMutex_);
+    jobs_.push_back(&job);
+    jobsChanged_.notify_all();
+    jobsChanged_.wait(guard, [&job] { return job.done; });
+    if (!job.result)
+      throw Failure{host::ErrorCategory::kIo,
+                    host::SystemError(job.program, "cannot start a worker", job.err).what(),
+                    job.err, job.program};
+    return std::move(*job.result);
+  }
+
+  [[noreturn]] void StartWorkers() {
+    std::unique_lock guard(jobsMutex_);
+    for (;;) {
+      jobsChanged_.wait(guard, [this] { return !jobs_.empty(); });
+      Job* job = jobs_.front();
+      jobs_.pop_front();
+      if (::access(job->program.c_str(), X_OK) != 0) {
+        job->err = errno;
+      } else {
+        job->result = workers::SpawnWorker(job->program, {job->filterPath});
+        job->err = job->result ? 0 : errno;
+      }
+      job->done = true;
+      jobsChanged_.notify_all();
+    }
+  }
+
+  pid_t owner_;
+  std::size_t kept_;
+  std::mutex mutex_;
+  std::vector<workers::WorkerProcess> idle_;
+  std::mutex jobsMutex_;
+  std::condition_variable jobsChanged_;
+  std::deque<Job*> jobs_;
+};
+
+}  // namespace
+
+void EndIdleWorkers() {
+  if (Pool* pool = Pool::Existing()) pool->EndIdleWorkers();
+}
+
+// One call's use of one worker: what is sent, what comes back, and the time it took, against the
+// time limit. A call that does not finish ends its worker.
+class WorkerCall {
+ public:
+  WorkerCall(const host::FilterLibrary& filter, const Source& source, double timeoutSeconds)
+      : name_(source.name),
+        path_(source.path.value_or("")),
+        timeout_(timeoutSeconds),
+        filterPath_(filter.path().string()),
+        worker_(Pool::Get().Take(filterPath_)) {}
+  ~WorkerCall() {
+    if (worker_.pid > 0) Kill();
+  }
+  WorkerCall(const WorkerCall&) = delete;
+  WorkerCall& operator=(const WorkerCall&) = delete;
+
+  // Sends the request and the document. A worker that ended while it waited in the pool is
+  // replaced once.
+  void Start(const protocol::Request& request, std::string_view bytes) {
+    const std::string payload = protocol::EncodeRequest(request);
+    for (int attempt = 0;; ++attempt) {
+      if (protocol::WriteFrame(worker_.socket, protocol::kRequest, payload) &&
+          (request.source.path || protocol::WriteFrame(worker_.socket, protocol::kDocument, bytes)))
+        return;
+      if (attempt > 0) Lost();
+      workers::Reap(worker_);
+      worker_ = Pool::Get().Take(filterPath_);
+    }
+  }
+
+  void Send(char tag) {
+    if (!protocol::WriteFrame(worker_.socket, tag)) Lost();
+  }
+
+  protocol::Frame Receive(const InterruptCheck& interrupted) {
+    protocol::Frame frame;
+    char header[9];
+    Fill(header, sizeof header, interrupted);
+    std::uint64_t size = 0;
+    std::memcpy(&size, header + 1, sizeof size);
+    frame.tag = header[0];
+    frame.payload.resize(size);
+    Fill(frame.payload.data(), size, interrupted);
+    return frame;
+  }
+
+  // The worker answered in full: it goes back to the pool.
+  void Finish() { Pool::Get().Give(std::move(worker_)); }
+
+  // The worker answered and ends: it is waited for, not reused.
+  void End() { workers::Reap(worker_); }
+
+  // The worker answered what it must not: it cannot be trusted with more.
+  [[noreturn]] void Garbled() {
+    Kill();
+    throw Failure{host::ErrorCategory::kIo, name_ + ": the worker's answer cannot be read", 0,
+                  path_};
+  }
+
+ private:
+  void Fill(char* p, std::size_t n, const InterruptCheck& interrupted) {
+    while (n > 0) {
+      int waitMs = kSliceMs;
+      if (timeout_ > 0) {
+        const double left = timeout_ - std::chrono::duration<double>(used_).count();
+        if (left <= 0) TimedOut();
+        waitMs = std::min(waitMs, static_cast<int>(left * 1000) + 1);
+      }
+      pollfd poll{worker_.socket, POLLIN, 0};
+      const auto started = Clock::now();
+      const int ready = ::poll(&poll, 1, waitMs);
+      used_ += Clock::now() - started;
+      if (ready > 0) {
+        const ssize_t got = ::recv(worker_.socket, p, n, MSG_DONTWAIT);
+        if (got > 0) {
+          p += got;
+          n -= static_cast<std::size_t>(got);
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+          Lost();
+        }
+      } else if (interrupted && interrupted()) {
+        Kill();
+        throw Interrupted{};
+      }
+    }
+  }
+
+  [[noreturn]] void TimedOut() {
+    Kill();
+    throw Failure{host::ErrorCategory::kLimitExceeded,
+                  name_ + ": " + convert::TimeLimitMessage(timeout_, "timeout"), 0, path_};
+  }
+
+  // The worker ended without answering: it crashed, or something killed it.
+  [[noreturn]] void Lost() {
+    const int status = workers::Reap(worker_);
+    throw Failure{host::ErrorCategory::kDamaged,
+                  name_ + ": " + workers::CrashedOutcome(status).message, 0, path_};
+  }
+
+  void Kill() {
+    ::kill(worker_.pid, SIGKILL);
+    workers::Reap(worker_);
+  }
+
+  std::string name_, path_;
+  double timeout_;
+  Clock::duration used_{};
+  std::string filterPath_;
+  workers::WorkerProcess worker_;
+};
+
+namespace {
+
+protocol::Request RequestFor(protocol::Request::Mode mode, const Source& source) {
+  protocol::Request request;
+  request.mode = mode;
+  request.source = source;
+  request.source.bytes = {};
+  if (source.path && !source.path->starts_with('/')) {
+    std::error_code ec;
+    request.directory = std::filesystem::current_path(ec).string();
+  }
+  return request;
+}
+
+}  // namespace
+
+ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
+                              convert::Format format, convert::CodePage codePage,
+                              std::uint64_t maxOutput, double timeoutSeconds,
+                              const InterruptCheck& interrupted) {
+  WorkerCall call(filter, source, timeoutSeconds);
+  protocol::Request request = RequestFor(protocol::Request::Mode::kConvert, source);
+  request.format = format;
+  request.codePage = codePage;
+  request.maxOutput = maxOutput;
+  call.Start(request, source.bytes);
+  protocol::Frame frame = call.Receive(interrupted);
+  if (frame.tag == protocol::kFailure) {
+    call.Finish();
+    throw protocol::DecodeFailure(frame.payload);
+  }
+  if (frame.tag == protocol::kFailureAndEnd) {
+    call.End();
+    throw protocol::DecodeFailure(frame.payload);
+  }
+  if (frame.tag != protocol::kOutput) call.Garbled();
+  ConvertResult result;
+  result.output = std::move(frame.payload);
+  const protocol::Frame counts = call.Receive(interrupted);
+  if (counts.tag != protocol::kCounts) call.Garbled();
+  result.outcome = protocol::DecodeCounts(counts.payload);
+  call.Finish();
+  return result;
+}
+
+IsolatedEventReader::IsolatedEventReader(const host::FilterLibrary& filter, const Source& source,
+                                         std::size_t maxPending, double timeoutSeconds,
+                                         const InterruptCheck& interrupted)
+    : call_(std::make_unique<WorkerCall>(filter, source, timeoutSeconds)) {
+  protocol::Request request = RequestFor(protocol::Request::Mode::kEvents, source);
+  request.maxPending = maxPending;
+  call_->Start(request, source.bytes);
+  const protocol::Frame frame = call_->Receive(interrupted);
+  if (frame.tag == protocol::kFailure) {
+    call_->Finish();
+    call_.reset();
+    throw protocol::DecodeFailure(frame.payload);
+  }
+  if (frame.tag != protocol::kOpened) call_->Garbled();
+}
+
+IsolatedEventReader::~IsolatedEventReader() = default;
+
+bool IsolatedEventReader::Next(std::vector<Event>& out, const InterruptCheck& interrupted) {
+  out.clear();
+  if (!call_) return false;
+  call_->Send(protocol::kNextStep);
+  const protocol::Frame frame = call_->Receive(interrupted);
+  switch (frame.tag) {
+    case protocol::kEvents:
+      protocol::DecodeEvents(frame.payload, out);
+      return true;
+    case protocol::kEnded:
+      call_->Finish();
+      call_.reset();
+      return false;
+    case protocol::kFailure:
+      call_->Finish();
+      call_.reset();
+      throw protocol::DecodeFailure(frame.payload);
+    case protocol::kFailureAndEnd:
+      call_->End();
+      call_.reset();
+      throw protocol::DecodeFailure(frame.payload);
+    default:
+      call_->Garbled();
+  }
+}
+
+}  // namespace jw::python

@@ -1,0 +1,56 @@
+// Converting and reading documents in worker processes (jwfilter-worker), the Python package's
+// default: a document that runs too long, grows too large or crashes the reader ends only its
+// worker, and the time limit holds wherever the filter is. Workers are kept between calls, a few
+// per core, and replaced when a document ends one; one call uses one worker, so threads convert
+// in parallel. Nothing here touches Python objects: the caller passes how to ask whether the
+// user interrupted (it is asked about every 100 ms while a worker is busy).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "src/reading.h"
+#include "workers/worker_process.h"
+
+namespace jw::python {
+
+// True when the call is to stop now (e.g. Ctrl-C).
+using InterruptCheck = std::function<bool()>;
+// Thrown when an InterruptCheck said stop; the worker has been ended.
+struct Interrupted {};
+
+// What Convert() gives, from a worker. `timeoutSeconds` 0 means no limit. Throws Failure or
+// Interrupted.
+ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
+                              convert::Format format, convert::CodePage codePage,
+                              std::uint64_t maxOutput, double timeoutSeconds,
+                              const InterruptCheck& interrupted);
+
+class WorkerCall;
+
+// Ends the workers that wait for calls, for the interpreter's exit.
+void EndIdleWorkers();
+
+// EventReader's steps, from a worker. The time limit counts the worker's time, not the time the
+// caller takes between steps. A reader dropped before the end ends its worker.
+class IsolatedEventReader {
+ public:
+  // Opens the document in a worker. Throws Failure or Interrupted.
+  IsolatedEventReader(const host::FilterLibrary& filter, const Source& source,
+                      std::size_t maxPending, double timeoutSeconds,
+                      const InterruptCheck& interrupted);
+  ~IsolatedEventReader();
+  IsolatedEventReader(const IsolatedEventReader&) = delete;
+  IsolatedEventReader& operator=(const IsolatedEventReader&) = delete;
+
+  // As EventReader::Next. Throws Failure or Interrupted.
+  bool Next(std::vector<Event>& out, const InterruptCheck& interrupted);
+
+ private:
+  std::unique_ptr<WorkerCall> call_;  // none once the document has ended
+};
+
+}  // namespace jw::python

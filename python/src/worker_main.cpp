@@ -1,0 +1,127 @@
+// jwfilter-worker: the process the Python extension converts documents in, so that a document
+// that runs too long, grows too large or crashes the reader costs only this process. It serves
+// one request after another on descriptor 3 (see worker_protocol.h) until the extension closes
+// its end, and is started with the filter library's path.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/reading.h"
+#include "src/worker_protocol.h"
+
+namespace jw::python {
+namespace {
+
+constexpr int kSocket = 3;
+// What a worker may map. Output is held whole before it is sent, and the default output limit is
+// 1 GiB, so this leaves room for that and the string's growth.
+constexpr rlim_t kMemoryCap = rlim_t{6} << 30;
+
+void CapMemory() {
+#if !defined(__SANITIZE_ADDRESS__)
+  const rlimit cap{kMemoryCap, kMemoryCap};
+  ::setrlimit(RLIMIT_AS, &cap);
+#endif
+}
+
+class Worker {
+ public:
+  explicit Worker(std::string filterPath) : filterPath_(std::move(filterPath)) {}
+
+  // False once the extension has gone.
+  bool Serve() {
+    protocol::Frame frame;
+    if (!protocol::ReadFrame(kSocket, frame) || frame.tag != protocol::kRequest) return false;
+    protocol::Request request = protocol::DecodeRequest(frame.payload);
+    if (!request.directory.empty()) ::chdir(request.directory.c_str());
+    std::string bytes;
+    if (!request.source.path) {
+      protocol::Frame document;
+      if (!protocol::ReadFrame(kSocket, document) || document.tag != protocol::kDocument)
+        return false;
+      bytes = std::move(document.payload);
+      request.source.bytes = bytes;
+    }
+    try {
+      if (request.mode == protocol::Request::Mode::kConvert) return Convert(request);
+      return Events(request);
+    } catch (const Failure& failure) {
+      return protocol::WriteFrame(kSocket, protocol::kFailure, protocol::EncodeFailure(failure));
+    }
+  }
+
+ private:
+  const host::FilterLibrary& Filter() {
+    if (!filter_) {
+      try {
+        filter_ = std::make_unique<host::FilterLibrary>(host::FilterLibrary::Load(filterPath_));
+      } catch (const host::Error& e) {
+        throw Failure{e.category(), e.what(), 0, {}};
+      }
+    }
+    return *filter_;
+  }
+
+  bool Convert(const protocol::Request& request) {
+    // A document stopped by the output limit may be far from its next break, where the filter
+    // would return: the worker answers and ends at once instead.
+    const auto endNow = [](const Failure& failure) {
+      protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+      ::_exit(0);
+    };
+    ConvertResult result = python::Convert(Filter(), request.source, request.format,
+                                           request.codePage, request.maxOutput, endNow);
+    return protocol::WriteFrame(kSocket, protocol::kOutput, result.output) &&
+           protocol::WriteFrame(kSocket, protocol::kCounts, protocol::EncodeCounts(result.outcome));
+  }
+
+  bool Events(const protocol::Request& request) {
+    // As in Convert(): stopped by its limit, the reading answers and the worker ends at once.
+    const auto stopNow = [](const std::vector<Event>& events, const Failure& failure) {
+      // The events come first, in answer to the step asked for, and the failure at the next.
+      if (!events.empty()) {
+        protocol::Frame next;
+        if (!protocol::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)) ||
+            !protocol::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep)
+          ::_exit(0);
+      }
+      protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+      ::_exit(0);
+    };
+    EventReader reader(Filter(), request.source, request.maxPending, stopNow);
+    if (!protocol::WriteFrame(kSocket, protocol::kOpened)) return false;
+    std::vector<Event> events;
+    for (;;) {
+      protocol::Frame next;
+      if (!protocol::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep) return false;
+      if (!reader.Next(events)) return protocol::WriteFrame(kSocket, protocol::kEnded);
+      if (!protocol::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)))
+        return false;
+    }
+  }
+
+  std::string filterPath_;
+  std::unique_ptr<host::FilterLibrary> filter_;
+};
+
+}  // namespace
+}  // namespace jw::python
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  // A reader that went away shows as a failed write, not as a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+  // Ctrl-C at a terminal reaches the whole process group: the extension answers it, by raising
+  // KeyboardInterrupt and ending the worker that was busy, and the idle workers stay.
+  ::signal(SIGINT, SIG_IGN);
+  jw::python::CapMemory();
+  jw::python::Worker worker(argv[1]);
+  while (worker.Serve()) {
+  }
+  return 0;
+}
