@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "convert/document_info.h"
 #include "host/error.h"
 
 namespace jw::convert {
@@ -28,6 +30,9 @@ struct Outcome {
   std::uint64_t characters = 0;
   std::uint64_t paragraphs = 0;
   double milliseconds = 0;
+  std::uint64_t pageBreaks = 0;
+  std::optional<DocumentInfo> document;  // what the document says of itself, once it opens
+  std::vector<std::string> warnings;     // what the conversion replaced, for a person
 
   bool ok() const noexcept { return !error.has_value(); }
   static Outcome Failed(host::ErrorCategory category, std::string message) {

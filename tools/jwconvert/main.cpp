@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/conversion_service.h"
+#include "convert/document_info.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
 #include "host/error.h"
@@ -49,7 +50,16 @@ void PrintIdentification(const Options& o, const std::filesystem::path& input,
   }
 }
 
+void PrintInfo(const Options& o, const std::filesystem::path& input, const Outcome& outcome) {
+  if (o.json) {
+    fmt::print("{}\n", convert::JsonLine(convert::InfoRecord(input.string(), outcome)));
+    return;
+  }
+  if (outcome.document) fmt::print("{}", convert::InfoText(input.string(), outcome));
+}
+
 int Run(const Options& o) {
+  const bool convertsNothing = o.identify || o.info;
   const auto started = std::chrono::steady_clock::now();
   std::optional<host::FilterLibrary> filter;
   try {
@@ -59,12 +69,12 @@ int Run(const Options& o) {
     return convert::kExitIo;
   }
 
-  const Plan plan = MakePlan(o.inputs, o.output, o.format, !o.identify);
+  const Plan plan = MakePlan(o.inputs, o.output, o.format, !convertsNothing);
   if (plan.usageError) {
     PrintError(*plan.usageError);
     return convert::kExitUsage;
   }
-  if (convert::IsBinary(o.format) && !o.identify && ::isatty(STDOUT_FILENO)) {
+  if (convert::IsBinary(o.format) && !convertsNothing && ::isatty(STDOUT_FILENO)) {
     for (const auto& task : plan.tasks) {
       if (!task.output && !task.refused) {
         PrintError(
@@ -96,9 +106,12 @@ int Run(const Options& o) {
   const auto record = [&](const std::filesystem::path& input, Outcome outcome) {
     if (!outcome.ok()) outcome.message = WithPath(input, outcome.message);
     if (o.identify) PrintIdentification(o, input, outcome);
+    if (o.info) PrintInfo(o, input, outcome);
     const bool shownByIdentify =
         o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
     if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
+    if (!o.info && !o.quiet)
+      for (const std::string& warning : outcome.warnings) PrintError("warning: " + warning);
     if (report) report->Add(input, outcome);
     worst = convert::MoreSevere(worst, convert::ExitCodeFor(outcome));
     all.push_back(std::move(outcome));
@@ -129,15 +142,18 @@ int Run(const Options& o) {
     const std::string name = task.input.string();
     const auto open = [&name] { return host::FileStream::Open(name); };
     if (o.identify) return convert::IdentifyDocument(*filter, open, name);
-    convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
-                                         task.output ? task.output->string() : "standard output",
-                                         o.maxOutput);
     convert::ConversionRequest request;
     request.documentName = name;
     request.format = o.format;
+    request.paper = o.paper;
     request.render.codePage = o.codePage;
+    request.render.fields = o.fields;
     request.render.title = task.input.stem().string();
     request.endNow = endNow;
+    if (o.info) return convert::DescribeDocumentFile(*filter, open, request, o.maxOutput);
+    convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
+                                         task.output ? task.output->string() : "standard output",
+                                         o.maxOutput);
     return convert::ConvertDocument(*filter, open, output, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {
@@ -177,7 +193,10 @@ int Run(const Options& o) {
   if (batch && !o.quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    PrintError(convert::RunSummary(all, o.identify ? "files are documents" : "documents converted",
+    PrintError(convert::RunSummary(all,
+                                   o.identify ? "files are documents"
+                                   : o.info   ? "documents described"
+                                              : "documents converted",
                                    seconds));
   }
   return worst;

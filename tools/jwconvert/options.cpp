@@ -105,7 +105,23 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--identify", o.identify,
                "Tell for each file whether it is a document of this kind and its layout version; "
                "convert nothing");
-  app.add_flag("--json", o.json, "With --identify: print JSON lines");
+  app.add_flag("--info", o.info,
+               "Print what each document says about itself (layout version, page width, margins, "
+               "default tab interval, fonts) and the characters, paragraphs and page breaks its "
+               "conversion gives; convert nothing");
+  app.add_flag("--json", o.json, "With --identify or --info: print one JSON line per file");
+  std::string paper = "letter";
+  app.add_option("--paper", paper,
+                 "Paper for DOCX and ODT: letter or a4. Documents store no page height and no top "
+                 "or bottom margin; these come from the paper, with 1 in margins (default letter)")
+      ->type_name("PAPER")
+      ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+  std::string fields = "live";
+  app.add_option("--fields", fields,
+                 "Date and page-number fields in DOCX and ODT: live (filled in by the reading "
+                 "program) or text (the placeholders [date] and [page]; default live)")
+      ->type_name("live|text")
+      ->check(CLI::IsMember({"live", "text"}, CLI::ignore_case));
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
   app.add_option("-j,--jobs", o.jobs, "Documents converted in parallel (default: the cores)")
       ->check(CLI::Range(1u, 1024u));
@@ -124,10 +140,17 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return {std::nullopt, code == 0 ? convert::kExitOk : convert::kExitUsage};
   }
 
-  if (o.json && !o.identify) {
+  if (o.json && !o.identify && !o.info) {
     fmt::print(stderr, "jwconvert: --json needs --identify\n");
     return {std::nullopt, convert::kExitUsage};
   }
+  if (o.identify && o.info) {
+    fmt::print(stderr, "jwconvert: --identify and --info cannot be combined\n");
+    return {std::nullopt, convert::kExitUsage};
+  }
+  o.paper = *convert::ParsePaper(paper);
+  o.fields = fields == "text" || fields == "TEXT" ? convert::FieldStyle::kText
+                                                  : convert::FieldStyle::kLive;
   o.format = *convert::ParseFormat(format);
   o.codePage = *convert::ParseCodePage(codePage);
   for (const auto& in : inputs) o.inputs.emplace_back(in);

@@ -10,6 +10,8 @@
 #include "convert/codepage.h"
 #include "convert/format_registry.h"
 #include "convert/limits.h"
+#include "convert/page_layout.h"
+#include "convert/renderer.h"
 
 namespace jw::jwconvert {
 
@@ -21,6 +23,9 @@ struct Options {
   std::optional<std::filesystem::path> report;
   std::optional<std::filesystem::path> filter;
   bool identify = false;
+  bool info = false;  // describe each document rather than convert it
+  convert::Paper paper = convert::Paper::kLetter;
+  convert::FieldStyle fields = convert::FieldStyle::kLive;
   bool json = false;
   bool quiet = false;
   unsigned jobs = 1;

@@ -2,15 +2,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace jw::jwconvert {
 
 nlohmann::json ToJson(const convert::Outcome& outcome) {
-  return {{"status", convert::StatusName(outcome)},
-          {"error", outcome.message},
-          {"layoutVersion", outcome.layoutVersion},
-          {"characters", outcome.characters},
-          {"paragraphs", outcome.paragraphs}};
+  nlohmann::json json = {{"status", convert::StatusName(outcome)},
+                         {"error", outcome.message},
+                         {"layoutVersion", outcome.layoutVersion},
+                         {"characters", outcome.characters},
+                         {"paragraphs", outcome.paragraphs},
+                         {"pageBreaks", outcome.pageBreaks},
+                         {"warnings", outcome.warnings}};
+  if (outcome.document) json["document"] = convert::DocumentInfoRecord(*outcome.document);
+  return json;
 }
 
 convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
@@ -21,6 +26,10 @@ convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
   o.layoutVersion = json.value("layoutVersion", -1);
   o.characters = json.value("characters", std::uint64_t{0});
   o.paragraphs = json.value("paragraphs", std::uint64_t{0});
+  o.pageBreaks = json.value("pageBreaks", std::uint64_t{0});
+  o.warnings = json.value("warnings", std::vector<std::string>{});
+  if (const auto d = json.find("document"); d != json.end() && d->is_object())
+    o.document = convert::DocumentInfoFromRecord(*d);
   return o;
 }
 
