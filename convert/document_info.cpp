@@ -54,8 +54,8 @@ nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome) {
   record["path"] = path;
   record["status"] = StatusName(outcome);
   record["error"] = outcome.ok() ? nlohmann::json(nullptr) : nlohmann::json(outcome.message);
-  const nlohmann::json facts = outcome.document ? DocumentInfoRecord(*outcome.document)
-                                                : DocumentInfoRecord(DocumentInfo{});
+  const nlohmann::json facts =
+      outcome.document ? DocumentInfoRecord(*outcome.document) : DocumentInfoRecord(DocumentInfo{});
   for (const auto& [key, value] : facts.items())
     record[key] = outcome.document ? value : nlohmann::json(nullptr);
   record["characters"] = outcome.characters;
@@ -76,8 +76,8 @@ std::string InfoText(const std::string& path, const Outcome& outcome) {
     line("left margin", Inches(d->leftMargin));
     line("right margin", Inches(d->rightMargin));
     line("default tab stops", Inches(d->defaultTabInterval));
-    line("fonts", d->fonts.empty() ? std::string("none")
-                                   : fmt::format("{}", fmt::join(d->fonts, ", ")));
+    line("fonts",
+         d->fonts.empty() ? std::string("none") : fmt::format("{}", fmt::join(d->fonts, ", ")));
   }
   line("characters", std::to_string(outcome.characters));
   line("paragraphs", std::to_string(outcome.paragraphs));

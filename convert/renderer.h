@@ -28,6 +28,8 @@ struct RenderOptions {
   // The page of the DOCX and ODT packages; unset: the format's own defaults.
   std::optional<PageLayout> page;
   FieldStyle fields = FieldStyle::kLive;
+  // Text: paragraphs wrapped at this many columns (WrappedTextRenderer); 0 one line each.
+  unsigned wrapWidth = 0;
   // Set: the DOCX and ODT packages carry a metadata part naming this program (and the title).
   std::string generator;
 };

@@ -148,6 +148,7 @@ int Run(const Options& o) {
     request.paper = o.paper;
     request.render.codePage = o.codePage;
     request.render.fields = o.fields;
+    request.render.wrapWidth = o.width;
     request.render.title = task.input.stem().string();
     request.endNow = endNow;
     if (o.info) return convert::DescribeDocumentFile(*filter, open, request, o.maxOutput);

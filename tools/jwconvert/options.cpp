@@ -118,10 +118,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
   std::string fields = "live";
   app.add_option("--fields", fields,
-                 "Date and page-number fields in DOCX and ODT: live (filled in by the reading "
+                 "Date and page-number fields in RTF, DOCX and ODT: live (filled in by the reading "
                  "program) or text (the placeholders [date] and [page]; default live)")
       ->type_name("live|text")
       ->check(CLI::IsMember({"live", "text"}, CLI::ignore_case));
+  app.add_option("--width", o.width,
+                 "With -t text: wrap paragraphs at this many columns, keeping their indents "
+                 "(default: one line per paragraph)")
+      ->check(CLI::Range(1u, 100000u));
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
   app.add_option("-j,--jobs", o.jobs, "Documents converted in parallel (default: the cores)")
       ->check(CLI::Range(1u, 1024u));
@@ -146,6 +150,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   if (o.identify && o.info) {
     fmt::print(stderr, "jwconvert: --identify and --info cannot be combined\n");
+    return {std::nullopt, convert::kExitUsage};
+  }
+  o.format = *convert::ParseFormat(format);
+  if (o.width > 0 && o.format != convert::Format::kText) {
+    fmt::print(stderr, "jwconvert: --width needs -t text\n");
     return {std::nullopt, convert::kExitUsage};
   }
   o.paper = *convert::ParsePaper(paper);

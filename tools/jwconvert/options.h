@@ -26,6 +26,7 @@ struct Options {
   bool info = false;  // describe each document rather than convert it
   convert::Paper paper = convert::Paper::kLetter;
   convert::FieldStyle fields = convert::FieldStyle::kLive;
+  unsigned width = 0;  // text wrapped at this many columns; 0: one line per paragraph
   bool json = false;
   bool quiet = false;
   unsigned jobs = 1;
