@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/byte_size.h"
+#include "convert/document_info.h"
 #include "convert/limits.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
@@ -365,6 +366,25 @@ PYBIND11_MODULE(_jwfilter, m) {
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0,
       "(output bytes, layout version or -1, characters, paragraphs) for the document.");
+
+  m.def(
+      "info",
+      [](py::handle source, const std::string& codepage, std::optional<py::object> name,
+         std::uint64_t maxOutput) {
+        const auto codePage = ToCodePage(codepage);
+        HeldSource held = ToSource(source, name);
+        const auto& filter = Filter();
+        nlohmann::json record;
+        {
+          py::gil_scoped_release release;
+          record = jw::convert::InfoRecord(held.source.name,
+                                           Describe(filter, held.source, codePage, maxOutput));
+        }
+        return FromJson(record);
+      },
+      py::arg("source"), py::arg("codepage"), py::arg("name") = py::none(),
+      py::arg("max_output") = 0,
+      "The record jwconvert --info --json prints for the document, as a dict.");
 
   m.def(
       "format_name",
