@@ -34,12 +34,7 @@ std::vector<Case> WrappedCases() {
            .End(),
        "    one two three\n  four five six\n"},
       {"RightIndentNarrowsTheLine",
-       Script()
-           .Section()
-           .Indents(0, 10 * kColumn, 0)
-           .Text("aaa bbb ccc ddd")
-           .Para()
-           .End(),
+       Script().Section().Indents(0, 10 * kColumn, 0).Text("aaa bbb ccc ddd").Para().End(),
        "aaa bbb\nccc ddd\n"},
       {"ALongWordStaysWhole", OneParagraph("a abcdefghijklmnopqrstuvwxyz b"),
        "a\nabcdefghijklmnopqrstuvwxyz\nb\n"},
