@@ -2,8 +2,8 @@
 // fmt, antiword -w and pandoc --wrap do: words are moved whole to the next line, the first line of
 // a paragraph starts at its first-line indent and the others at its left indent, and the right
 // indent narrows the line. A word right after a tab stays on its line, so that the document's
-// tab-aligned columns are not broken apart. Everything else is as in TextRenderer: tabs, line breaks and page
-// breaks are kept, empty paragraphs are empty lines, fields write nothing.
+// tab-aligned columns are not broken apart. Everything else is as in TextRenderer: tabs, line
+// breaks and page breaks are kept, empty paragraphs are empty lines, fields write nothing.
 //
 // Indents are counted in the columns of a 10-pitch typewriter (144 twips a column), the grid the
 // documents' fixed-width fonts were set on. Spaces where a line is broken are dropped. A word
@@ -46,9 +46,9 @@ class WrappedTextRenderer final : public DecodingRenderer<WrappedTextRenderer> {
   void EndParagraph() override;
 
   void AppendToWord(char32_t c);
-  void EndWord();       // places the word on this line or the next
-  void StartLine();     // the indent of the line about to start
-  void EmitLine();      // writes the line so far and its newline
+  void EndWord();    // places the word on this line or the next
+  void StartLine();  // the indent of the line about to start
+  void EmitLine();   // writes the line so far and its newline
   std::uint32_t LineWidth() const;
 
   Output out_;
@@ -59,14 +59,14 @@ class WrappedTextRenderer final : public DecodingRenderer<WrappedTextRenderer> {
 
   std::string line_;  // the line in progress, with its indent
   std::uint32_t lineColumns_ = 0;
-  bool lineHasText_ = false;   // something but the indent is on the line
-  bool lineStarted_ = false;   // line_ holds this line's indent
-  bool firstLine_ = true;      // the next line started is the paragraph's first
+  bool lineHasText_ = false;  // something but the indent is on the line
+  bool lineStarted_ = false;  // line_ holds this line's indent
+  bool firstLine_ = true;     // the next line started is the paragraph's first
   bool paragraphHasContent_ = false;
   std::string word_;
   std::uint32_t wordColumns_ = 0;
-  std::uint32_t spaces_ = 0;  // between the line and the word
-  bool afterTab_ = false;     // the line ends in a tab
+  std::uint32_t spaces_ = 0;             // between the line and the word
+  bool afterTab_ = false;                // the line ends in a tab
   std::uint64_t pendingEmptyLines_ = 0;  // empty paragraphs not yet written, in case none follows
 };
 
