@@ -186,12 +186,25 @@ void MarkdownRenderer::Reconcile(char32_t next) {
   // What precedes an opening marker decides, with `next`, whether CommonMark lets it open.
   char last = '\0';  // the character just written, if it ends a Markdown closing marker
   bool looseBefore = lastVisible_ == 0 || SurelyPunctuation(lastVisible_);
+  std::size_t closed = 0;
+  bool closedRun = false;  // the last thing written closes a delimiter run
   while (open_.size() > keep) {
     const bool asHtml = open_.back().asHtml;
-    const std::string_view closer = CloseMarker(open_.back().attribute);
+    const host::Attribute attribute = open_.back().attribute;
+    const std::string_view closer = CloseMarker(attribute);
     CloseInnermost();
+    ++closed;
     last = asHtml ? '\0' : closer.back();
+    closedRun = !asHtml && IsDelimiterRun(attribute);
     looseBefore = true;
+  }
+  // A closing run after punctuation (the text's, or another marker's) with a letter right behind
+  // it, `**b.**c`, cannot close. An empty comment between them is punctuation to CommonMark and
+  // nothing to a reader.
+  const bool closesBeforeText = closedRun && pending_.empty() && !SurelyPunctuation(next);
+  if (closesBeforeText && (closed > 1 || MaybePunctuation(lastVisible_))) {
+    out_.Write("<!-- -->");
+    last = '\0';
   }
   if (!pending_.empty()) {
     last = '\0';

@@ -8,10 +8,11 @@
 // breaks in a row would end the paragraph); a page break ends the block and writes a thematic
 // break. A marker that would touch a closing one of the same character (`*b****c*`) is written as
 // its HTML tag instead (`*b***<em>c</em>`), and so is one that could not open between a letter
-// and punctuation (`a<strong>(b)</strong>`). Known gap: a marker closing after punctuation with a
-// letter right behind it (`**b.**c`) stays as written. Whitespace and line breaks at the start of a
-// line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens and fields write
-// nothing, as in plain text.
+// and punctuation (`a<strong>(b)</strong>`). A marker closing after punctuation with a letter right
+// behind it, which could not close (`**b.**c`), is followed by an empty HTML comment
+// (`**b.**<!-- -->c`), since its opening marker is already written. Whitespace and line breaks at
+// the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens and
+// fields write nothing, as in plain text.
 #pragma once
 
 #include <cstdint>

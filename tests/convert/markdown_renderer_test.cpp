@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "convert/event_script.h"
 
 namespace jw::convert::testing {
@@ -308,6 +310,67 @@ std::vector<ReadBack> ReadBackCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownReadBack, ::testing::ValuesIn(ReadBackCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Every run of emphasis between letters, punctuation, spaces and the paragraph's edges, alone
+// and with another run closing at the same place, read as the document has it: one paragraph a
+// case, so that cmark-gfm reads them all at once.
+TEST(MarkdownEmphasis, EveryGeneratedRunIsReadAsEmphasis) {
+  if (access(kCmark, X_OK) != 0) GTEST_SKIP() << kCmark << " is not installed";
+  struct Kind {
+    Attribute attribute;
+    const char* open;
+    const char* close;
+  };
+  const Kind kinds[] = {{Attribute::kBold, "<strong>", "</strong>"},
+                        {Attribute::kItalic, "<em>", "</em>"},
+                        {Attribute::kStrikethrough, "<del>", "</del>"}};
+  const char* befores[] = {"", "x", "x ", ".", "x("};
+  const char* inners[] = {"b", "b.", ".b", "(b)", "b)", "b b"};
+  const char* afters[] = {"", "c", " c", ".", ",c", "(c"};
+  Script script;
+  script.Section();
+  std::string expected;
+  for (const Kind& kind : kinds) {
+    for (const bool nested : {false, true}) {
+      for (const char* before : befores) {
+        for (const char* inner : inners) {
+          for (const char* after : afters) {
+            script.Text(before);
+            std::string html = std::string("<p>") + before;
+            if (nested) {
+              script.On(Attribute::kUnderline).Text("u");
+              html += "<u>u";
+            }
+            script.On(kind.attribute).Text(inner).Off(kind.attribute);
+            html += std::string(kind.open) + inner + kind.close;
+            if (nested) {
+              script.Off(Attribute::kUnderline);
+              html += "</u>";
+            }
+            script.Text(after).Para();
+            html += std::string(after) + "</p>\n";
+            expected += html;
+          }
+        }
+      }
+    }
+  }
+  script.End();
+  const ToolResult result = RunTool(std::string(kCmark) + " --unsafe -e strikethrough",
+                                    Render(Format::kMarkdown, script));
+  ASSERT_EQ(result.status, 0) << result.output;
+  // The empty comments that let a closing marker close are no text.
+  std::string read = result.output;
+  for (std::size_t at; (at = read.find("<!-- -->")) != std::string::npos;) read.erase(at, 8);
+  std::istringstream got(read);
+  std::istringstream want(expected);
+  int differing = 0;
+  for (std::string g, w; std::getline(want, w);) {
+    std::getline(got, g);
+    if (g != w && ++differing <= 10) ADD_FAILURE() << "cmark-gfm read " << g << "\nnot " << w;
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 }  // namespace
 }  // namespace jw::convert::testing
