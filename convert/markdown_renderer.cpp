@@ -201,7 +201,12 @@ void MarkdownRenderer::Reconcile(char32_t next) {
   // A closing run after punctuation (the text's, or another marker's) with a letter right behind
   // it, `**b.**c`, cannot close. An empty comment between them is punctuation to CommonMark and
   // nothing to a reader.
-  const bool closesBeforeText = closedRun && pending_.empty() && !SurelyPunctuation(next);
+  const bool opensAgain = std::ranges::any_of(kAttributeOrder, [this](host::Attribute a) {
+    return wanted_.Has(a) &&
+           std::ranges::none_of(open_, [a](const Opened& marker) { return marker.attribute == a; });
+  });
+  const bool closesBeforeText =
+      closedRun && !opensAgain && pending_.empty() && !SurelyPunctuation(next);
   if (closesBeforeText && (closed > 1 || MaybePunctuation(lastVisible_))) {
     out_.Write("<!-- -->");
     last = '\0';
