@@ -311,6 +311,63 @@ std::vector<ReadBack> ReadBackCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownReadBack, ::testing::ValuesIn(ReadBackCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Consecutive tab-aligned paragraphs with the same stops and cells are a table to a GFM reader;
+// other tabs stay tabs.
+TEST(MarkdownTables, RowsOfTheSameShapeAreATable) {
+  if (access(kCmark, X_OK) != 0) GTEST_SKIP() << kCmark << " is not installed";
+  const std::vector<TabStop> stops = {{TabType::kRight, '.', 0, 2880},
+                                      {TabType::kDecimal, '.', '.', 5040}};
+  const auto row = [&stops](Script& s, const std::string& a, const std::string& b,
+                            const std::string& c) -> Script& {
+    s.Tabs(stops).Text(a).Do(Special::kTab).Text(b).Do(Special::kTab).Text(c).Para();
+    return s;
+  };
+  struct Case {
+    std::string name;
+    Script script;
+    std::string html;  // cmark-gfm's reading, or a part of it
+  };
+  Script table;
+  table.Section().Text("Prices").Para();
+  row(table, "Item", "Size", "Price");
+  table.On(Attribute::kBold);
+  row(table, "Rope", "50 m", "24.80");
+  table.Off(Attribute::kBold);
+  row(table, "Pipe | tee", "", "3");
+  table.Text("After").Para().End();
+  Script lone;
+  lone.Section();
+  row(lone, "a", "b", "c");
+  lone.Text("d").Para().End();
+  Script uneven;
+  uneven.Section();
+  row(uneven, "a", "b", "c");
+  uneven.Tabs(stops).Text("a").Do(Special::kTab).Text("b").Para().End();
+  Script broken;
+  broken.Section();
+  row(broken, "a", "b", "c");
+  broken.Tabs(stops).Text("a").Do(Special::kTab).Text("b").Do(Special::kLineBreak).Text("c").Para();
+  broken.End();
+  const Case cases[] = {
+      {"table", std::move(table),
+       "<p>Prices</p>\n<table>\n<thead>\n<tr>\n<th>Item</th>\n<th align=\"right\">Size</th>\n"
+       "<th align=\"right\">Price</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+       "<td><strong>Rope</strong></td>\n<td align=\"right\"><strong>50 m</strong></td>\n"
+       "<td align=\"right\"><strong>24.80</strong></td>\n</tr>\n<tr>\n<td>Pipe | tee</td>\n"
+       "<td align=\"right\"></td>\n<td align=\"right\">3</td>\n</tr>\n</tbody>\n</table>\n"
+       "<p>After</p>\n"},
+      {"one row stays a paragraph", std::move(lone), "<p>a\tb\tc</p>\n<p>d</p>\n"},
+      {"other cells", std::move(uneven), "<p>a\tb\tc</p>\n<p>a\tb</p>\n"},
+      {"a line break", std::move(broken), "<p>a\tb\tc</p>\n<p>a\tb<br>\nc</p>\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string markdown = Render(Format::kMarkdown, c.script);
+    const ToolResult result = RunTool(std::string(kCmark) + " -e table --unsafe", markdown);
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, c.html) << c.name << ":\n" << markdown;
+  }
+}
+
 // Every run of emphasis between letters, punctuation, spaces and the paragraph's edges, alone
 // and with another run closing at the same place, read as the document has it: one paragraph a
 // case, so that cmark-gfm reads them all at once.
