@@ -370,6 +370,20 @@ TEST_F(Cli, SamplesGiveTheirCheckedOutputs) {
   }
 }
 
+// The price list is set on tab stops, one paragraph a line: a GFM reader sees its table.
+TEST_F(Cli, ThePriceListSampleIsATableInMarkdown) {
+  const fs::path md = dir_ / "price-list.md";
+  ASSERT_EQ(Run({"-t", "markdown", "-o", md.string(),
+                 (fs::path(JW_SOURCE_DIR) / "samples/price-list.jw").string()})
+                .exitCode,
+            0);
+  const auto html = RunProcess({"/bin/sh", "-c", "cmark-gfm -e table < \"$0\"", md.string()});
+  ASSERT_EQ(html.exitCode, 0) << html.err;
+  EXPECT_NE(html.out.find("<th align=\"right\"><strong>Price</strong></th>"), std::string::npos)
+      << html.out;
+  EXPECT_NE(html.out.find("<td align=\"right\">118.00</td>"), std::string::npos) << html.out;
+}
+
 // What the samples become is read back by real readers: an HTML5 parser in strict mode and an
 // RTF reader that must find the sample's words.
 TEST_F(Cli, SampleHtmlAndRtfAreReadByRealReaders) {
