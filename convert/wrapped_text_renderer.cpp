@@ -18,10 +18,12 @@ std::uint32_t Columns(std::int32_t twips) {
 WrappedTextRenderer::WrappedTextRenderer(std::ostream& out, const RenderOptions& options)
     : DecodingRenderer(options.codePage), out_(out), width_(std::max(options.wrapWidth, 1u)) {}
 
+// An indent past the width would leave no room for text (and a hostile one would write millions
+// of spaces a line): it is cut to the width.
 void WrappedTextRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
-  leftIndent_ = Columns(left);
-  rightIndent_ = Columns(right);
-  firstIndent_ = Columns(firstLine);
+  leftIndent_ = std::min(Columns(left), width_ - 1);
+  rightIndent_ = std::min(Columns(right), width_);
+  firstIndent_ = std::min(Columns(firstLine), width_ - 1);
 }
 
 std::uint32_t WrappedTextRenderer::LineWidth() const {
