@@ -6,6 +6,8 @@
 #include <limits>
 #include <ostream>
 
+#include "convert/generator.h"
+#include "host/document_facts.h"
 #include "host/driver.h"
 
 namespace jw::convert {
@@ -20,8 +22,17 @@ class LimitedConversion {
   Outcome Run(host::HostStreamBase& stream) {
     Outcome outcome;
     outcome.layoutVersion = host::LayoutVersion(stream);
+    RenderOptions render = request_.render;
+    render.generator = GeneratorName();
+    if (const auto facts = host::ReadDocumentFacts(stream)) {
+      outcome.document = DescribeDocument(*facts, render.codePage);
+      ResolvedPage page = ResolvePageLayout(*facts, request_.paper);
+      render.page = page.layout;
+      if (!page.warning.empty())
+        outcome.warnings.push_back(fmt::format("{}: {}", request_.documentName, page.warning));
+    }
     std::ostream out(&output_);
-    auto renderer = MakeRenderer(request_.format, out, request_.render);
+    auto renderer = MakeRenderer(request_.format, out, render);
 
     host::ConversionOptions options;
     options.documentName = request_.documentName;
@@ -49,6 +60,7 @@ class LimitedConversion {
     if (!output_.Flush() || output_.stopped()) throw StoppedError();
     outcome.characters = renderer->Stats().characters;
     outcome.paragraphs = renderer->Stats().paragraphs;
+    outcome.pageBreaks = renderer->Stats().pageBreaks;
     return outcome;
   }
 
@@ -103,6 +115,14 @@ Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& o
   } catch (const std::exception&) {
     return FailedOutcome(std::current_exception(), request.documentName);
   }
+}
+
+Outcome DescribeDocumentFile(const host::FilterLibrary& filter, const StreamOpener& open,
+                             const ConversionRequest& request, std::uint64_t maxOutput) {
+  DiscardedOutput output(maxOutput);
+  ConversionRequest counting = request;
+  counting.format = Format::kText;
+  return ConvertDocument(filter, open, output, counting);
 }
 
 Outcome IdentifyDocument(const host::FilterLibrary& filter, const StreamOpener& open,

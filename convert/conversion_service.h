@@ -24,7 +24,11 @@ struct ConversionRequest {
   std::string documentName =
       "document";  // starts every message: the path, or what bytes are called
   Format format = Format::kText;
+  // The render options but the page, which the service sets from the document and `paper`.
   RenderOptions render;
+  // The page height and the top and bottom margins (which documents do not store), and the page
+  // used when the document's geometry cannot be a page.
+  Paper paper = Paper::kLetter;
   // How the caller's users set the output limit, named when a document is stopped by it.
   std::string limitName = "--max-output";
   // When set, a conversion stopped by the output limit ends through it at once (it does not
@@ -47,6 +51,11 @@ std::uint64_t OutputCallCeiling(std::uint64_t budget);
 // every failure is an outcome.
 Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
                         LimitedOutput& output, const ConversionRequest& request);
+
+// Converts the document without keeping its output, for the counts of its outcome next to its
+// document facts (Outcome::document): what `--info` shows. The output limit still applies.
+Outcome DescribeDocumentFile(const host::FilterLibrary& filter, const StreamOpener& open,
+                             const ConversionRequest& request, std::uint64_t maxOutput);
 
 // Whether the stream holds a document of this kind, and its layout version. The outcome is ok for
 // a document, kNotThisFormat or kDamaged otherwise, kIo when the file cannot be read.

@@ -27,7 +27,7 @@ class DecodingRenderer : public Renderer {
     static_cast<Derived&>(*this).WriteCharacter(c);
   }
   void SpecialCharacter(host::Special special) final {
-    CountSpecial();
+    CountSpecial(special);
     static_cast<Derived&>(*this).WriteSpecial(special);
   }
 

@@ -1,5 +1,8 @@
 #include "convert/docx_renderer.h"
 
+#include <span>
+
+#include "convert/field_text.h"
 #include "convert/font_family.h"
 #include "convert/package_fonts.h"
 #include "convert/paragraph_format.h"
@@ -52,7 +55,7 @@ void WriteFontNames(XmlWriter& xml, const std::string& name) {
   xml.End();
 }
 
-std::string ContentTypes() {
+std::string ContentTypes(bool settings, bool metadata) {
   XmlWriter xml;
   xml.StartDocument();
   xml.Start("Types");
@@ -73,12 +76,24 @@ std::string ContentTypes() {
       {"/word/fontTable.xml",
        "application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"},
   };
-  for (const auto& [part, type] : overrides) {
-    xml.Start("Override");
-    xml.Attribute("PartName", part);
-    xml.Attribute("ContentType", type);
-    xml.End();
-  }
+  const std::pair<const char*, const char*> settingsOverride[] = {
+      {"/word/settings.xml",
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"}};
+  const std::pair<const char*, const char*> metadataOverrides[] = {
+      {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"},
+      {"/docProps/app.xml",
+       "application/vnd.openxmlformats-officedocument.extended-properties+xml"}};
+  const auto add = [&xml](std::span<const std::pair<const char*, const char*>> parts) {
+    for (const auto& [part, type] : parts) {
+      xml.Start("Override");
+      xml.Attribute("PartName", part);
+      xml.Attribute("ContentType", type);
+      xml.End();
+    }
+  };
+  add(overrides);
+  if (settings) add(settingsOverride);
+  if (metadata) add(metadataOverrides);
   xml.EndDocument();
   return xml.TakeText();
 }
@@ -89,7 +104,7 @@ struct Relationship {
   const char* target;
 };
 
-std::string Relationships(std::initializer_list<Relationship> relationships) {
+std::string Relationships(std::span<const Relationship> relationships) {
   XmlWriter xml;
   xml.StartDocument();
   xml.Start("Relationships");
@@ -142,6 +157,50 @@ std::string Styles(const PackageFonts& fonts) {
   return xml.TakeText();
 }
 
+// The reading program's tab stops between the document's own: the document's default interval.
+std::string Settings(const PageLayout& page) {
+  XmlWriter xml;
+  xml.StartDocument();
+  xml.Start("w:settings");
+  xml.Attribute("xmlns:w", kWordNamespace);
+  xml.Start("w:defaultTabStop");
+  xml.Attribute("w:val", page.defaultTabInterval);
+  xml.End();
+  xml.EndDocument();
+  return xml.TakeText();
+}
+
+// The title and the program that wrote the package; the document stores no author and no date,
+// so none is made up.
+std::string CoreProperties(const std::string& title) {
+  XmlWriter xml;
+  xml.StartDocument();
+  xml.Start("cp:coreProperties");
+  xml.Attribute("xmlns:cp",
+                "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
+  xml.Attribute("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+  if (!title.empty()) {
+    xml.Start("dc:title");
+    xml.Text(title);
+    xml.End();
+  }
+  xml.EndDocument();
+  return xml.TakeText();
+}
+
+std::string AppProperties(const std::string& generator) {
+  XmlWriter xml;
+  xml.StartDocument();
+  xml.Start("Properties");
+  xml.Attribute("xmlns",
+                "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
+  xml.Start("Application");
+  xml.Text(generator);
+  xml.End();
+  xml.EndDocument();
+  return xml.TakeText();
+}
+
 std::string FontTable(const PackageFonts& fonts) {
   XmlWriter xml;
   xml.StartDocument();
@@ -168,7 +227,11 @@ std::string FontTable(const PackageFonts& fonts) {
 }  // namespace
 
 DocxRenderer::DocxRenderer(std::ostream& out, const RenderOptions& options)
-    : PackageRenderer(out, options) {
+    : PackageRenderer(out, options),
+      page_(options.page),
+      fields_(options.fields),
+      title_(options.title),
+      generator_(options.generator) {
   body().StartDocument();
   body().Start("w:document");
   body().Attribute("xmlns:w", kWordNamespace);
@@ -274,7 +337,12 @@ void DocxRenderer::EndRun(bool /*paragraphEnds*/) {
   body().End();  // w:r
 }
 
-void DocxRenderer::WriteField(const char* instruction) {
+void DocxRenderer::WriteField(host::Special field, const char* instruction) {
+  if (fields_ == FieldStyle::kText) {
+    OpenRun();
+    for (const char c : FieldPlaceholder(field)) AppendText(static_cast<char32_t>(c));
+    return;
+  }
   CloseRun();
   OpenParagraph();
   XmlWriter& xml = body();
@@ -316,12 +384,32 @@ void DocxRenderer::WriteSpecial(host::Special special) {
       element("w:noBreakHyphen");
       break;
     case host::Special::kDateField:
-      WriteField(" DATE ");
+      WriteField(special, " DATE ");
       break;
     case host::Special::kPageNumberField:
-      WriteField(" PAGE ");
+      WriteField(special, " PAGE ");
       break;
   }
+}
+
+// The page the document was typed for; the body's last child, as WordprocessingML wants it.
+void DocxRenderer::WriteSectionProperties(const PageLayout& page) {
+  XmlWriter& xml = body();
+  xml.Start("w:sectPr");
+  xml.Start("w:pgSz");
+  xml.Attribute("w:w", page.width);
+  xml.Attribute("w:h", page.height);
+  xml.End();
+  xml.Start("w:pgMar");
+  xml.Attribute("w:top", page.topMargin);
+  xml.Attribute("w:right", page.rightMargin);
+  xml.Attribute("w:bottom", page.bottomMargin);
+  xml.Attribute("w:left", page.leftMargin);
+  xml.Attribute("w:header", "720");
+  xml.Attribute("w:footer", "720");
+  xml.Attribute("w:gutter", "0");
+  xml.End();
+  xml.End();
 }
 
 void DocxRenderer::DoFinish() {
@@ -330,27 +418,43 @@ void DocxRenderer::DoFinish() {
     OpenParagraph();
     CloseParagraph();
   }
+  if (page_) WriteSectionProperties(*page_);
   body().EndDocument();
   const TempFile& bodyPart = package_.EndBody();
   package_.Write([&](ZipPackage& package) {
-    package.Add("[Content_Types].xml", ContentTypes());
+    const bool metadata = !generator_.empty();
+    package.Add("[Content_Types].xml", ContentTypes(page_.has_value(), metadata));
+    const Relationship packageRelationships[] = {
+        {"rId1",
+         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+         "word/document.xml"},
+        {"rId2",
+         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+         "core-properties",
+         "docProps/core.xml"},
+        {"rId3",
+         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "extended-properties",
+         "docProps/app.xml"}};
     package.Add("_rels/.rels",
-                Relationships({{"rId1",
-                                "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                "relationships/officeDocument",
-                                "word/document.xml"}}));
+                Relationships(std::span(packageRelationships).first(metadata ? 3 : 1)));
     package.AddFile("word/document.xml", bodyPart.path());
+    const Relationship documentRelationships[] = {
+        {"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
+         "styles.xml"},
+        {"rId2", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable",
+         "fontTable.xml"},
+        {"rId3", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings",
+         "settings.xml"}};
     package.Add("word/_rels/document.xml.rels",
-                Relationships({{"rId1",
-                                "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                "relationships/styles",
-                                "styles.xml"},
-                               {"rId2",
-                                "http://schemas.openxmlformats.org/officeDocument/2006/"
-                                "relationships/fontTable",
-                                "fontTable.xml"}}));
+                Relationships(std::span(documentRelationships).first(page_ ? 3 : 2)));
     package.Add("word/styles.xml", Styles(fonts_));
     package.Add("word/fontTable.xml", FontTable(fonts_));
+    if (page_) package.Add("word/settings.xml", Settings(*page_));
+    if (metadata) {
+      package.Add("docProps/core.xml", CoreProperties(title_));
+      package.Add("docProps/app.xml", AppProperties(generator_));
+    }
   });
 }
 

@@ -5,10 +5,15 @@
 //
 // Every paragraph carries its format as direct properties (alignment, indents, spacing, tab
 // stops); each run of like-formatted text is one <w:r> with its own properties. Fields are
-// w:fldSimple DATE and PAGE with an empty result, for the reading program to fill in.
+// w:fldSimple DATE and PAGE with an empty result, for the reading program to fill in, in the run's
+// own format; with FieldStyle::kText they are the placeholders "[date]" and "[page]". Given a page,
+// the body ends with its size and margins and word/settings.xml holds the default tab interval;
+// given a generator, docProps/ holds the title and the program's name.
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "convert/char_format.h"
 #include "convert/package_renderer.h"
@@ -36,9 +41,14 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void FlushText();
   void EndRun(bool paragraphEnds);
   void WriteRunProperties(const CharFormat& format);
-  void WriteField(const char* instruction);
+  void WriteField(host::Special field, const char* instruction);
+  void WriteSectionProperties(const PageLayout& page);
 
   bool anyParagraph_ = false;
+  std::optional<PageLayout> page_;
+  FieldStyle fields_;
+  std::string title_;
+  std::string generator_;
 };
 
 }  // namespace jw::convert

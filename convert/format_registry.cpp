@@ -12,6 +12,7 @@
 #include "convert/rtf_renderer.h"
 #include "convert/text_renderer.h"
 #include "convert/trace_renderer.h"
+#include "convert/wrapped_text_renderer.h"
 
 namespace jw::convert {
 namespace {
@@ -19,6 +20,12 @@ namespace {
 template <typename R>
 std::unique_ptr<Renderer> Make(std::ostream& out, const RenderOptions& options) {
   return std::make_unique<R>(out, options);
+}
+
+// Text is one line per paragraph unless it is to be wrapped.
+std::unique_ptr<Renderer> MakeText(std::ostream& out, const RenderOptions& options) {
+  if (options.wrapWidth > 0) return std::make_unique<WrappedTextRenderer>(out, options);
+  return std::make_unique<TextRenderer>(out, options);
 }
 
 // The trace records the filter's calls as they are; code page and title do not apply.
@@ -31,7 +38,7 @@ constexpr std::array<std::string_view, 1> kMarkdownAliases = {"md"};
 constexpr std::array<std::string_view, 1> kHtmlAliases = {"htm"};
 
 constexpr std::array<FormatInfo, 7> kFormats = {{
-    {Format::kText, "text", "text", kTextAliases, ".txt", "text/plain", false, &Make<TextRenderer>},
+    {Format::kText, "text", "text", kTextAliases, ".txt", "text/plain", false, &MakeText},
     {Format::kMarkdown, "markdown", "Markdown", kMarkdownAliases, ".md", "text/markdown", false,
      &Make<MarkdownRenderer>},
     {Format::kHtml, "html", "HTML", kHtmlAliases, ".html", "text/html", false, &Make<HtmlRenderer>},

@@ -79,4 +79,13 @@ class StringOutput final : public LimitedOutput {
   std::string text_;
 };
 
+// Output that is counted against the budget and then dropped.
+class DiscardedOutput final : public LimitedOutput {
+ public:
+  explicit DiscardedOutput(std::uint64_t budget) : LimitedOutput(budget, "nowhere") {}
+
+ private:
+  int Deliver(const char* /*data*/, std::size_t /*n*/) override { return 0; }
+};
+
 }  // namespace jw::convert

@@ -1,6 +1,7 @@
 #include "convert/markdown_renderer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace jw::convert {
@@ -106,10 +107,23 @@ MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& optio
     : DecodingRenderer(options.codePage), out_(out) {}
 
 void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
+  if (holding_) {
+    Hold({HeldEvent::kAttribute, static_cast<char32_t>(attribute), on});
+    return;
+  }
   wanted_.Set(attribute, on);
 }
 
 void MarkdownRenderer::WriteSpecial(host::Special special) {
+  if (holding_) {
+    if (special == host::Special::kLineBreak || special == host::Special::kPageBreak) {
+      StopHolding();
+    } else {
+      if (special == host::Special::kTab) ++held_.tabs;
+      Hold({HeldEvent::kSpecial, static_cast<char32_t>(special), false});
+      return;
+    }
+  }
   switch (special) {
     case host::Special::kTab:
       Whitespace('\t');
@@ -136,11 +150,161 @@ void MarkdownRenderer::WriteSpecial(host::Special special) {
   }
 }
 
-void MarkdownRenderer::EndParagraph() { EndBlock(); }
+void MarkdownRenderer::EndParagraph() {
+  if (holding_) {
+    EndHeldParagraph();
+  } else {
+    EndBlock();
+  }
+  holding_ = true;
+  held_.events.clear();
+  held_.tabs = 0;
+}
 
 void MarkdownRenderer::DoFinish() {
+  if (holding_) EndHeldParagraph();
+  holding_ = false;
+  ReleasePendingRow();
   EndBlock();
   out_.Flush();
+}
+
+void MarkdownRenderer::Hold(const HeldEvent& event) {
+  held_.events.push_back(event);
+  if (held_.events.size() > kLongestRow) StopHolding();
+}
+
+void MarkdownRenderer::StopHolding() {
+  holding_ = false;
+  ReleasePendingRow();
+  tableShape_.reset();
+  Replay(held_);
+  held_.events.clear();
+}
+
+void MarkdownRenderer::Replay(const HeldParagraph& paragraph) {
+  for (const HeldEvent& e : paragraph.events) {
+    switch (e.kind) {
+      case HeldEvent::kCharacter:
+        WriteCharacter(e.value);
+        break;
+      case HeldEvent::kSpecial:
+        WriteSpecial(static_cast<host::Special>(e.value));
+        break;
+      case HeldEvent::kAttribute:
+        AttributeChanged(static_cast<host::Attribute>(e.value), e.on);
+        break;
+    }
+  }
+}
+
+void MarkdownRenderer::ReleasePendingRow() {
+  if (!pendingRow_) return;
+  const bool wasHolding = holding_;
+  holding_ = false;
+  Replay(*pendingRow_);
+  EndBlock();
+  pendingRow_.reset();
+  holding_ = wasHolding;
+}
+
+bool MarkdownRenderer::SameShape(const HeldParagraph& a, const HeldParagraph& b) {
+  const auto same = [](const host::TabStop& x, const host::TabStop& y) {
+    return x.type == y.type && x.position == y.position && x.leader == y.leader &&
+           x.alignChar == y.alignChar;
+  };
+  return a.tabs == b.tabs &&
+         std::equal(a.stops.begin(), a.stops.end(), b.stops.begin(), b.stops.end(), same);
+}
+
+void MarkdownRenderer::EndHeldParagraph() {
+  held_.stops = stops_;
+  holding_ = false;
+  if (held_.tabs == 0) {
+    ReleasePendingRow();
+    tableShape_.reset();
+    Replay(held_);
+    EndBlock();
+    return;
+  }
+  if (tableShape_ && SameShape(*tableShape_, held_)) {
+    WriteRow(held_, false);
+    return;
+  }
+  tableShape_.reset();
+  if (pendingRow_ && SameShape(*pendingRow_, held_)) {
+    WriteRow(*pendingRow_, true);
+    WriteDelimiterRow(*pendingRow_);
+    WriteRow(held_, false);
+    tableShape_ = std::move(pendingRow_);
+    pendingRow_.reset();
+    return;
+  }
+  ReleasePendingRow();
+  pendingRow_ = held_;
+}
+
+// One line of cells: the held paragraph's events with each tab a cell boundary, emphasis closed at
+// every boundary and reopened in the next cell while it is on.
+void MarkdownRenderer::WriteRow(const HeldParagraph& row, bool first) {
+  if (first && anyBlock_) out_.Put('\n');
+  anyBlock_ = true;
+  const auto endCell = [this] {
+    while (!open_.empty()) CloseInnermost();
+    pending_.clear();
+    out_.Write(" |");
+  };
+  out_.Write("| ");
+  blockOpen_ = true;
+  // Within a cell no block syntax starts, and GFM trims the spaces around its text.
+  line_ = LineState::kBody;
+  lastVisible_ = 0;
+  for (const HeldEvent& e : row.events) {
+    if (e.kind == HeldEvent::kSpecial &&
+        static_cast<host::Special>(e.value) == host::Special::kTab) {
+      endCell();
+      out_.Put(' ');
+      lastVisible_ = 0;
+      continue;
+    }
+    switch (e.kind) {
+      case HeldEvent::kCharacter:
+        WriteCharacter(e.value);
+        break;
+      case HeldEvent::kSpecial:
+        WriteSpecial(static_cast<host::Special>(e.value));
+        break;
+      case HeldEvent::kAttribute:
+        AttributeChanged(static_cast<host::Attribute>(e.value), e.on);
+        break;
+    }
+  }
+  endCell();
+  out_.Put('\n');
+  blockOpen_ = false;
+  line_ = LineState::kStart;
+  lastVisible_ = 0;
+}
+
+void MarkdownRenderer::WriteDelimiterRow(const HeldParagraph& row) {
+  out_.Write("| --- |");
+  for (std::size_t cell = 1; cell <= row.tabs; ++cell) {
+    const host::TabType type =
+        cell - 1 < row.stops.size() ? row.stops[cell - 1].type : host::TabType::kLeft;
+    switch (type) {
+      case host::TabType::kRight:
+      case host::TabType::kDecimal:
+        out_.Write(" ---: |");
+        break;
+      case host::TabType::kCentre:
+        out_.Write(" :---: |");
+        break;
+      case host::TabType::kLeft:
+        out_.Write(" --- |");
+        break;
+    }
+  }
+  out_.Put('\n');
 }
 
 void MarkdownRenderer::Whitespace(char32_t c) {
@@ -187,12 +351,33 @@ void MarkdownRenderer::Reconcile(char32_t next) {
   // What precedes an opening marker decides, with `next`, whether CommonMark lets it open.
   char last = '\0';  // the character just written, if it ends a Markdown closing marker
   bool looseBefore = lastVisible_ == 0 || SurelyPunctuation(lastVisible_);
+  std::size_t closed = 0;
+  bool closedRun = false;  // the last thing written closes a delimiter run
   while (open_.size() > keep) {
     const bool asHtml = open_.back().asHtml;
-    const std::string_view closer = CloseMarker(open_.back().attribute);
+    const host::Attribute attribute = open_.back().attribute;
+    const std::string_view closer = CloseMarker(attribute);
     CloseInnermost();
+    ++closed;
     last = asHtml ? '\0' : closer.back();
+    closedRun = !asHtml && IsDelimiterRun(attribute);
     looseBefore = true;
+  }
+  // A closing run after punctuation (the text's, or another marker's) with a letter right behind
+  // it, `**b.**c`, cannot close. An empty comment between them is punctuation to CommonMark and
+  // nothing to a reader.
+  // (Iterator algorithms rather than std::ranges: the WebAssembly build's library lacks them.)
+  const bool opensAgain = std::any_of(
+      std::begin(kAttributeOrder), std::end(kAttributeOrder), [this](host::Attribute a) {
+        return wanted_.Has(a) &&
+               std::none_of(open_.begin(), open_.end(),
+                            [a](const Opened& marker) { return marker.attribute == a; });
+      });
+  const bool closesBeforeText =
+      closedRun && !opensAgain && pending_.empty() && !SurelyPunctuation(next);
+  if (closesBeforeText && (closed > 1 || MaybePunctuation(lastVisible_))) {
+    out_.Write("<!-- -->");
+    last = '\0';
   }
   if (!pending_.empty()) {
     last = '\0';

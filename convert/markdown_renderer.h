@@ -8,13 +8,22 @@
 // breaks in a row would end the paragraph); a page break ends the block and writes a thematic
 // break. A marker that would touch a closing one of the same character (`*b****c*`) is written as
 // its HTML tag instead (`*b***<em>c</em>`), and so is one that could not open between a letter
-// and punctuation (`a<strong>(b)</strong>`). Known gap: a marker closing after punctuation with a
-// letter right behind it (`**b.**c`) stays as written. Whitespace and line breaks at the start of a
-// line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens and fields write
-// nothing, as in plain text.
+// and punctuation (`a<strong>(b)</strong>`). A marker closing after punctuation with a letter right
+// behind it, which could not close (`**b.**c`), is followed by an empty HTML comment
+// (`**b.**<!-- -->c`), since its opening marker is already written. Whitespace and line breaks at
+// the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens and
+// fields write nothing, as in plain text.
+//
+// Two or more consecutive paragraphs that each hold tabs and no line break, with the same tab stops
+// and the same number of tab-separated cells, are a GFM pipe table: the first is its header, and
+// each column after the first is aligned as the tab stop before it (right and decimal stops to the
+// right, centred ones centred). Emphasis is closed at the end of every cell. Any other tab stays a
+// tab.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +40,8 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   MarkdownRenderer(std::ostream& out, const RenderOptions& options);
 
   void AttributeChanged(host::Attribute attribute, bool on) override;
+  void BeginTabStops() override { stops_.clear(); }
+  void TabStopDefined(const host::TabStop& stop) override { stops_.push_back(stop); }
 
  private:
   friend DecodingRenderer<MarkdownRenderer>;
@@ -39,6 +50,10 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   enum class LineState { kStart, kDigits, kBody };
 
   void WriteCharacter(char32_t c) {
+    if (holding_) {
+      Hold({HeldEvent::kCharacter, c, false});
+      return;
+    }
     if (c == ' ' || c == 0x00A0) {
       Whitespace(c);
     } else {
@@ -57,6 +72,29 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void Advance(char32_t c);
   void CloseInnermost();
 
+  // A paragraph is held back, as its events, while it may be a row of a table: until it has a
+  // line or page break or grows past kLongestRow events. Consecutive rows with the same tab stops
+  // and cells become a GFM pipe table; anything else is written as it would have been.
+  struct HeldEvent {
+    enum Kind : std::uint8_t { kCharacter, kSpecial, kAttribute } kind;
+    char32_t value;  // the character, the special's code, or the attribute's
+    bool on;         // for an attribute
+  };
+  struct HeldParagraph {
+    std::vector<HeldEvent> events;
+    std::vector<host::TabStop> stops;
+    std::size_t tabs = 0;
+  };
+  static constexpr std::size_t kLongestRow = 512;
+  void Hold(const HeldEvent& event);
+  void StopHolding();  // writes what is held, and goes on writing as events come
+  void Replay(const HeldParagraph& paragraph);
+  void ReleasePendingRow();
+  void EndHeldParagraph();
+  void WriteRow(const HeldParagraph& row, bool first);
+  void WriteDelimiterRow(const HeldParagraph& row);
+  static bool SameShape(const HeldParagraph& a, const HeldParagraph& b);
+
   Output out_;
   AttributeSet wanted_;  // attributes in force in the document
   struct Opened {
@@ -69,6 +107,12 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   bool anyBlock_ = false;     // some block was written, so the next needs a blank line
   LineState line_ = LineState::kStart;
   char32_t lastVisible_ = 0;  // the last character written on this line; 0 at its start
+
+  std::vector<host::TabStop> stops_;  // of the paragraph in progress
+  bool holding_ = true;               // the paragraph in progress is held in `held_`
+  HeldParagraph held_;
+  std::optional<HeldParagraph> pendingRow_;  // a row that waits for a second one
+  std::optional<HeldParagraph> tableShape_;  // the first row of the table being written
 };
 
 }  // namespace jw::convert

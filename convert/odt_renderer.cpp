@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
+#include "convert/field_text.h"
 #include "convert/font_family.h"
 #include "convert/format_registry.h"
 #include "convert/package_fonts.h"
@@ -92,7 +94,11 @@ std::string TextKey(const CharFormat& f) {
 }  // namespace
 
 OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
-    : PackageRenderer(out, options) {}
+    : PackageRenderer(out, options),
+      page_(options.page),
+      fields_(options.fields),
+      title_(options.title),
+      generator_(options.generator) {}
 
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
@@ -188,10 +194,12 @@ void OdtRenderer::WriteSpecial(host::Special special) {
       WriteCharacter(0x2011);
       break;
     case host::Special::kDateField:
-      Element("text:date");
-      break;
     case host::Special::kPageNumberField:
-      Element("text:page-number");
+      if (fields_ == FieldStyle::kText) {
+        for (const char c : FieldPlaceholder(special)) WriteCharacter(static_cast<char32_t>(c));
+        break;
+      }
+      Element(special == host::Special::kDateField ? "text:date" : "text:page-number");
       break;
   }
 }
@@ -301,6 +309,52 @@ void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
   xml.End();
 }
 
+// The page the document was typed for, as the page layout of the standard master page.
+void OdtRenderer::WritePageLayout(XmlWriter& xml, const PageLayout& page) {
+  xml.Start("office:automatic-styles");
+  xml.Start("style:page-layout");
+  xml.Attribute("style:name", "pm1");
+  xml.Start("style:page-layout-properties");
+  xml.Attribute("fo:page-width", Points(page.width));
+  xml.Attribute("fo:page-height", Points(page.height));
+  xml.Attribute("fo:margin-top", Points(page.topMargin));
+  xml.Attribute("fo:margin-bottom", Points(page.bottomMargin));
+  xml.Attribute("fo:margin-left", Points(page.leftMargin));
+  xml.Attribute("fo:margin-right", Points(page.rightMargin));
+  xml.End();
+  xml.End();
+  xml.End();  // office:automatic-styles
+  xml.Start("office:master-styles");
+  xml.Start("style:master-page");
+  xml.Attribute("style:name", "Standard");
+  xml.Attribute("style:page-layout-name", "pm1");
+  xml.End();
+  xml.End();
+}
+
+// The title and the program that wrote the package; the document stores no author and no date,
+// so none is made up.
+std::string OdtRenderer::Metadata() const {
+  XmlWriter xml;
+  xml.StartDocument();
+  xml.Start("office:document-meta");
+  xml.Attribute("xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+  xml.Attribute("xmlns:meta", "urn:oasis:names:tc:opendocument:xmlns:meta:1.0");
+  xml.Attribute("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+  xml.Attribute("office:version", "1.2");
+  xml.Start("office:meta");
+  xml.Start("meta:generator");
+  xml.Text(generator_);
+  xml.End();
+  if (!title_.empty()) {
+    xml.Start("dc:title");
+    xml.Text(title_);
+    xml.End();
+  }
+  xml.EndDocument();
+  return xml.TakeText();
+}
+
 void OdtRenderer::DoFinish() {
   CloseParagraph();
   TempFile& bodyPart = package_.EndBody();
@@ -326,6 +380,12 @@ void OdtRenderer::DoFinish() {
   styles.Start("office:styles");
   styles.Start("style:default-style");
   styles.Attribute("style:family", "paragraph");
+  if (page_) {
+    // The reading program's tab stops between the document's own: the document's interval.
+    styles.Start("style:paragraph-properties");
+    styles.Attribute("style:tab-stop-distance", Points(page_->defaultTabInterval));
+    styles.End();
+  }
   styles.Start("style:text-properties");
   styles.Attribute("style:font-name", fonts_.DefaultName());
   styles.Attribute("fo:font-size", "12pt");
@@ -336,6 +396,8 @@ void OdtRenderer::DoFinish() {
   styles.Attribute("style:family", "paragraph");
   styles.Attribute("style:class", "text");
   styles.End();
+  styles.End();  // office:styles
+  if (page_) WritePageLayout(styles, *page_);
   styles.EndDocument();
 
   XmlWriter manifest;
@@ -345,9 +407,12 @@ void OdtRenderer::DoFinish() {
   manifest.Attribute("manifest:version", "1.2");
   // The package's own type is the format's MIME type, which the registry holds.
   const std::string_view mimeType = Describe(Format::kOdt).mimeType;
-  const std::pair<const char*, std::string_view> entries[] = {
-      {"/", mimeType}, {"content.xml", "text/xml"}, {"styles.xml", "text/xml"}};
-  for (const auto& [path, type] : entries) {
+  const bool metadata = !generator_.empty();
+  const std::pair<const char*, std::string_view> entries[] = {{"/", mimeType},
+                                                              {"content.xml", "text/xml"},
+                                                              {"styles.xml", "text/xml"},
+                                                              {"meta.xml", "text/xml"}};
+  for (const auto& [path, type] : std::span(entries).first(metadata ? 4 : 3)) {
     manifest.Start("manifest:file-entry");
     manifest.Attribute("manifest:full-path", path);
     if (std::string_view(path) == "/") manifest.Attribute("manifest:version", "1.2");
@@ -361,6 +426,7 @@ void OdtRenderer::DoFinish() {
     package.Add("META-INF/manifest.xml", manifest.TakeText());
     package.Add("styles.xml", styles.TakeText());
     package.AddFile("content.xml", content.path());
+    if (metadata) package.Add("meta.xml", Metadata());
   });
 }
 

@@ -11,11 +11,14 @@
 // inside a paragraph); a page break that ends a paragraph makes the next one start on a new page.
 // Tab stop positions are written relative to the paragraph's left indent, as ODF readers place
 // them. Fields are text:date and text:page-number without a value, for the reading program to fill
-// in.
+// in (with FieldStyle::kText the placeholders "[date]" and "[page]"). Given a page, styles.xml
+// holds its size and margins and the default tab interval; given a generator, meta.xml names it and
+// the title.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,6 +70,13 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void WriteFontFaces(XmlWriter& xml) const;
   void WriteAutomaticStyles(XmlWriter& xml) const;
   void WriteTextProperties(XmlWriter& xml, const CharFormat& format) const;
+  static void WritePageLayout(XmlWriter& xml, const PageLayout& page);
+  std::string Metadata() const;
+
+  std::optional<PageLayout> page_;
+  FieldStyle fields_;
+  std::string title_;
+  std::string generator_;
 
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends

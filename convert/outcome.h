@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "convert/document_info.h"
 #include "host/error.h"
 
 namespace jw::convert {
@@ -31,6 +33,9 @@ struct Outcome {
   // For a file that is not a document: the other format it is recognisably in ("ole2", "zip",
   // "pdf", "rtf", "elf", "pe"), or empty.
   std::string looksLike;
+  std::uint64_t pageBreaks = 0;
+  std::optional<DocumentInfo> document;  // what the document says of itself, once it opens
+  std::vector<std::string> warnings;     // what the conversion replaced, for a person
 
   bool ok() const noexcept { return !error.has_value(); }
   static Outcome Failed(host::ErrorCategory category, std::string message) {

@@ -6,23 +6,38 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "convert/codepage.h"
 #include "convert/format_registry.h"
+#include "convert/page_layout.h"
 #include "host/event_sink.h"
 
 namespace jw::convert {
 
+// How date and page-number fields are written where the format can hold a live field: live (the
+// reader fills them in) or as the placeholders the other formats write, for archives that must not
+// show the day of reading as the letter's date.
+enum class FieldStyle { kLive, kText };
+
 struct RenderOptions {
   CodePage codePage = CodePage::k437;  // how Character bytes and font names are read
   std::string title;                   // HTML <title>; "Document" when empty
+  // The page of the DOCX and ODT packages; unset: the format's own defaults.
+  std::optional<PageLayout> page;
+  FieldStyle fields = FieldStyle::kLive;
+  // Text: paragraphs wrapped at this many columns (WrappedTextRenderer); 0 one line each.
+  unsigned wrapWidth = 0;
+  // Set: the DOCX and ODT packages carry a metadata part naming this program (and the title).
+  std::string generator;
 };
 
 struct RenderStats {
   std::uint64_t characters = 0;  // Character events: the document's text bytes
   std::uint64_t paragraphs = 0;  // paragraph breaks, plus a last paragraph left open with content
+  std::uint64_t pageBreaks = 0;  // page-break special characters
 };
 
 class Renderer : public host::EventSink {
@@ -61,7 +76,10 @@ class Renderer : public host::EventSink {
     ++stats_.characters;
     paragraphHasContent_ = true;
   }
-  void CountSpecial() { paragraphHasContent_ = true; }
+  void CountSpecial(host::Special special) {
+    if (special == host::Special::kPageBreak) ++stats_.pageBreaks;
+    paragraphHasContent_ = true;
+  }
   void CountParagraphBreak() {
     ++stats_.paragraphs;
     paragraphHasContent_ = false;

@@ -36,6 +36,10 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["paragraphs"] = outcome.paragraphs;
   line["milliseconds"] = std::round(outcome.milliseconds * 1000) / 1000;
   AddPathBytes(line, path);
+  line["pageBreaks"] = outcome.pageBreaks;
+  line["document"] =
+      outcome.document ? DocumentInfoRecord(*outcome.document) : nlohmann::json(nullptr);
+  line["warnings"] = outcome.warnings;
   return line;
 }
 

@@ -9,8 +9,9 @@
 
 namespace jw::convert {
 
-// {path, status, error, layoutVersion, characters, paragraphs, milliseconds}; error is null for a
-// converted document, layoutVersion null when the file has none.
+// {path, status, error, layoutVersion, characters, paragraphs, milliseconds, pageBreaks, document,
+// warnings}; error is null for a converted document, layoutVersion null when the file has none,
+// document (see DocumentInfoRecord) null unless the file opened as a document.
 nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome);
 
 // {path, status, format, layoutVersion, error}; format is null for anything but a document, and

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/field_text.h"
 #include "convert/font_family.h"
 #include "convert/utf8.h"
 
@@ -42,7 +43,7 @@ constexpr std::array<Toggle, 4> kToggles = {{
 }  // namespace
 
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out), rtf_(out_) {}
+    : FormattedRenderer(options.codePage), out_(out), rtf_(out_), fields_(options.fields) {}
 
 void RtfRenderer::FontEntry(const host::FontInfo& font) {
   if (header_ == Header::kDone) return;  // too late: the table is written
@@ -159,6 +160,10 @@ void RtfRenderer::ApplyCharFormat() {
 
 void RtfRenderer::WriteSpecial(host::Special special) {
   ApplyCharFormat();
+  if (fields_ == FieldStyle::kText && !FieldPlaceholder(special).empty()) {
+    for (const char c : FieldPlaceholder(special)) rtf_.Text(static_cast<char32_t>(c));
+    return;
+  }
   switch (special) {
     case host::Special::kTab:
       rtf_.Word("\\tab");

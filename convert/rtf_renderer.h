@@ -2,7 +2,8 @@
 //
 // Character formatting is written as toggles just before the text it applies to (no groups), so
 // nothing needs closing; paragraph properties are written whole after each \pard. Fields are real
-// DATE and PAGE fields with an empty result, for the reading program to fill in. A document
+// DATE and PAGE fields with an empty result, for the reading program to fill in (with
+// FieldStyle::kText the placeholders "[date]" and "[page]"). A document
 // without a font table gets a one-entry table, so that \deff0 names a font.
 #pragma once
 
@@ -44,6 +45,7 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
 
   Output out_;
   RtfWriter rtf_;
+  FieldStyle fields_;
   Header header_ = Header::kNone;
   std::set<std::uint16_t> fonts_;  // numbers the font table defined; others are not referred to
   bool paragraphOpen_ = false;

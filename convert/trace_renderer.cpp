@@ -79,7 +79,7 @@ void TraceRenderer::Character(std::uint8_t byte) {
   out_.Write(fmt::format("SOOutChar {}\n", byte));
 }
 void TraceRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial();
+  CountSpecial(special);
   out_.Write(fmt::format("SOOutSpecial {}\n", static_cast<std::int32_t>(special)));
 }
 void TraceRenderer::Break(host::BreakKind kind) {

@@ -1,5 +1,6 @@
 // The host side: fuzzed documents through the driver into the HTML, RTF and Markdown renderers,
-// whose output must stay well-formed whatever text and font names the document holds.
+// whose output must stay well-formed whatever text and font names the document holds, and into
+// wrapped text, whose lines must stay bounded.
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "convert/renderer.h"
+#include "convert/wrapped_text_renderer.h"
 #include "host/driver.h"
 #include "host/filter_library.h"
 #include "host/host_stream.h"
@@ -76,16 +78,38 @@ void CheckMarkdown(std::string_view md) {
     if (md[i] != '<') continue;
     const std::string_view rest = md.substr(i + 1);
     const std::string_view tag = rest.substr(!rest.empty() && rest[0] == '/' ? 1 : 0);
-    if (!StartsWithAny(tag, {"sub>", "sup>", "u>", "br>", "strong>", "em>", "del>"})) std::abort();
+    // The empty comment lets a closing marker after punctuation close before a letter.
+    if (!StartsWithAny(tag, {"sub>", "sup>", "u>", "br>", "strong>", "em>", "del>", "!-- -->"}))
+      std::abort();
+  }
+}
+
+// Wrapped text: a line without tabs (whose columns are the document's) holds its indent, which
+// is cut to the width, and words up to the width, or one long word: never more.
+constexpr unsigned kWrapWidth = 20;
+void CheckWrappedText(std::string_view text) {
+  std::size_t columns = 0;
+  bool tab = false;
+  for (const char c : text) {
+    if (c == '\n') {
+      columns = 0;
+      tab = false;
+      continue;
+    }
+    tab = tab || c == '\t';
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;  // a code point starts
+    if (!tab && columns > 2 * kWrapWidth + jw::convert::WrappedTextRenderer::kLongestWord)
+      std::abort();
   }
 }
 
 void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
-            void (*check)(std::string_view)) {
+            void (*check)(std::string_view), unsigned wrapWidth = 0) {
   jw::host::MemoryStream stream(bytes);
   std::ostringstream out;
   jw::convert::RenderOptions options;
   options.title = "fuzz <&> \"title\"";
+  options.wrapWidth = wrapWidth;
   auto renderer = jw::convert::MakeRenderer(format, out, options);
   jw::host::ConversionOptions limits;
   limits.maxOutputCalls = 20000;  // enough for every construct, few enough to stay fast
@@ -106,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Render(bytes, jw::convert::Format::kHtml, &CheckHtml);
   Render(bytes, jw::convert::Format::kRtf, &CheckRtf);
   Render(bytes, jw::convert::Format::kMarkdown, &CheckMarkdown);
+  Render(bytes, jw::convert::Format::kText, &CheckWrappedText, kWrapWidth);
   return 0;
 }

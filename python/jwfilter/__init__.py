@@ -40,7 +40,7 @@ from ._events import (
 __version__ = "0.1.0"
 
 __all__ = [
-    "identify", "convert", "events", "Identification", "ArgumentError", "format_names", "formats", "codepage_names", "to_unicode",
+    "identify", "info", "convert", "events", "Identification", "ArgumentError", "format_names", "formats", "codepage_names", "to_unicode",
     "filter_path", "extension_for", "TEXT_FORMATS",
     "Error", "NotThisFormat", "DamagedDocument", "LimitExceeded", "IoError",
     "Event", "SectionStart", "BeginFontTable", "FontEntry", "EndFontTable", "CharHeight", "Font",
@@ -156,6 +156,24 @@ def identify(source: Source, *, name: Optional[str] = None) -> Identification:
                     if key in record})
     ordered["document"] = ordered["status"] == "ok"
     return Identification(ordered)
+
+
+def info(source: Source, codepage: str = "437", *, name: Optional[str] = None,
+         max_output: Optional[int] = DEFAULT_MAX_OUTPUT) -> dict:
+    """What a document says about itself; the record of ``jwconvert --info --json``.
+
+    ``{"path", "status", "error", "layoutVersion", "pageWidth", "leftMargin", "rightMargin",
+    "defaultTabInterval", "fonts", "characters", "paragraphs", "pageBreaks", "warnings"}``:
+    lengths in twips as the document stores them, font names decoded in `codepage`, and the
+    counts of a text conversion whose output is dropped (`max_output` bounds it as in convert()).
+    Raises Error for a file that is not a readable document, as convert() does.
+    """
+    source, name = _source(source, name)
+    codepage = _text_argument(codepage, "codepage")
+    try:
+        return _jwfilter.info(source, codepage, name, _limit(max_output, "max_output"))
+    except _jwfilter.HostError as e:
+        raise from_host(e) from None
 
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,

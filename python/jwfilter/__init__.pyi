@@ -37,6 +37,8 @@ DEFAULT_MAX_OUTPUT: int
 DEFAULT_TIMEOUT: float
 
 def identify(source: Source, *, name: Optional[str] = ...) -> Identification: ...
+def info(source: Source, codepage: str = ..., *, name: Optional[str] = ...,
+         max_output: Optional[int] = ...) -> dict: ...
 @overload
 def convert(source: Source, to: _BinaryFormat, codepage: str = ..., *,
             name: Optional[str] = ..., max_output: Optional[int] = ...,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/byte_size.h"
+#include "convert/document_info.h"
 #include "convert/limits.h"
 #include "convert/output_naming.h"
 #include "convert/owned_temporary.h"
@@ -393,6 +394,25 @@ PYBIND11_MODULE(_jwfilter, m) {
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0, py::arg("timeout") = 0.0, py::arg("isolate") = false,
       "(output bytes, layout version or -1, characters, paragraphs) for the document.");
+
+  m.def(
+      "info",
+      [](py::handle source, const std::string& codepage, std::optional<py::object> name,
+         std::uint64_t maxOutput) {
+        const auto codePage = ToCodePage(codepage);
+        HeldSource held = ToSource(source, name);
+        const auto& filter = Filter();
+        nlohmann::json record;
+        {
+          py::gil_scoped_release release;
+          record = jw::convert::InfoRecord(held.source.name,
+                                           Describe(filter, held.source, codePage, maxOutput));
+        }
+        return FromJson(record);
+      },
+      py::arg("source"), py::arg("codepage"), py::arg("name") = py::none(),
+      py::arg("max_output") = 0,
+      "The record jwconvert --info --json prints for the document, as a dict.");
 
   m.def(
       "format_name",

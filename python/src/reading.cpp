@@ -138,6 +138,18 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   return result;
 }
 
+convert::Outcome Describe(const host::FilterLibrary& filter, const Source& source,
+                          convert::CodePage codePage, std::uint64_t maxOutput) {
+  convert::ConversionRequest request;
+  request.documentName = source.name;
+  request.render.codePage = codePage;
+  request.render.title = source.title;
+  request.limitName = "max_output";
+  auto outcome = convert::DescribeDocumentFile(filter, Opener(source), request, maxOutput);
+  if (!outcome.ok()) throw FromOutcome(outcome, source);
+  return outcome;
+}
+
 // Keeps each event as it arrives, and asks the conversion to stop when too many are waiting.
 class EventReader::Collector final : public host::EventSink {
  public:

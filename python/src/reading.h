@@ -66,6 +66,11 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
                       convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
                       const std::function<void(const Failure&)>& endNow = {});
 
+// jwconvert's --info: the document's facts and the counts of its conversion, with the output
+// dropped. `maxOutput` bounds that output in bytes (0: no limit). Throws Failure.
+convert::Outcome Describe(const host::FilterLibrary& filter, const Source& source,
+                          convert::CodePage codePage, std::uint64_t maxOutput);
+
 // One decoded event, as the EventSink received it. Which fields are used depends on the kind.
 struct Event {
   enum class Kind : std::uint8_t {

@@ -48,6 +48,19 @@ def test_identify_gives_the_fields_of_jwconvert_identify_json(files, name):
     assert from_bytes == expected
 
 
+@pytest.mark.parametrize("name", [p.name for p in SAMPLES])
+def test_info_gives_the_record_of_jwconvert_info_json(files, name):
+    path = files[name]
+    expected = json.loads(run_jwconvert("--info", "--json", path).stdout)
+    assert jwfilter.info(str(path)) == expected
+    assert jwfilter.info(path.read_bytes(), name=str(path)) == expected
+
+
+def test_info_raises_for_what_is_not_a_document(files):
+    with pytest.raises(jwfilter.NotThisFormat):
+        jwfilter.info(files["junk.jw"])
+
+
 def test_samples_are_documents_of_their_layout_versions():
     versions = {p.name: jwfilter.identify(p)["layoutVersion"] for p in SAMPLES}
     assert versions["notes-v0.jw"] == 0

@@ -200,6 +200,93 @@ TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
   EXPECT_NE(id.out.find("crash.jw: crashed while converting"), std::string::npos) << id.out;
 }
 
+TEST_F(Cli, InfoTellsWhatEachDocumentSaysAboutItself) {
+  std::vector<std::string> args = {"--info", "--json"};
+  for (int version = 0; version <= 8; ++version)
+    args.push_back(Write("v" + std::to_string(version) + ".jw",
+                         test::OnPage({11906, 360, 1800, 2160}, static_cast<std::uint8_t>(version)))
+                       .string());
+  args.push_back(WriteText("junk.txt", "hello").string());
+  const auto r = Run(args);
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<nlohmann::json> records;
+  for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(records.size(), 10u) << r.out;
+  const char* keys[] = {"path",      "status",     "error",       "layoutVersion",
+                        "pageWidth", "leftMargin", "rightMargin", "defaultTabInterval",
+                        "fonts",     "characters", "paragraphs",  "pageBreaks",
+                        "warnings"};
+  for (int version = 0; version <= 8; ++version) {
+    const nlohmann::json& d = records[static_cast<std::size_t>(version)];
+    for (const char* key : keys) EXPECT_TRUE(d.contains(key)) << key;
+    EXPECT_EQ(d["status"], "ok");
+    EXPECT_EQ(d["layoutVersion"], version);
+    EXPECT_EQ(d["pageWidth"], 11906);
+    EXPECT_EQ(d["leftMargin"], 1800);
+    EXPECT_EQ(d["rightMargin"], 2160);
+    EXPECT_EQ(d["defaultTabInterval"], 360);
+    EXPECT_EQ(d["fonts"].size(), version == 0 ? 0u : 2u);
+    EXPECT_EQ(d["characters"], 15);
+    EXPECT_EQ(d["paragraphs"], 1);
+  }
+  EXPECT_EQ(records[9]["status"], "not-this-format");
+  EXPECT_TRUE(records[9]["pageWidth"].is_null());
+  EXPECT_TRUE(Tree(dir_ / "out").empty()) << "nothing is converted";
+
+  const auto text = Run({"--info", (fs::path(JW_SOURCE_DIR) / "samples/report.jw").string()});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  for (const char* line :
+       {"layout version:      3", "left margin:         1440 twips (1.00 in)",
+        "fonts:               Times, Helvetica, Courier", "page breaks:         1"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << " in\n" << text.out;
+}
+
+TEST_F(Cli, AGeometryThatCannotBeAPageGetsTheDefaultsAndAWarning) {
+  const auto odd = Write("odd.jw", test::OnPage({0, 720, 1440, 1440}));
+  const auto report = dir_ / "report.jsonl";
+  const auto out = dir_ / "odd.docx";
+  const auto r = Run({"-t", "docx", "-o", out.string(), "--report", report.string(), odd.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: " + odd.string() + ": its page geometry cannot be a page"),
+            std::string::npos)
+      << r.err;
+  std::ifstream lines(report);
+  std::string line;
+  std::getline(lines, line);
+  const auto record = nlohmann::json::parse(line);
+  EXPECT_EQ(record["status"], "ok");
+  ASSERT_EQ(record["warnings"].size(), 1u);
+  EXPECT_EQ(record["document"]["pageWidth"], 0);
+  EXPECT_EQ(record["pageBreaks"], 0);
+  EXPECT_TRUE(fs::file_size(out) > 0);
+}
+
+TEST_F(Cli, OptionsOfTheDocumentsFactsAreCheckedForUse) {
+  const auto good = Write("good.jw", test::Letter());
+  struct Case {
+    std::vector<std::string> args;
+    const char* inStderr;
+  };
+  const Case cases[] = {
+      {{"--width", "40", "-t", "html"}, "--width needs -t text"},
+      {{"--identify", "--info"}, "cannot be combined"},
+      {{"--paper", "legal"}, "--paper"},
+      {{"--fields", "frozen"}, "--fields"},
+  };
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.push_back(good.string());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 2) << c.inStderr;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+  }
+  const auto wrapped =
+      Run({"--width", "10", Write("long.jw", test::Letter(3, {"one two three four"})).string()});
+  EXPECT_EQ(wrapped.exitCode, 0) << wrapped.err;
+  EXPECT_EQ(wrapped.out, "one two\nthree four\n");
+}
+
 TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {
   const auto good = Write("good.jw", test::Letter());
   const auto r =
@@ -241,6 +328,20 @@ TEST_F(Cli, SamplesGiveTheirCheckedOutputs) {
       EXPECT_EQ(r.out, Read(golden));
     }
   }
+}
+
+// The price list is set on tab stops, one paragraph a line: a GFM reader sees its table.
+TEST_F(Cli, ThePriceListSampleIsATableInMarkdown) {
+  const fs::path md = dir_ / "price-list.md";
+  ASSERT_EQ(Run({"-t", "markdown", "-o", md.string(),
+                 (fs::path(JW_SOURCE_DIR) / "samples/price-list.jw").string()})
+                .exitCode,
+            0);
+  const auto html = RunProcess({"/bin/sh", "-c", "cmark-gfm -e table < \"$0\"", md.string()});
+  ASSERT_EQ(html.exitCode, 0) << html.err;
+  EXPECT_NE(html.out.find("<th align=\"right\"><strong>Price</strong></th>"), std::string::npos)
+      << html.out;
+  EXPECT_NE(html.out.find("<td align=\"right\">118.00</td>"), std::string::npos) << html.out;
 }
 
 // What the samples become is read back by real readers: an HTML5 parser in strict mode and an

@@ -278,7 +278,7 @@ TEST_F(Workflow, TheCommandLineSaysWhatIsWrong) {
       {{"--report", "-", doc.string()}, "the converted text needs -o"},
       {{"--report", (dir_ / "out/letter.txt").string(), doc.string(), other.string(), "-o", out},
        "it is the output of"},
-      {{"--json", doc.string()}, "--json needs --identify"},
+      {{"--json", doc.string()}, "--json needs --identify or --info"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inStderr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "convert/event_script.h"
 
 namespace jw::convert::testing {
@@ -308,6 +310,124 @@ std::vector<ReadBack> ReadBackCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownReadBack, ::testing::ValuesIn(ReadBackCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Consecutive tab-aligned paragraphs with the same stops and cells are a table to a GFM reader;
+// other tabs stay tabs.
+TEST(MarkdownTables, RowsOfTheSameShapeAreATable) {
+  if (access(kCmark, X_OK) != 0) GTEST_SKIP() << kCmark << " is not installed";
+  const std::vector<TabStop> stops = {{TabType::kRight, '.', 0, 2880},
+                                      {TabType::kDecimal, '.', '.', 5040}};
+  const auto row = [&stops](Script& s, const std::string& a, const std::string& b,
+                            const std::string& c) -> Script& {
+    s.Tabs(stops).Text(a).Do(Special::kTab).Text(b).Do(Special::kTab).Text(c).Para();
+    return s;
+  };
+  struct Case {
+    std::string name;
+    Script script;
+    std::string html;  // cmark-gfm's reading, or a part of it
+  };
+  Script table;
+  table.Section().Text("Prices").Para();
+  row(table, "Item", "Size", "Price");
+  table.On(Attribute::kBold);
+  row(table, "Rope", "50 m", "24.80");
+  table.Off(Attribute::kBold);
+  row(table, "Pipe | tee", "", "3");
+  table.Text("After").Para().End();
+  Script lone;
+  lone.Section();
+  row(lone, "a", "b", "c");
+  lone.Text("d").Para().End();
+  Script uneven;
+  uneven.Section();
+  row(uneven, "a", "b", "c");
+  uneven.Tabs(stops).Text("a").Do(Special::kTab).Text("b").Para().End();
+  Script broken;
+  broken.Section();
+  row(broken, "a", "b", "c");
+  broken.Tabs(stops).Text("a").Do(Special::kTab).Text("b").Do(Special::kLineBreak).Text("c").Para();
+  broken.End();
+  const Case cases[] = {
+      {"table", std::move(table),
+       "<p>Prices</p>\n<table>\n<thead>\n<tr>\n<th>Item</th>\n<th align=\"right\">Size</th>\n"
+       "<th align=\"right\">Price</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+       "<td><strong>Rope</strong></td>\n<td align=\"right\"><strong>50 m</strong></td>\n"
+       "<td align=\"right\"><strong>24.80</strong></td>\n</tr>\n<tr>\n<td>Pipe | tee</td>\n"
+       "<td align=\"right\"></td>\n<td align=\"right\">3</td>\n</tr>\n</tbody>\n</table>\n"
+       "<p>After</p>\n"},
+      {"one row stays a paragraph", std::move(lone), "<p>a\tb\tc</p>\n<p>d</p>\n"},
+      {"other cells", std::move(uneven), "<p>a\tb\tc</p>\n<p>a\tb</p>\n"},
+      {"a line break", std::move(broken), "<p>a\tb\tc</p>\n<p>a\tb<br>\nc</p>\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string markdown = Render(Format::kMarkdown, c.script);
+    const ToolResult result = RunTool(std::string(kCmark) + " -e table --unsafe", markdown);
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, c.html) << c.name << ":\n" << markdown;
+  }
+}
+
+// Every run of emphasis between letters, punctuation, spaces and the paragraph's edges, alone
+// and with another run closing at the same place, read as the document has it: one paragraph a
+// case, so that cmark-gfm reads them all at once.
+TEST(MarkdownEmphasis, EveryGeneratedRunIsReadAsEmphasis) {
+  if (access(kCmark, X_OK) != 0) GTEST_SKIP() << kCmark << " is not installed";
+  struct Kind {
+    Attribute attribute;
+    const char* open;
+    const char* close;
+  };
+  const Kind kinds[] = {{Attribute::kBold, "<strong>", "</strong>"},
+                        {Attribute::kItalic, "<em>", "</em>"},
+                        {Attribute::kStrikethrough, "<del>", "</del>"}};
+  const char* befores[] = {"", "x", "x ", ".", "x("};
+  const char* inners[] = {"b", "b.", ".b", "(b)", "b)", "b b"};
+  const char* afters[] = {"", "c", " c", ".", ",c", "(c"};
+  Script script;
+  script.Section();
+  std::string expected;
+  for (const Kind& kind : kinds) {
+    for (const bool nested : {false, true}) {
+      for (const char* before : befores) {
+        for (const char* inner : inners) {
+          for (const char* after : afters) {
+            script.Text(before);
+            std::string html = std::string("<p>") + before;
+            if (nested) {
+              script.On(Attribute::kUnderline).Text("u");
+              html += "<u>u";
+            }
+            script.On(kind.attribute).Text(inner).Off(kind.attribute);
+            html += std::string(kind.open) + inner + kind.close;
+            if (nested) {
+              script.Off(Attribute::kUnderline);
+              html += "</u>";
+            }
+            script.Text(after).Para();
+            html += std::string(after) + "</p>\n";
+            expected += html;
+          }
+        }
+      }
+    }
+  }
+  script.End();
+  const ToolResult result = RunTool(std::string(kCmark) + " --unsafe -e strikethrough",
+                                    Render(Format::kMarkdown, script));
+  ASSERT_EQ(result.status, 0) << result.output;
+  // The empty comments that let a closing marker close are no text.
+  std::string read = result.output;
+  for (std::size_t at; (at = read.find("<!-- -->")) != std::string::npos;) read.erase(at, 8);
+  std::istringstream got(read);
+  std::istringstream want(expected);
+  int differing = 0;
+  for (std::string g, w; std::getline(want, w);) {
+    std::getline(got, g);
+    if (g != w && ++differing <= 10) ADD_FAILURE() << "cmark-gfm read " << g << "\nnot " << w;
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 }  // namespace
 }  // namespace jw::convert::testing

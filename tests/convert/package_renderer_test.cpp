@@ -327,3 +327,108 @@ TEST(DocxRenderer, DeclaresTheFontTable) {
 
 }  // namespace
 }  // namespace jw::convert::testing
+
+namespace jw::convert::testing {
+namespace {
+
+// The page, the default tab interval, the metadata and text fields, where each format keeps them.
+struct PageCheck {
+  const char* part;
+  const char* xpath;
+  const char* expected;
+};
+
+struct DescribedPackage {
+  Format format;
+  std::vector<PageCheck> checks;
+  friend void PrintTo(const DescribedPackage& p, std::ostream* os) { *os << FormatName(p.format); }
+};
+
+const DescribedPackage kDescribedPackages[] = {
+    {Format::kDocx,
+     {
+         {"word/document.xml", "string(//w:body/*[last()]/w:pgSz/@w:w)", "11906"},
+         {"word/document.xml", "string(//w:sectPr/w:pgSz/@w:h)", "16838"},
+         {"word/document.xml", "string(//w:sectPr/w:pgMar/@w:left)", "1800"},
+         {"word/document.xml", "string(//w:sectPr/w:pgMar/@w:right)", "2160"},
+         {"word/document.xml", "string(//w:sectPr/w:pgMar/@w:top)", "1440"},
+         {"word/document.xml", "count(//w:fldSimple)", "0"},
+         {"word/document.xml", "string(//w:p)", "Date: [date], page [page]"},
+         {"word/document.xml", "count(//w:r[w:rPr/w:i][contains(., '[date]')])", "1"},
+         {"word/settings.xml", "string(//w:defaultTabStop/@w:val)", "360"},
+         {"docProps/core.xml", "string(//*[local-name()='title'])", "Old letter"},
+         {"docProps/app.xml", "string(//*[local-name()='Application'])", "jwfilter test"},
+         {"[Content_Types].xml", "count(//*[@PartName='/docProps/core.xml'])", "1"},
+         {"_rels/.rels", "count(//*[@Target='docProps/app.xml'])", "1"},
+         {"word/_rels/document.xml.rels", "count(//*[@Target='settings.xml'])", "1"},
+     }},
+    {Format::kOdt,
+     {
+         {"styles.xml", "string(//style:page-layout-properties/@fo:page-width)", "595.3pt"},
+         {"styles.xml", "string(//style:page-layout-properties/@fo:page-height)", "841.9pt"},
+         {"styles.xml", "string(//style:page-layout-properties/@fo:margin-left)", "90pt"},
+         {"styles.xml", "string(//style:page-layout-properties/@fo:margin-right)", "108pt"},
+         {"styles.xml",
+          "string(//style:master-page[@style:name='Standard']/@style:page-layout-name)", "pm1"},
+         {"styles.xml",
+          "string(//style:default-style/style:paragraph-properties/@style:tab-stop-distance)",
+          "18pt"},
+         {"content.xml", "count(//text:date | //text:page-number)", "0"},
+         {"content.xml", "string(//text:p)", "Date: [date], page [page]"},
+         {"meta.xml", "string(//*[local-name()='generator'])", "jwfilter test"},
+         {"meta.xml", "string(//*[local-name()='title'])", "Old letter"},
+         {"META-INF/manifest.xml", "count(//manifest:file-entry[@manifest:full-path='meta.xml'])",
+          "1"},
+     }},
+};
+
+class DescribedPackageRendering : public ::testing::TestWithParam<DescribedPackage> {};
+
+INSTANTIATE_TEST_SUITE_P(Formats, DescribedPackageRendering,
+                         ::testing::ValuesIn(kDescribedPackages), [](const auto& info) {
+                           return std::string(FormatName(info.param.format));
+                         });
+
+Script FieldsDocument() {
+  return std::move(Script()
+                       .Section()
+                       .On(Attribute::kItalic)
+                       .Text("Date: ")
+                       .Do(Special::kDateField)
+                       .Off(Attribute::kItalic)
+                       .Text(", page ")
+                       .Do(Special::kPageNumberField)
+                       .Para()
+                       .End());
+}
+
+TEST_P(DescribedPackageRendering, CarriesThePageTheMetadataAndTextFields) {
+  RenderOptions options;
+  options.page = PageLayout{11906, 16838, 1800, 2160, 1440, 1440, 360};
+  options.fields = FieldStyle::kText;
+  options.title = "Old letter";
+  options.generator = "jwfilter test";
+  const std::string bytes = Render(GetParam().format, FieldsDocument(), options);
+  const ToolResult unzip = RunTool("unzip -tq", bytes);
+  EXPECT_EQ(unzip.status, 0) << unzip.output;
+  const auto entries = ReadPackage(bytes);
+  for (const PageCheck& check : GetParam().checks) {
+    const auto part = std::ranges::find(entries, check.part, &PackageEntry::name);
+    ASSERT_NE(part, entries.end()) << check.part;
+    const XmlPart xml(part->data);
+    ASSERT_TRUE(xml.ok()) << check.part;
+    EXPECT_EQ(xml.Eval(check.xpath), check.expected) << check.part << ": " << check.xpath;
+  }
+}
+
+TEST(RtfFields, TextFieldsArePlaceholdersInTheRunsFormat) {
+  RenderOptions options;
+  options.fields = FieldStyle::kText;
+  const std::string rtf = Render(Format::kRtf, FieldsDocument(), options);
+  EXPECT_EQ(rtf.find("\\field"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\i Date: [date]"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("[page]"), std::string::npos) << rtf;
+}
+
+}  // namespace
+}  // namespace jw::convert::testing

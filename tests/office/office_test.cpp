@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -104,8 +105,13 @@ class OfficeReading : public ::testing::Test {
     }
     WriteFile(dir_ / "in" / "formatting.jw", test::FormattingDocument());
     WriteFile(dir_ / "in" / "repeating.jw", test::RepeatingDocument());
+    // A4 width with uneven margins, and a width of 0, which gets US Letter with 1 in margins.
+    WriteFile(dir_ / "in" / "unusual-page.jw", test::OnPage({11906, 360, 1800, 2160}));
+    WriteFile(dir_ / "in" / "no-page.jw", test::OnPage({0, 720, 1440, 1440}));
     documents_.push_back({"formatting", dir_ / "in" / "formatting.jw"});
     documents_.push_back({"repeating", dir_ / "in" / "repeating.jw"});
+    documents_.push_back({"unusual-page", dir_ / "in" / "unusual-page.jw"});
+    documents_.push_back({"no-page", dir_ / "in" / "no-page.jw"});
     std::ranges::sort(documents_, {}, &Document::name);
 
     std::vector<std::string> packages;
@@ -116,7 +122,15 @@ class OfficeReading : public ::testing::Test {
             RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(), d.input.string()});
         ASSERT_EQ(r.exitCode, 0) << d.name << " " << format << ": " << r.err;
         packages.push_back(out.string());
+        const fs::path textFields = dir_ / (d.name + "-" + format + "-text." + format);
+        const auto t = RunProcess({JWCONVERT_PATH, "-q", "-t", format, "--fields", "text", "-o",
+                                   textFields.string(), d.input.string()});
+        ASSERT_EQ(t.exitCode, 0) << d.name << " " << format << ": " << t.err;
+        packages.push_back(textFields.string());
       }
+      const auto info = RunProcess({JWCONVERT_PATH, "--info", "--json", d.input.string()});
+      ASSERT_EQ(info.exitCode, 0) << info.err;
+      facts_[d.name] = nlohmann::json::parse(info.out);
       const auto text = RunProcess({JWCONVERT_PATH, "-q", "-t", "text", d.input.string()});
       ASSERT_EQ(text.exitCode, 0) << text.err;
       expectedText_[d.name] = text.out;
@@ -157,6 +171,7 @@ class OfficeReading : public ::testing::Test {
   static inline fs::path dir_;
   static inline std::vector<Document> documents_;
   static inline std::map<std::string, std::string> expectedText_;
+  static inline std::map<std::string, nlohmann::json> facts_;  // jwconvert --info --json
 };
 
 TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
@@ -178,6 +193,58 @@ TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
           << actual;
     }
   }
+}
+
+TEST_F(OfficeReading, TextFieldsAreThePlaceholdersWhereTheLiveFieldsWere) {
+  for (const Document& d : documents_) {
+    const std::string expected = Normalised(expectedText_[d.name], false);
+    for (const char* format : {"docx", "odt"}) {
+      const std::string live =
+          Package(d.name, format, format[0] == 'd' ? "word/document.xml" : "content.xml");
+      const int fields = format[0] == 'd'
+                             ? CountOf(live, "<w:fldSimple ")
+                             : CountOf(live, "<text:date") + CountOf(live, "<text:page-number");
+      const fs::path txt = dir_ / "txt" / (d.name + "-" + format + "-text.txt");
+      ASSERT_TRUE(fs::exists(txt)) << txt;
+      std::string actual = Normalised(ReadFile(txt), true);
+      EXPECT_EQ(CountOf(actual, "[date]") + CountOf(actual, "[page]"), fields)
+          << d.name << " " << format;
+      actual = std::regex_replace(actual, std::regex("\\[(date|page)\\]"), "");
+      EXPECT_EQ(actual, expected) << d.name << " " << format;
+    }
+  }
+}
+
+// Inches as LibreOffice writes lengths in its flat ODT ("8.5in", "1.25in"), in twips.
+double Twips(const std::string& attributes, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(attributes, m, std::regex(name + "=\"([0-9.]+)in\""))) return -1;
+  return std::stod(m[1].str()) * 1440;
+}
+
+TEST_F(OfficeReading, ThePageIsTheDocumentsOwn) {
+  const std::regex pageLayout("<style:page-layout-properties [^>]*fo:page-width[^>]*>");
+  for (const Document& d : documents_) {
+    const nlohmann::json& facts = facts_[d.name];
+    const bool usable = facts["pageWidth"].get<int>() > 0;
+    const double width = usable ? facts["pageWidth"].get<int>() : 12240;
+    const double left = usable ? facts["leftMargin"].get<int>() : 1440;
+    const double right = usable ? facts["rightMargin"].get<int>() : 1440;
+    for (const char* format : {"docx", "odt"}) {
+      const std::string fodt = ReadFile(Converted(d.name, format, "fodt", "fodt"));
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(fodt, m, pageLayout)) << d.name << " " << format;
+      const std::string layout = m.str(0);
+      // LibreOffice rounds lengths to a thousandth of an inch or so: within 2 twips.
+      EXPECT_NEAR(Twips(layout, "fo:page-width"), width, 2) << d.name << " " << format;
+      EXPECT_NEAR(Twips(layout, "fo:page-height"), 15840, 2) << d.name << " " << format;
+      EXPECT_NEAR(Twips(layout, "fo:margin-left"), left, 2) << d.name << " " << format;
+      EXPECT_NEAR(Twips(layout, "fo:margin-right"), right, 2) << d.name << " " << format;
+      EXPECT_NEAR(Twips(layout, "fo:margin-top"), 1440, 2) << d.name << " " << format;
+    }
+  }
+  EXPECT_EQ(facts_["letter"]["leftMargin"], 1800) << "the letter's 1.25 in margins";
+  EXPECT_EQ(facts_["unusual-page"]["pageWidth"], 11906);
 }
 
 // What the DOCX says of a paragraph or a run, and how LibreOffice's HTML shows it.

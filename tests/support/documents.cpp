@@ -26,6 +26,15 @@ Bytes Letter(std::uint8_t version, const std::vector<std::string>& paragraphs) {
   return doc.serialize();
 }
 
+Bytes OnPage(const dw::PageGeometry& page, std::uint8_t version) {
+  dw::Document doc(version);
+  doc.page = page;
+  doc.addFont({0x22, "Times"});
+  doc.addFont({0x05, "Courier"});
+  doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("On its own page");
+  return doc.serialize();
+}
+
 Bytes DamagedStructure(std::uint8_t version) {
   dw::Document doc(version);
   doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("lost");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docwriter/byte_order.h"
+#include "docwriter/stream_tables.h"
 
 namespace jw::test {
 
@@ -14,6 +15,9 @@ using docwriter::Bytes;
 // Paragraphs of plain text in layout version `version`, the second word of the first one bold.
 Bytes Letter(std::uint8_t version = 3,
              const std::vector<std::string>& paragraphs = {"Dear reader", "Second paragraph"});
+// Letter() on the page `page` describes, with the fonts Times and Courier.
+Bytes OnPage(const docwriter::PageGeometry& page, std::uint8_t version = 3);
+
 // The header table block has a wrong magic: the block structure cannot be read.
 Bytes DamagedStructure(std::uint8_t version = 3);
 // The text stream's first block is missing: the document opens but its text cannot be read.

@@ -14,6 +14,7 @@
 
 #include "convert/byte_text.h"
 #include "convert/conversion_service.h"
+#include "convert/document_info.h"
 #include "convert/report_record.h"
 #include "convert/run_summary.h"
 #include "host/error.h"
@@ -101,7 +102,16 @@ std::string Interruption(int signal) {
   return fmt::format("interrupted by {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
 }
 
+void PrintInfo(const Options& o, const std::filesystem::path& input, const Outcome& outcome) {
+  if (o.json) {
+    fmt::print("{}\n", convert::JsonLine(convert::InfoRecord(input.string(), outcome)));
+    return;
+  }
+  if (outcome.document) fmt::print("{}", convert::InfoText(input.string(), outcome));
+}
+
 int Run(Options o) {
+  const bool convertsNothing = o.identify || o.info;
   const auto started = std::chrono::steady_clock::now();
   CatchStopSignals();
   std::optional<host::FilterLibrary> filter;
@@ -117,7 +127,7 @@ int Run(Options o) {
     return convert::kExitIo;
   }
 
-  if (!o.identify) {
+  if (!convertsNothing) {
     const auto picked =
         FormatForOutput(o.inputs, o.output, o.formatGiven ? std::optional(o.format) : std::nullopt);
     if (picked.usageError) {
@@ -127,12 +137,12 @@ int Run(Options o) {
     o.format = picked.format;
   }
 
-  const Plan plan = MakePlan(o.inputs, o.output, {o.format, !o.identify, o.keepExtension});
+  const Plan plan = MakePlan(o.inputs, o.output, {o.format, !convertsNothing, o.keepExtension});
   if (plan.usageError) {
     PrintUsageError(*plan.usageError);
     return convert::kExitUsage;
   }
-  if (convert::IsBinary(o.format) && !o.identify) {
+  if (convert::IsBinary(o.format) && !convertsNothing) {
     for (const auto& task : plan.tasks) {
       if (!task.refused &&
           (task.output ? IsTerminal(*task.output) : ::isatty(STDOUT_FILENO) != 0)) {
@@ -185,10 +195,13 @@ int Run(Options o) {
     }
     if (!outcome.ok()) outcome.message = WithPath(task.input, outcome.message);
     if (o.identify) PrintIdentification(o, task.input, outcome);
+    if (o.info) PrintInfo(o, task.input, outcome);
     const bool shownByIdentify =
         o.identify && (o.json || outcome.error != host::ErrorCategory::kIo);
     if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
-    if (outcome.ok() && o.verbose && !o.identify)
+    if (!o.info && !o.quiet)
+      for (const std::string& warning : outcome.warnings) PrintError("warning: " + warning);
+    if (outcome.ok() && o.verbose && !convertsNothing)
       PrintError(fmt::format("{}: converted to {} ({} characters, {} paragraphs, {:.0f} ms)",
                              InputName(task.input),
                              task.output ? task.output->string() : "standard output",
@@ -241,19 +254,23 @@ int Run(Options o) {
       return host::FileStream::Open(name);
     };
     if (o.identify) return convert::IdentifyDocument(*filter, open, name);
-    convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
-                                         task.output ? task.output->string() : "standard output",
-                                         o.maxOutput);
     convert::ConversionRequest request;
     request.documentName = name;
     request.format = o.format;
+    request.paper = o.paper;
     request.render.codePage = o.codePage;
+    request.render.fields = o.fields;
+    request.render.wrapWidth = o.width;
     request.render.title = task.readWhole && task.input == kStandardInputName
                                ? std::string("document")
                                : task.input.stem().string();
     request.endNow = endNow;
     // --max-output is documented as bytes of output alone.
     request.maxOutputCalls = convert::OutputCallCeiling(o.maxOutput);
+    if (o.info) return convert::DescribeDocumentFile(*filter, open, request, o.maxOutput);
+    convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
+                                         task.output ? task.output->string() : "standard output",
+                                         o.maxOutput);
     return convert::ConvertDocument(*filter, open, output, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {
@@ -300,8 +317,11 @@ int Run(Options o) {
   if (batch && !o.quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::string summary = convert::RunSummary(
-        all, o.identify ? "files are documents" : "documents converted", seconds);
+    std::string summary = convert::RunSummary(all,
+                                              o.identify ? "files are documents"
+                                              : o.info   ? "documents described"
+                                                         : "documents converted",
+                                              seconds);
     if (skippedCount > 0) summary += fmt::format("; {} skipped", skippedCount);
     if (stopSignal != 0)
       summary += fmt::format("; {}, {} not finished", Interruption(stopSignal),

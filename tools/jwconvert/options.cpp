@@ -142,7 +142,27 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--identify", o.identify,
                "Tell for each file whether it is a document of this kind and its layout version; "
                "convert nothing");
-  app.add_flag("--json", o.json, "With --identify: print JSON lines");
+  app.add_flag("--info", o.info,
+               "Print what each document says about itself (layout version, page width, margins, "
+               "default tab interval, fonts) and the characters, paragraphs and page breaks its "
+               "conversion gives; convert nothing");
+  app.add_flag("--json", o.json, "With --identify or --info: print one JSON line per file");
+  std::string paper = "letter";
+  app.add_option("--paper", paper,
+                 "Paper for DOCX and ODT: letter or a4. Documents store no page height and no top "
+                 "or bottom margin; these come from the paper, with 1 in margins (default letter)")
+      ->type_name("PAPER")
+      ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+  std::string fields = "live";
+  app.add_option("--fields", fields,
+                 "Date and page-number fields in RTF, DOCX and ODT: live (filled in by the reading "
+                 "program) or text (the placeholders [date] and [page]; default live)")
+      ->type_name("live|text")
+      ->check(CLI::IsMember({"live", "text"}, CLI::ignore_case));
+  app.add_option("--width", o.width,
+                 "With -t text: wrap paragraphs at this many columns, keeping their indents "
+                 "(default: one line per paragraph)")
+      ->check(CLI::Range(1u, 100000u));
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
   app.add_flag("-v,--verbose", o.verbose, "Print a line for each document as it ends");
   app.add_flag("--keep-extension", o.keepExtension,
@@ -174,10 +194,22 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return {std::nullopt, UsageError(e)};
   }
 
-  if (o.json && !o.identify) {
-    fmt::print(stderr, "jwconvert: --json needs --identify; try --help\n");
+  if (o.json && !o.identify && !o.info) {
+    fmt::print(stderr, "jwconvert: --json needs --identify or --info; try --help\n");
     return {std::nullopt, convert::kExitUsage};
   }
+  if (o.identify && o.info) {
+    fmt::print(stderr, "jwconvert: --identify and --info cannot be combined\n");
+    return {std::nullopt, convert::kExitUsage};
+  }
+  o.format = *convert::ParseFormat(format);
+  if (o.width > 0 && o.format != convert::Format::kText) {
+    fmt::print(stderr, "jwconvert: --width needs -t text\n");
+    return {std::nullopt, convert::kExitUsage};
+  }
+  o.paper = *convert::ParsePaper(paper);
+  o.fields = fields == "text" || fields == "TEXT" ? convert::FieldStyle::kText
+                                                  : convert::FieldStyle::kLive;
   o.format = *convert::ParseFormat(format);
   o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);

@@ -10,6 +10,8 @@
 #include "convert/codepage.h"
 #include "convert/format_registry.h"
 #include "convert/limits.h"
+#include "convert/page_layout.h"
+#include "convert/renderer.h"
 
 namespace jw::jwconvert {
 
@@ -24,6 +26,10 @@ struct Options {
   std::optional<std::filesystem::path> report;
   std::optional<std::filesystem::path> filter;
   bool identify = false;
+  bool info = false;  // describe each document rather than convert it
+  convert::Paper paper = convert::Paper::kLetter;
+  convert::FieldStyle fields = convert::FieldStyle::kLive;
+  unsigned width = 0;  // text wrapped at this many columns; 0: one line per paragraph
   bool json = false;
   bool quiet = false;
   bool verbose = false;

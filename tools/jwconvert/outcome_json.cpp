@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/byte_text.h"
 
@@ -10,10 +11,13 @@ namespace jw::jwconvert {
 // A message holds the document's name, which need not be UTF-8: it travels as hex, so that the
 // parent gets back the very bytes it gave.
 nlohmann::json ToJson(const convert::Outcome& outcome) {
-  return {
+  nlohmann::json json = {
       {"status", convert::StatusName(outcome)}, {"errorBytes", convert::HexBytes(outcome.message)},
       {"layoutVersion", outcome.layoutVersion}, {"characters", outcome.characters},
-      {"paragraphs", outcome.paragraphs},       {"looksLike", outcome.looksLike}};
+      {"paragraphs", outcome.paragraphs},       {"looksLike", outcome.looksLike},
+      {"pageBreaks", outcome.pageBreaks},       {"warnings", outcome.warnings}};
+  if (outcome.document) json["document"] = convert::DocumentInfoRecord(*outcome.document);
+  return json;
 }
 
 convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
@@ -25,6 +29,10 @@ convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
   o.layoutVersion = json.value("layoutVersion", -1);
   o.characters = json.value("characters", std::uint64_t{0});
   o.paragraphs = json.value("paragraphs", std::uint64_t{0});
+  o.pageBreaks = json.value("pageBreaks", std::uint64_t{0});
+  o.warnings = json.value("warnings", std::vector<std::string>{});
+  if (const auto d = json.find("document"); d != json.end() && d->is_object())
+    o.document = convert::DocumentInfoFromRecord(*d);
   return o;
 }
 

@@ -1,0 +1,30 @@
+// What a document says about itself, read host-side with the storage library (the same code the
+// filter opens documents with): its layout version, page geometry, default tab interval and the
+// names in its font table. The filter reports none of these through its output calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_stream.h"
+
+namespace jw::host {
+
+struct DocumentFacts {
+  int layoutVersion = -1;
+  // As stored in the header table, in twips; not checked (see convert/page_layout.h).
+  std::int32_t pageWidth = 0;
+  std::int32_t leftMargin = 0;
+  std::int32_t rightMargin = 0;
+  std::int32_t defaultTabInterval = 0;
+  // Bytes of the document's code page, in font table order; empty without a font table.
+  std::vector<std::string> fontNames;
+};
+
+// The facts of the document in `stream`, or nullopt when the stream does not open as a document
+// of this kind. Moves the stream's position, as LayoutVersion() does.
+std::optional<DocumentFacts> ReadDocumentFacts(HostStreamBase& stream);
+
+}  // namespace jw::host
