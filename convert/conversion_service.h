@@ -30,12 +30,16 @@ struct ConversionRequest {
   // return) instead of waiting for the filter to come back, which in a document without breaks
   // can be far away.
   std::function<void(const Outcome&)> endNow;
+  // For a document whose open or section start fails, or whose reading ends early: recover the
+  // text its surviving blocks hold (host/salvage.h) instead of failing or writing a part.
+  bool salvage = false;
 };
 
 // Converts the document into `output`, whose budget is the output limit. The limit also caps the
 // filter's output calls, since renderers may hold a paragraph back and a document that expands
-// without breaks would otherwise grow memory while nothing reaches the budget. Never throws:
-// every failure is an outcome.
+// without breaks would otherwise grow memory while nothing reaches the budget. A conversion whose
+// reading ended before both index tables of the text header were used up is partial: its output
+// stands, and its outcome is a damaged document's. Never throws: every failure is an outcome.
 Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
                         LimitedOutput& output, const ConversionRequest& request);
 

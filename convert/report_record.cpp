@@ -24,6 +24,13 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["characters"] = outcome.characters;
   line["paragraphs"] = outcome.paragraphs;
   line["milliseconds"] = std::round(outcome.milliseconds * 1000) / 1000;
+  if (outcome.completeness == Completeness::kPartial) {
+    line["textBlocksRead"] = outcome.textBlocksRead;
+    line["textBlocks"] = outcome.textBlocks;
+  } else if (outcome.completeness == Completeness::kSalvaged) {
+    line["blocksUsed"] = outcome.blocksUsed;
+    line["blocksSkipped"] = outcome.blocksSkipped;
+  }
   return line;
 }
 

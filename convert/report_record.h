@@ -10,7 +10,8 @@
 namespace jw::convert {
 
 // {path, status, error, layoutVersion, characters, paragraphs, milliseconds}; error is null for a
-// converted document, layoutVersion null when the file has none.
+// converted document, layoutVersion null when the file has none. A partial conversion adds
+// textBlocksRead and textBlocks, a salvaged one blocksUsed and blocksSkipped.
 nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome);
 
 // {path, status, format, layoutVersion, error}; format is null for anything but a document, and

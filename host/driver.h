@@ -68,6 +68,14 @@ class Conversion {
   SavedPosition SavePosition();
   void RestorePosition(const SavedPosition& position);
 
+  // Where the reading stood when it stopped: the text and record index entries the readers were
+  // on. A reading that used up both index tables reached the end of the document.
+  struct ReadingEnd {
+    int textBlock = 0;
+    int recordBlock = 0;
+  };
+  ReadingEnd EndOfReading();
+
   bool ended() const noexcept { return ended_; }
   const ConversionStats& stats() const noexcept { return stats_; }
 

@@ -138,11 +138,12 @@ int Run(const Options& o) {
     request.render.codePage = o.codePage;
     request.render.title = task.input.stem().string();
     request.endNow = endNow;
+    request.salvage = o.salvage;
     return convert::ConvertDocument(*filter, open, output, request);
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {
     if (auto& out = pending[i]) {
-      if (outcome.ok()) {
+      if (outcome.hasOutput()) {
         try {
           out->Commit();
         } catch (const host::Error& e) {

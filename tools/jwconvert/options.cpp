@@ -107,6 +107,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                "convert nothing");
   app.add_flag("--json", o.json, "With --identify: print JSON lines");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
+  app.add_flag("--salvage", o.salvage,
+               "For a damaged document: recover the text its surviving blocks hold (exit 4 "
+               "remains)");
   app.add_option("-j,--jobs", o.jobs, "Documents converted in parallel (default: the cores)")
       ->check(CLI::Range(1u, 1024u));
   app.add_option("--timeout", o.timeoutSeconds,

@@ -23,6 +23,7 @@ struct Options {
   bool identify = false;
   bool json = false;
   bool quiet = false;
+  bool salvage = false;
   unsigned jobs = 1;
   double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none
   std::uint64_t maxOutput = convert::kDefaultMaxOutput;     // bytes; 0: none

@@ -6,11 +6,11 @@
 namespace jw::jwconvert {
 
 nlohmann::json ToJson(const convert::Outcome& outcome) {
-  return {{"status", convert::StatusName(outcome)},
-          {"error", outcome.message},
-          {"layoutVersion", outcome.layoutVersion},
-          {"characters", outcome.characters},
-          {"paragraphs", outcome.paragraphs}};
+  return {{"status", convert::StatusName(outcome)}, {"error", outcome.message},
+          {"layoutVersion", outcome.layoutVersion}, {"characters", outcome.characters},
+          {"paragraphs", outcome.paragraphs},       {"textBlocksRead", outcome.textBlocksRead},
+          {"textBlocks", outcome.textBlocks},       {"blocksUsed", outcome.blocksUsed},
+          {"blocksSkipped", outcome.blocksSkipped}};
 }
 
 convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
@@ -21,6 +21,11 @@ convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
   o.layoutVersion = json.value("layoutVersion", -1);
   o.characters = json.value("characters", std::uint64_t{0});
   o.paragraphs = json.value("paragraphs", std::uint64_t{0});
+  o.completeness = convert::CompletenessForStatus(json.value("status", ""));
+  o.textBlocksRead = json.value("textBlocksRead", 0);
+  o.textBlocks = json.value("textBlocks", 0);
+  o.blocksUsed = json.value("blocksUsed", 0);
+  o.blocksSkipped = json.value("blocksSkipped", 0);
   return o;
 }
 
