@@ -96,19 +96,23 @@ class LimitedConversion {
   // The filter ends a text whose next block cannot be found as it ends a whole one, so whether
   // the reading reached the end is judged against the text header: both of its index tables
   // must have been used up.
+  // A reading that asked for bytes past the end of the file took the filler the filter reads
+  // there for text, so it is partial too: the file ends inside the text.
   void CheckComplete(host::HostStreamBase& stream, host::Conversion::ReadingEnd end,
                      Outcome& outcome) const {
     const auto extent = host::ReadTextExtent(stream);
     if (!extent) return;
-    if (end.textBlock >= extent->textBlockCount && end.recordBlock >= extent->recordBlockCount)
+    if (!end.ranPastEnd && end.textBlock >= extent->textBlockCount &&
+        end.recordBlock >= extent->recordBlockCount)
       return;
     outcome.error = host::ErrorCategory::kDamaged;
     outcome.completeness = Completeness::kPartial;
     outcome.textBlocksRead = std::min(end.textBlock, extent->textBlockCount);
     outcome.textBlocks = extent->textBlockCount;
     outcome.message =
-        fmt::format("{}: damaged document: the text ends at text block {} of {}",
-                    request_.documentName, std::max(outcome.textBlocksRead, 1), outcome.textBlocks);
+        fmt::format("{}: damaged document: the text ends at text block {} of {}{}",
+                    request_.documentName, std::max(outcome.textBlocksRead, 1), outcome.textBlocks,
+                    end.ranPastEnd ? " (the file ends inside it)" : "");
   }
 
   void Complete(Renderer& renderer, std::ostream& out, Outcome& outcome) {

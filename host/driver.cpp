@@ -204,6 +204,7 @@ void Conversion::Open() {
     ThrowFor(ErrorCategory::kDamaged,
              fmt::format("damaged document: the filter could not open it (result {})", result));
   opened_ = true;
+  emptyReadsAtOpen_ = stream_.emptyReads();
 }
 
 void Conversion::StartSection() {
@@ -257,7 +258,8 @@ Conversion::ReadingEnd Conversion::EndOfReading() {
   const SavedPosition saved = SavePosition();
   StreamPosition position;
   std::memcpy(&position, saved.data(), sizeof position);
-  return {position.textBlockNumber, position.recordBlockNumber};
+  return {position.textBlockNumber, position.recordBlockNumber,
+          stream_.emptyReads() > emptyReadsAtOpen_};
 }
 
 std::string DescribeVerdict(Identification::Verdict verdict) {

@@ -188,7 +188,8 @@ class Salvager {
     if (sample.empty()) return false;
     const auto printable = std::ranges::count_if(
         sample, [](std::uint8_t c) { return c >= kFirstPrintable || c == kParagraphEnd; });
-    return static_cast<double>(printable) >= kTextPrintableShare * static_cast<double>(sample.size());
+    return static_cast<double>(printable) >=
+           kTextPrintableShare * static_cast<double>(sample.size());
   }
 
   std::vector<FontInfoCopy> Fonts(std::uint32_t fontStream, std::uint16_t count) {
@@ -225,19 +226,19 @@ class Salvager {
     std::uint64_t decoded = 0;
     for (const FoundBlock* b : text) {
       if (Stopped(decoded)) break;
-      const DecodedExtent extent = DecodeScannedBlock(
-          w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded,
-          [this](std::span<const std::uint8_t> bytes) {
-            for (const std::uint8_t c : bytes) {
-              if (c == kParagraphEnd) {
-                sink_.Break(BreakKind::kParagraph);
-              } else if (c >= kFirstPrintable) {
-                sink_.Character(c);
-                ++report_.characters;
-              }
-            }
-            return !(limits_.stopRequested && limits_.stopRequested());
-          });
+      const DecodedExtent extent =
+          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded,
+                             [this](std::span<const std::uint8_t> bytes) {
+                               for (const std::uint8_t c : bytes) {
+                                 if (c == kParagraphEnd) {
+                                   sink_.Break(BreakKind::kParagraph);
+                                 } else if (c >= kFirstPrintable) {
+                                   sink_.Character(c);
+                                   ++report_.characters;
+                                 }
+                               }
+                               return !(limits_.stopRequested && limits_.stopRequested());
+                             });
       decoded += extent.bytes;
       if (extent.brokeOff) ++report_.brokenBlocks;
       ++report_.textBlocks;

@@ -30,15 +30,15 @@ struct SalvageLimits {
 };
 
 struct SalvageReport {
-  int textBlocks = 0;           // text blocks the salvage took the text from
-  int textBlocksExpected = 0;   // text blocks the text header lists; 0 when it is lost
-  int blocksUsed = 0;           // blocks the text, the font table or the text order came from
-  int blocksSkipped = 0;        // blocks found that gave nothing: other streams, records, doubles
-  int brokenBlocks = 0;         // text blocks whose data broke off before their end
-  bool orderInferred = false;   // no text header: text blocks told apart by their content
-  bool fontTable = false;       // the font table was recovered
-  bool stopped = false;         // a limit stopped the salvage
-  std::uint64_t characters = 0; // Character events sent
+  int textBlocks = 0;            // text blocks the salvage took the text from
+  int textBlocksExpected = 0;    // text blocks the text header lists; 0 when it is lost
+  int blocksUsed = 0;            // blocks the text, the font table or the text order came from
+  int blocksSkipped = 0;         // blocks found that gave nothing: other streams, records, doubles
+  int brokenBlocks = 0;          // text blocks whose data broke off before their end
+  bool orderInferred = false;    // no text header: text blocks told apart by their content
+  bool fontTable = false;        // the font table was recovered
+  bool stopped = false;          // a limit stopped the salvage
+  std::uint64_t characters = 0;  // Character events sent
 };
 
 // Scans the stream and sends the salvaged document to `sink` in the order of event_sink.h. The

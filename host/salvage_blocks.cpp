@@ -101,9 +101,8 @@ DecodedExtent DecodeScannedBlock(FileWindow& w, const ScannedBlock& block, std::
       return extent;
     }
     if (n <= 0) break;
-    const auto keep =
-        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n),
-                                                         maxBytes - extent.bytes));
+    const auto keep = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(n), maxBytes - extent.bytes));
     extent.bytes += keep;
     if (!take({window, keep})) return extent;
   }

@@ -22,7 +22,8 @@ TextHeaderFields ReadTextHeaderFields(FileWindow& w, BlockReader& r) {
 
 IndexEntry ReadIndexEntry(FileWindow& w, BlockReader& r, std::int16_t tableOffset, int k) {
   IndexEntry e{0xFFFF, 0xFFFF};
-  const std::int64_t at = static_cast<std::int64_t>(tableOffset) + std::int64_t{kIndexEntrySize} * k;
+  const std::int64_t at =
+      static_cast<std::int64_t>(tableOffset) + std::int64_t{kIndexEntrySize} * k;
   if (at < 0 || SeekReader(w, static_cast<std::int32_t>(at), 0, r) != 0) return e;
   e.blockNumber = ReaderGetWord(w, r);
   SkipReaderBytes(w, r, kIndexRecordCountOffset - 2);

@@ -28,7 +28,6 @@ TextHeaderFields ReadTextHeaderFields(FileWindow& w, BlockReader& textHeader);
 
 // Entry k of the table at decoded offset `tableOffset`; the reader stays on the text header.
 // An entry outside the decoded block reads as 0xFFFF words, as every read past a block's end.
-IndexEntry ReadIndexEntry(FileWindow& w, BlockReader& textHeader, std::int16_t tableOffset,
-                          int k);
+IndexEntry ReadIndexEntry(FileWindow& w, BlockReader& textHeader, std::int16_t tableOffset, int k);
 
 }  // namespace jw
