@@ -7,6 +7,8 @@
 //                                       block in text order (the text header first): the file
 //                                       range its header and encoded data take, and the
 //                                       characters it holds
+#include "host/salvage_blocks.h"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -22,7 +24,6 @@
 #include "filter/storage/file_io.h"
 #include "filter/storage/text_header.h"
 #include "host/host_stream.h"
-#include "host/salvage_blocks.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ int List(const std::string& path) {
       for (const std::uint8_t c : bytes) characters += c >= kFirstPrintable;
       return true;
     });
-    std::cout << fmt::format("{{\"textHeader\": false, \"start\": {}, \"end\": {}, \"characters\": {}}}\n",
-                             block.position, end, characters);
+    std::cout << fmt::format(
+        "{{\"textHeader\": false, \"start\": {}, \"end\": {}, \"characters\": {}}}\n",
+        block.position, end, characters);
   }
   return 0;
 }

@@ -112,7 +112,7 @@ class LimitedConversion {
     outcome.message =
         fmt::format("{}: damaged document: the text ends at text block {} of {}{}",
                     request_.documentName, std::max(outcome.textBlocksRead, 1), outcome.textBlocks,
-                    end.ranPastEnd ? " (the file ends inside it)" : "");
+                    end.ranPastEnd ? "; the file ends before the text does" : "");
   }
 
   void Complete(Renderer& renderer, std::ostream& out, Outcome& outcome) {
