@@ -7,6 +7,7 @@
 
 #include "convert/conversion_service.h"
 #include "docwriter/document.h"
+#include "tests/support/documents.h"
 
 namespace jw::convert {
 namespace {
@@ -19,25 +20,7 @@ const host::FilterLibrary& Filter() {
   return filter;
 }
 
-// Small blocks, text and records interleaved, so that damage takes some blocks and spares others.
-dw::Document ManyBlocks(std::uint8_t version = 3) {
-  dw::Document doc(version);
-  doc.blocks.textBlockSize = 60;
-  doc.blocks.recordsPerBlock = 6;
-  doc.blocks.order = dw::BlockOrder::kInterleaved;
-  doc.addFont({0x22, "Times"});
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
-  for (int p = 1; p <= 12; ++p) {
-    doc.content()
-        .paragraph(body)
-        .text("Paragraph " + std::to_string(p) + " has ")
-        .bold(true)
-        .text("bold words")
-        .bold(false)
-        .text(" and then some plain ones to fill the block.");
-  }
-  return doc;
-}
+dw::Document ManyBlocks(std::uint8_t version = 3) { return test::ManyBlockDocument(version); }
 
 struct Converted {
   Outcome outcome;

@@ -88,6 +88,7 @@ class OfficeReading : public ::testing::Test {
   struct Document {
     std::string name;
     fs::path input;
+    bool salvaged = false;  // damaged: converted with --salvage, which ends with exit 4
   };
 
   static void SetUpTestSuite() {
@@ -106,19 +107,25 @@ class OfficeReading : public ::testing::Test {
     WriteFile(dir_ / "in" / "repeating.jw", test::RepeatingDocument());
     documents_.push_back({"formatting", dir_ / "in" / "formatting.jw"});
     documents_.push_back({"repeating", dir_ / "in" / "repeating.jw"});
+    WriteFile(dir_ / "in" / "salvaged.jw", test::DocumentWithALostBlock());
+    documents_.push_back({"salvaged", dir_ / "in" / "salvaged.jw", true});
     std::ranges::sort(documents_, {}, &Document::name);
 
     std::vector<std::string> packages;
     for (const Document& d : documents_) {
       for (const char* format : {"docx", "odt"}) {
         const fs::path out = dir_ / (d.name + "-" + format + "." + format);
-        const auto r =
-            RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(), d.input.string()});
-        ASSERT_EQ(r.exitCode, 0) << d.name << " " << format << ": " << r.err;
+        std::vector<std::string> argv = {JWCONVERT_PATH, "-q", "-t", format, "-o", out.string()};
+        if (d.salvaged) argv.push_back("--salvage");
+        argv.push_back(d.input.string());
+        const auto r = RunProcess(argv);
+        ASSERT_EQ(r.exitCode, d.salvaged ? 4 : 0) << d.name << " " << format << ": " << r.err;
         packages.push_back(out.string());
       }
-      const auto text = RunProcess({JWCONVERT_PATH, "-q", "-t", "text", d.input.string()});
-      ASSERT_EQ(text.exitCode, 0) << text.err;
+      std::vector<std::string> argv = {JWCONVERT_PATH, "-q", "-t", "text", d.input.string()};
+      if (d.salvaged) argv.push_back("--salvage");
+      const auto text = RunProcess(argv);
+      ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
       expectedText_[d.name] = text.out;
     }
     // One soffice run per target format, each with all the packages.
@@ -160,7 +167,7 @@ class OfficeReading : public ::testing::Test {
 };
 
 TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
-  ASSERT_GE(documents_.size(), 6u);
+  ASSERT_GE(documents_.size(), 7u);
   for (const Document& d : documents_) {
     const std::string expected = Normalised(expectedText_[d.name], false);
     for (const char* format : {"docx", "odt"}) {
