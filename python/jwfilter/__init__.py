@@ -70,7 +70,8 @@ def identify(source: Source, *, name: Optional[str] = None) -> dict:
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
             name: Optional[str] = None,
-            max_output: Optional[int] = DEFAULT_MAX_OUTPUT) -> Union[str, bytes]:
+            max_output: Optional[int] = DEFAULT_MAX_OUTPUT,
+            salvage: bool = False) -> Union[str, bytes]:
     """Convert a document; the same output as ``jwconvert -t TO --codepage CODEPAGE``.
 
     `to` is an output format (see format_names(); aliases such as "md" and "txt" are accepted),
@@ -80,15 +81,23 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     come back as bytes. `max_output` bounds the output in bytes (None or 0: no limit) and raises
     LimitExceeded past it. `name` names bytes in messages and gives the HTML title.
     Raises ValueError for an unknown format or code page, and Error for the document.
+
+    A damaged document is never returned as converted. When its reading ends early, the
+    DamagedDocument raised carries what was read: ``e.status`` is "partial" and ``e.output`` the
+    output. With `salvage` (jwconvert's --salvage) the text its surviving blocks hold is
+    recovered instead, and ``e.status`` is "salvaged"; ``e.message`` says what was recovered.
     """
     canonical = _jwfilter.format_name(to)
     try:
-        output, _layout, _characters, _paragraphs = _jwfilter.convert(
-            source, canonical, codepage, name, max_output or 0)
+        output, _layout, _characters, _paragraphs, damage = _jwfilter.convert(
+            source, canonical, codepage, name, max_output or 0, salvage)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     if canonical in TEXT_FORMATS:
-        return output.decode("utf-8", "surrogateescape")
+        output = output.decode("utf-8", "surrogateescape")
+    if damage is not None:
+        status, message, path = damage
+        raise DamagedDocument(message, path, status=status, output=output)
     return output
 
 

@@ -118,7 +118,8 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 }
 
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput) {
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
+                      bool salvage) {
   convert::StringOutput output(maxOutput);
   convert::ConversionRequest request;
   request.documentName = source.name;
@@ -126,9 +127,10 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   request.render.codePage = codePage;
   request.render.title = source.title;
   request.limitName = "max_output";
+  request.salvage = salvage;
   ConvertResult result;
   result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);
-  if (!result.outcome.ok()) throw FromOutcome(result.outcome, source);
+  if (!result.outcome.hasOutput()) throw FromOutcome(result.outcome, source);
   result.output = std::move(output.text());
   return result;
 }

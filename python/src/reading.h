@@ -56,12 +56,14 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 
 struct ConvertResult {
   std::string output;
-  convert::Outcome outcome;  // ok
+  convert::Outcome outcome;  // ok, or a partial or salvaged damaged document's
 };
 // Renders the whole document into memory as jwconvert converts it. `maxOutput` bounds the output
-// in bytes (0: no limit). Throws Failure.
+// in bytes (0: no limit); `salvage` is jwconvert's --salvage. Throws Failure, except for a
+// damaged document whose output is kept (partial or salvaged): that comes back with its outcome.
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput);
+                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
+                      bool salvage);
 
 // One decoded event, as the EventSink received it. Which fields are used depends on the kind.
 struct Event {
