@@ -2,7 +2,7 @@
 """Prints the salvage table: documents made by jwmake and by docwriter in every layout version,
 damaged in the ways archives damage files, and what `jwconvert --salvage` recovers of them.
 
-    bench/salvage.py [BUILD_DIR] [--check] [--layouts 0,3,8]
+    bench/salvage.py [BUILD_DIR] [--check] [--layouts 0,3,8] [--seed N]
 
 Each row gives the share of the original characters recovered, against the share that lies in
 text blocks the damage left intact (their header and encoded data unchanged). Targets: at least
@@ -19,6 +19,7 @@ import random
 import subprocess
 import sys
 import tempfile
+import zlib
 
 TRUNCATIONS = (10, 25, 50, 75, 90, 99)
 FLIPS = (1, 10, 100)
@@ -119,6 +120,11 @@ def main(argv):
         i = args.index("--layouts")
         layouts = [int(v) for v in args[i + 1].split(",")]
         del args[i:i + 2]
+    seed = 0
+    if "--seed" in args:
+        i = args.index("--seed")
+        seed = int(args[i + 1])
+        del args[i:i + 2]
     bindir = os.path.join(args[0] if args else "build/release", "bin")
     failures = 0
     with tempfile.TemporaryDirectory() as work:
@@ -136,7 +142,7 @@ def main(argv):
             if status != 0:
                 raise SystemExit(f"{path}: the undamaged document does not convert")
             total = original["characters"]
-            for damage, damaged, whole, flips in damages(data, text_header, hash(name) & 0xFFFF):
+            for damage, damaged, whole, flips in damages(data, text_header, zlib.crc32(name.encode()) + seed):
                 target = os.path.join(work, "damaged.jw")
                 with open(target, "wb") as f:
                     f.write(damaged)

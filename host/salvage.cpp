@@ -171,16 +171,38 @@ class Salvager {
     if (FindBlock(w_, h, textStream, 1, r) != header->block.position) return std::nullopt;
     const TextHeaderFields t = ReadTextHeaderFields(w_, r);
     if (t.textBlockCount <= 0) return std::nullopt;
+    std::set<std::uint16_t> records;
+    for (int k = 0; k < t.recordBlockCount; ++k)
+      records.insert(ReadIndexEntry(w_, r, t.recordIndexOffset, k).blockNumber);
+    // A number both tables list is a damaged entry: which of the two it is, its content tells.
     std::vector<const FoundBlock*> text;
+    std::set<std::uint16_t> listed;
     for (int k = 0; k < t.textBlockCount; ++k) {
       const IndexEntry e = ReadIndexEntry(w_, r, t.textIndexOffset, k);
-      if (const FoundBlock* b = Find(textStream, e.blockNumber); b != nullptr && e.blockNumber != 1)
-        text.push_back(b);
+      const FoundBlock* b = Find(textStream, e.blockNumber);
+      if (b == nullptr || e.blockNumber == 1 || !listed.insert(e.blockNumber).second) continue;
+      if (records.contains(e.blockNumber) && !LooksLikeText(*b)) continue;
+      text.push_back(b);
     }
     if (text.empty()) return std::nullopt;
+    AddUnlisted(textStream, listed, records, text);
     report_.textBlocksExpected = t.textBlockCount;
     ++report_.blocksUsed;  // the text header
     return text;
+  }
+
+  // A text block that neither table lists (its entry is damaged) still holds text: it goes in
+  // among the listed ones by its block number.
+  void AddUnlisted(std::uint32_t textStream, const std::set<std::uint16_t>& listed,
+                   const std::set<std::uint16_t>& records, std::vector<const FoundBlock*>& text) {
+    for (const auto& [key, b] : blocks_) {
+      if (key.first != textStream || key.second == 1 || listed.contains(key.second) ||
+          records.contains(key.second) || !LooksLikeText(b))
+        continue;
+      const auto later = std::ranges::find_if(
+          text, [&](const FoundBlock* t) { return t->block.header.blockNumber > key.second; });
+      text.insert(later, &b);
+    }
   }
 
   bool LooksLikeText(const FoundBlock& b) {
