@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -9,6 +10,8 @@
 #include "convert/generator.h"
 #include "host/document_facts.h"
 #include "host/driver.h"
+#include "host/salvage.h"
+#include "host/text_extent.h"
 
 namespace jw::convert {
 namespace {
@@ -22,6 +25,57 @@ class LimitedConversion {
   Outcome Run(host::HostStreamBase& stream) {
     Outcome outcome;
     outcome.layoutVersion = host::LayoutVersion(stream);
+    const RenderOptions render = RenderOptionsFor(stream, outcome);
+    std::ostream out(&output_);
+    auto renderer = MakeRenderer(request_.format, out, render);
+    Convert(stream, *renderer, outcome);
+    Complete(*renderer, out, outcome);
+    return outcome;
+  }
+
+  // With salvage asked for: a first reading that renders nothing tells whether the document can
+  // be converted whole; if not, the salvage renders what the file's blocks still hold.
+  Outcome RunWithSalvage(host::HostStreamBase& stream) {
+    Outcome probe;
+    probe.layoutVersion = host::LayoutVersion(stream);
+    host::EventSink silent;
+    try {
+      Convert(stream, silent, probe);
+    } catch (const host::Error& e) {
+      if (e.category() != host::ErrorCategory::kDamaged &&
+          e.category() != host::ErrorCategory::kNotThisFormat)
+        throw;
+      probe = Outcome::Failed(e.category(), e.what());
+      probe.layoutVersion = host::LayoutVersion(stream);
+    }
+    if (probe.ok()) return Run(stream);
+
+    Outcome outcome = probe;
+    const RenderOptions render = RenderOptionsFor(stream, outcome);
+    std::ostream out(&output_);
+    auto renderer = MakeRenderer(request_.format, out, render);
+    host::SalvageLimits limits;
+    limits.stopRequested = [this] { return output_.stopped(); };
+    if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
+    const host::SalvageReport salvaged = host::Salvage(stream, *renderer, limits);
+    if (const auto failure = stream.FailureMessage(); !failure.empty())
+      throw host::Error(host::ErrorCategory::kIo, failure);
+    if (salvaged.stopped) throw StoppedError();
+    if (salvaged.textBlocks == 0) return probe;  // nothing to salvage: the first verdict stands
+    outcome.error = host::ErrorCategory::kDamaged;
+    outcome.completeness = Completeness::kSalvaged;
+    outcome.blocksUsed = salvaged.blocksUsed;
+    outcome.blocksSkipped = salvaged.blocksSkipped;
+    outcome.message = fmt::format("{}: damaged document: salvaged {}", request_.documentName,
+                                  DescribeSalvage(salvaged));
+    Complete(*renderer, out, outcome);
+    return outcome;
+  }
+
+ private:
+  // The request's rendering, with what the document says of its page where its header table
+  // can be read; a page that cannot be one is replaced, with a warning.
+  RenderOptions RenderOptionsFor(host::HostStreamBase& stream, Outcome& outcome) const {
     RenderOptions render = request_.render;
     render.generator = GeneratorName();
     if (const auto facts = host::ReadDocumentFacts(stream)) {
@@ -31,9 +85,12 @@ class LimitedConversion {
       if (!page.warning.empty())
         outcome.warnings.push_back(fmt::format("{}: {}", request_.documentName, page.warning));
     }
-    std::ostream out(&output_);
-    auto renderer = MakeRenderer(request_.format, out, render);
+    return render;
+  }
 
+  // Runs the filter over the document into `sink`; a reading that ended early makes `outcome`
+  // partial.
+  void Convert(host::HostStreamBase& stream, host::EventSink& sink, Outcome& outcome) {
     host::ConversionOptions options;
     options.documentName = request_.documentName;
     // Polled once an output call: the closure holds the output itself, not the way to it.
@@ -48,25 +105,62 @@ class LimitedConversion {
       };
     }
     try {
-      host::Conversion conversion(filter_, stream, *renderer, options);
+      host::Conversion conversion(filter_, stream, sink, options);
       conversion.Run();
+      CheckComplete(stream, conversion.EndOfReading(), outcome);
     } catch (const host::Error& e) {
       if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
         throw StoppedError();
       throw;
     }
-    renderer->Finish();
-    out.flush();
-    if (!output_.Flush() || output_.stopped()) throw StoppedError();
-    outcome.characters = renderer->Stats().characters;
-    outcome.paragraphs = renderer->Stats().paragraphs;
-    outcome.pageBreaks = renderer->Stats().pageBreaks;
-    return outcome;
   }
 
- private:
+  // The filter ends a text whose next block cannot be found as it ends a whole one, so whether
+  // the reading reached the end is judged against the text header: both of its index tables
+  // must have been used up.
+  // A reading that asked for bytes past the end of the file took the filler the filter reads
+  // there for text, so it is partial too: the file ends inside the text.
+  void CheckComplete(host::HostStreamBase& stream, host::Conversion::ReadingEnd end,
+                     Outcome& outcome) const {
+    const auto extent = host::ReadTextExtent(stream);
+    if (!extent) return;
+    if (!end.ranPastEnd && end.textBlock >= extent->textBlockCount &&
+        end.recordBlock >= extent->recordBlockCount)
+      return;
+    outcome.error = host::ErrorCategory::kDamaged;
+    outcome.completeness = Completeness::kPartial;
+    outcome.textBlocksRead = std::min(end.textBlock, extent->textBlockCount);
+    outcome.textBlocks = extent->textBlockCount;
+    outcome.message =
+        fmt::format("{}: damaged document: the text ends at text block {} of {}{}",
+                    request_.documentName, std::max(outcome.textBlocksRead, 1), outcome.textBlocks,
+                    end.ranPastEnd ? "; the file ends before the text does" : "");
+  }
+
+  void Complete(Renderer& renderer, std::ostream& out, Outcome& outcome) {
+    renderer.Finish();
+    out.flush();
+    if (!output_.Flush() || output_.stopped()) throw StoppedError();
+    outcome.characters = renderer.Stats().characters;
+    outcome.paragraphs = renderer.Stats().paragraphs;
+    outcome.pageBreaks = renderer.Stats().pageBreaks;
+  }
+
   std::uint64_t CallCeiling() const {
     return request_.maxOutputCalls != 0 ? request_.maxOutputCalls : output_.budget();
+  }
+
+  static std::string DescribeSalvage(const host::SalvageReport& r) {
+    std::string text = fmt::format("{} characters from {} text block{}", r.characters, r.textBlocks,
+                                   r.textBlocks == 1 ? "" : "s");
+    if (r.textBlocksExpected > 0) text += fmt::format(" of {}", r.textBlocksExpected);
+    if (r.brokenBlocks > 0) text += fmt::format(" ({} broken off)", r.brokenBlocks);
+    if (r.fontTable) text += ", the font table";
+    text += fmt::format("; {} blocks used, {} skipped", r.blocksUsed, r.blocksSkipped);
+    if (r.orderInferred)
+      text += "; the text header is lost, so the order of the text was inferred from the blocks";
+    text += "; formatting is not recovered";
+    return text;
   }
 
   std::string OverBudget() const {
@@ -111,7 +205,8 @@ Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& o
                         LimitedOutput& output, const ConversionRequest& request) {
   try {
     auto stream = open();
-    return LimitedConversion(filter, output, request).Run(*stream);
+    LimitedConversion conversion(filter, output, request);
+    return request.salvage ? conversion.RunWithSalvage(*stream) : conversion.Run(*stream);
   } catch (const std::exception&) {
     return FailedOutcome(std::current_exception(), request.documentName);
   }

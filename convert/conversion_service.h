@@ -38,6 +38,9 @@ struct ConversionRequest {
   // The ceiling on the filter's output calls; 0 makes it the output budget. A front end that
   // promises its users a limit on bytes alone sets OutputCallCeiling() of the budget.
   std::uint64_t maxOutputCalls = 0;
+  // For a document whose open or section start fails, or whose reading ends early: recover the
+  // text its surviving blocks hold (host/salvage.h) instead of failing or writing a part.
+  bool salvage = false;
 };
 
 // A ceiling on the filter's calls that a document within `budget` bytes of output never meets,
@@ -47,8 +50,9 @@ std::uint64_t OutputCallCeiling(std::uint64_t budget);
 
 // Converts the document into `output`, whose budget is the output limit. The limit also caps the
 // filter's output calls, since renderers may hold a paragraph back and a document that expands
-// without breaks would otherwise grow memory while nothing reaches the budget. Never throws:
-// every failure is an outcome.
+// without breaks would otherwise grow memory while nothing reaches the budget. A conversion whose
+// reading ended before both index tables of the text header were used up is partial: its output
+// stands, and its outcome is a damaged document's. Never throws: every failure is an outcome.
 Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
                         LimitedOutput& output, const ConversionRequest& request);
 

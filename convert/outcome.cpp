@@ -20,6 +20,8 @@ int Rank(int code) {
 }
 
 constexpr std::string_view kOk = "ok";
+constexpr std::string_view kPartial = "partial";
+constexpr std::string_view kSalvaged = "salvaged";
 
 struct ExitCodeMeaning {
   int code;
@@ -80,16 +82,25 @@ std::string ExitStatusHelp() {
 }
 
 std::string StatusName(const Outcome& outcome) {
+  if (outcome.completeness == Completeness::kPartial) return std::string(kPartial);
+  if (outcome.completeness == Completeness::kSalvaged) return std::string(kSalvaged);
   return std::string(outcome.error ? host::CategoryName(*outcome.error) : kOk);
 }
 
 std::optional<host::ErrorCategory> ErrorForStatus(std::string_view status) {
   if (status == kOk) return std::nullopt;
+  if (status == kPartial || status == kSalvaged) return host::ErrorCategory::kDamaged;
   for (auto c : {host::ErrorCategory::kNotThisFormat, host::ErrorCategory::kDamaged,
                  host::ErrorCategory::kLimitExceeded, host::ErrorCategory::kIo}) {
     if (host::CategoryName(c) == status) return c;
   }
   return host::ErrorCategory::kIo;
+}
+
+Completeness CompletenessForStatus(std::string_view status) {
+  if (status == kPartial) return Completeness::kPartial;
+  if (status == kSalvaged) return Completeness::kSalvaged;
+  return Completeness::kComplete;
 }
 
 }  // namespace jw::convert

@@ -23,6 +23,14 @@ enum ExitCode : int {
   kExitLimit = 5,
 };
 
+// Whether the output holds the whole document. A partial or salvaged one is still written, since
+// it holds all that could be read, but it is a damaged document's (error kDamaged), never ok.
+enum class Completeness {
+  kComplete,  // converted, or failed with no output
+  kPartial,   // the reading ended before the end of the text
+  kSalvaged,  // the text came from the blocks a scan of the file found
+};
+
 struct Outcome {
   std::optional<host::ErrorCategory> error;  // none: converted
   std::string message;                       // the error, for a person
@@ -36,8 +44,15 @@ struct Outcome {
   std::uint64_t pageBreaks = 0;
   std::optional<DocumentInfo> document;  // what the document says of itself, once it opens
   std::vector<std::string> warnings;     // what the conversion replaced, for a person
+  Completeness completeness = Completeness::kComplete;
+  int textBlocksRead = 0;  // partial: text blocks read before the text ended
+  int textBlocks = 0;      // partial: text blocks the text header lists
+  int blocksUsed = 0;      // salvaged: blocks the output came from
+  int blocksSkipped = 0;   // salvaged: blocks found that gave nothing to it
 
   bool ok() const noexcept { return !error.has_value(); }
+  // Whether there is output to keep: the document's, whole or as much of it as was read.
+  bool hasOutput() const noexcept { return ok() || completeness != Completeness::kComplete; }
   static Outcome Failed(host::ErrorCategory category, std::string message) {
     Outcome o;
     o.error = category;
@@ -60,9 +75,12 @@ int MoreSevere(int a, int b);
 // What the exit codes mean, for help text: "Exit status: 0 all converted; ... (1, then 5, 4, 3)."
 std::string ExitStatusHelp();
 
-// The status word of the reports: "ok", or the name of the error's category.
+// The status word of the reports: "ok", "partial", "salvaged", or the name of the error's
+// category.
 std::string StatusName(const Outcome& outcome);
 // The error a status word stands for; none for "ok". A word no status has counts as an I/O error.
 std::optional<host::ErrorCategory> ErrorForStatus(std::string_view status);
+// The completeness a status word stands for.
+Completeness CompletenessForStatus(std::string_view status);
 
 }  // namespace jw::convert

@@ -40,6 +40,13 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["document"] =
       outcome.document ? DocumentInfoRecord(*outcome.document) : nlohmann::json(nullptr);
   line["warnings"] = outcome.warnings;
+  if (outcome.completeness == Completeness::kPartial) {
+    line["textBlocksRead"] = outcome.textBlocksRead;
+    line["textBlocks"] = outcome.textBlocks;
+  } else if (outcome.completeness == Completeness::kSalvaged) {
+    line["blocksUsed"] = outcome.blocksUsed;
+    line["blocksSkipped"] = outcome.blocksSkipped;
+  }
   return line;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "filter/storage/document_fields.h"
+#include "filter/storage/stream_position.h"
 #include "host/file_kind.h"
 
 namespace jw::host {
@@ -205,6 +206,7 @@ void Conversion::Open() {
     ThrowFor(ErrorCategory::kDamaged,
              fmt::format("damaged document: the filter could not open it (result {})", result));
   opened_ = true;
+  emptyReadsAtOpen_ = stream_.emptyReads();
 }
 
 void Conversion::StartSection() {
@@ -250,6 +252,16 @@ void Conversion::RestorePosition(const SavedPosition& position) {
   if (entries_.streamSeek(stream_.handle(), instance_) != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kIo, "cannot return to a saved position: the stream cannot seek");
   ended_ = false;
+}
+
+Conversion::ReadingEnd Conversion::EndOfReading() {
+  // The position record is this project's own filter's, so its layout is known here.
+  static_assert(sizeof(StreamPosition) == JW_POSITION_SIZE);
+  const SavedPosition saved = SavePosition();
+  StreamPosition position;
+  std::memcpy(&position, saved.data(), sizeof position);
+  return {position.textBlockNumber, position.recordBlockNumber,
+          stream_.emptyReads() > emptyReadsAtOpen_};
 }
 
 std::string DescribeVerdict(Identification::Verdict verdict) {

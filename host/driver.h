@@ -68,6 +68,17 @@ class Conversion {
   SavedPosition SavePosition();
   void RestorePosition(const SavedPosition& position);
 
+  // Where the reading stood when it stopped: the text and record index entries the readers were
+  // on, and whether it asked for bytes past the end of the file after the open (the filter reads
+  // them as filler). A reading that used up both index tables within the file reached the end
+  // of the document.
+  struct ReadingEnd {
+    int textBlock = 0;
+    int recordBlock = 0;
+    bool ranPastEnd = false;
+  };
+  ReadingEnd EndOfReading();
+
   bool ended() const noexcept { return ended_; }
   const ConversionStats& stats() const noexcept { return stats_; }
 
@@ -88,6 +99,7 @@ class Conversion {
   void* localHandle_ = nullptr;
   ConversionStats stats_;
   bool opened_ = false;
+  std::uint64_t emptyReadsAtOpen_ = 0;
   bool ended_ = false;
   bool stopping_ = false;
   bool limitHit_ = false;

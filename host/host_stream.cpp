@@ -34,7 +34,9 @@ HostStreamBase& HostStreamBase::Owner(HostIoRoutines* io) {
 std::int32_t HostStreamBase::ReadThunk(HostIoRoutines* io, void* dst, std::uint32_t want,
                                        std::uint32_t* delivered) {
   std::uint32_t got = 0;
-  const std::int32_t status = Owner(io).Read(dst, want, &got);
+  HostStreamBase& owner = Owner(io);
+  const std::int32_t status = owner.Read(dst, want, &got);
+  if (want > 0 && got == 0) ++owner.emptyReads_;
   if (delivered != nullptr) *delivered = got;
   return status;
 }

@@ -27,6 +27,10 @@ class HostStreamBase {
   // unreadable file from a damaged document (the filter sees both as missing bytes).
   virtual std::string FailureMessage() const { return {}; }
 
+  // Reads that found no byte to deliver: at the end of the data, or failed. A reader that asked
+  // for bytes there took missing bytes for data.
+  std::uint64_t emptyReads() const noexcept { return emptyReads_; }
+
   // One byte at `position`, read through the same routines the filter uses (so it moves the
   // stream's position); nullopt when there is none.
   std::optional<std::uint8_t> ByteAt(std::uint32_t position);
@@ -52,6 +56,7 @@ class HostStreamBase {
 
   IoBlock block_{};
   HostStream stream_{};
+  std::uint64_t emptyReads_ = 0;
 };
 
 // The position arithmetic shared by the file and memory streams: a position within [0, 2^32-2]

@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 bash scripts/deps.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target document_fuzzer storage_fuzzer render_fuzzer
+cmake --build --preset fuzz -j "$(nproc)" --target document_fuzzer storage_fuzzer render_fuzzer salvage_fuzzer
 mkdir -p build/fuzz/findings
-for target in document_fuzzer storage_fuzzer render_fuzzer; do
+for target in document_fuzzer storage_fuzzer render_fuzzer salvage_fuzzer; do
   work=$(mktemp -d)
   log="$work/log"
   echo "fuzzing $target for $seconds s" >&2

@@ -72,6 +72,12 @@ inline std::uint32_t FileGetLong(FileWindow& w) {
   return CombineLong(b0, b1, b2, b3);
 }
 
+// True when the window's last fill found no bytes: a read has gone past the end of the data,
+// and what was decoded since is made of the 0xFF bytes that stand in for the missing ones.
+inline bool FileWindowRanDry(const FileWindow& w) {
+  return w.buffer.bytesValid == 0 && w.buffer.bytesLeft < 0;
+}
+
 inline std::int32_t CurrentFilePosition(const FileWindow& w) {
   const FileBuffer& fb = w.buffer;
   return Wrap32(static_cast<std::int64_t>(fb.windowPosition) + fb.bytesValid - fb.bytesLeft);

@@ -4,19 +4,13 @@
 #include <algorithm>
 
 #include "filter/storage/block_io.h"
+#include "filter/storage/font_entry.h"
 #include "filter/text/text_ops.h"
 
 namespace jw {
 namespace {
 
 constexpr std::int32_t kSectionFailed = -1;
-
-// Offsets in a 40-byte font entry.
-constexpr int kFontCodeOffset = 4;
-constexpr int kFontNameOffset = 9;
-constexpr int kFontNameStored = 31;
-constexpr int kFontNameReported = 30;
-constexpr std::uint16_t kFontFamilyBase = 0x1000;
 
 void ReportFontTable(ReadingState& s, const HostOutput& out) {
   FileWindow& w = s.file;

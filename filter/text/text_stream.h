@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace jw {
+#include "filter/storage/text_header.h"
 
-inline constexpr int kIndexEntrySize = 10;  // one entry of a text or record block index table
+namespace jw {
 
 // Filled by the section start from the text header (block 1 of the text stream).
 struct TextStreamFields {

@@ -180,7 +180,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
             name: Optional[str] = None,
             max_output: Optional[int] = DEFAULT_MAX_OUTPUT,
             timeout: Optional[float] = DEFAULT_TIMEOUT,
-            isolate: bool = True) -> Union[str, bytes]:
+            isolate: bool = True,
+            salvage: bool = False) -> Union[str, bytes]:
     """Convert a document; the same output as ``jwconvert -t TO --codepage CODEPAGE``.
 
     `to` is an output format (see format_names(); aliases such as "md" and "txt" are accepted),
@@ -193,18 +194,26 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     time limit and nothing to stop the reading between paragraphs: for trusted input only.
     `name` names bytes in messages and gives the HTML title.
     Raises ValueError for an unknown format or code page, and Error for the document.
+
+    A damaged document is never returned as converted. When its reading ends early, the
+    DamagedDocument raised carries what was read: ``e.status`` is "partial" and ``e.output`` the
+    output. With `salvage` (jwconvert's --salvage) the text its surviving blocks hold is
+    recovered instead, and ``e.status`` is "salvaged"; ``e.message`` says what was recovered.
     """
     source, name = _source(source, name)
     canonical = _jwfilter.format_name(_text_argument(to, "to"))
     codepage = _text_argument(codepage, "codepage")
     try:
-        output, _layout, _characters, _paragraphs = _jwfilter.convert(
+        output, _layout, _characters, _paragraphs, damage = _jwfilter.convert(
             source, canonical, codepage, name, _limit(max_output, "max_output"),
-            _seconds(timeout), isolate)
+            _seconds(timeout), isolate, salvage)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     if canonical in TEXT_FORMATS:
-        return output.decode("utf-8", "surrogateescape")
+        output = output.decode("utf-8", "surrogateescape")
+    if damage is not None:
+        status, message, path = damage
+        raise DamagedDocument(message, path, status=status, output=output)
     return output
 
 

@@ -38,9 +38,20 @@ class NotThisFormat(Error):
 
 
 class DamagedDocument(Error):
-    """A document of this kind whose structure cannot be read."""
+    """A document of this kind whose structure cannot be read.
+
+    When part of it could still be converted, ``status`` is "partial" (the reading ended early)
+    or "salvaged" (convert(..., salvage=True) recovered the text its surviving blocks hold) and
+    ``output`` holds that conversion; otherwise ``status`` is "damaged" and ``output`` None.
+    """
 
     category = "damaged"
+
+    def __init__(self, message: str, path: Optional[str] = None, *, status: str = "damaged",
+                 output=None) -> None:
+        super().__init__(message, path)
+        self.status = status
+        self.output = output
 
 
 class LimitExceeded(Error):

@@ -164,7 +164,8 @@ def bundled_jwconvert() -> Optional[str]:
 def convert_document(task: dict) -> dict:
     """Convert one document with jwconvert; runs on a worker. Never raises.
 
-    `task` has: input, output, cwd, to, codepage, timeout, max_output, jwconvert (or None).
+    `task` has: input, output, cwd, to, codepage, timeout, max_output, jwconvert (or None), and
+    optionally salvage (jwconvert's --salvage).
     Returns {"record": the report record, "line": its report line}.
     """
     path = task["input"]
@@ -183,7 +184,10 @@ def convert_document(task: dict) -> dict:
     # not otherwise use when it writes to a file.
     argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
             f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
-            f"--output={task['output']}", "--report=/dev/stdout", "--", path]
+            f"--output={task['output']}", "--report=/dev/stdout"]
+    if task.get("salvage"):
+        argv.append("--salvage")
+    argv += ["--", path]
     # The task's temporaries live in a directory of its own, removed however jwconvert ends;
     # what a killed task left is removed by the next task on the machine.
     _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
@@ -324,6 +328,9 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--skip-existing", action="store_true",
                         help="convert only documents whose output is missing or older than the "
                              "document, so that an interrupted run goes on where it stopped")
+    parser.add_argument("--salvage", action="store_true",
+                        help="for a damaged document: recover the text its surviving blocks "
+                             "hold (jwconvert's --salvage; its status stays damaged)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar and no summary")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {__version__}")
     return parser
@@ -388,7 +395,7 @@ def run(args: argparse.Namespace) -> int:
 
     cwd = os.getcwd()
     common = {"cwd": cwd, "to": args.to, "codepage": args.codepage, "timeout": args.timeout,
-              "max_output": args.max_output,
+              "max_output": args.max_output, "salvage": args.salvage,
               "jwconvert": os.path.abspath(args.jwconvert) if args.jwconvert else None}
     worst = EXIT_OK
     records: List[dict] = []

@@ -280,13 +280,14 @@ protocol::Request RequestFor(protocol::Request::Mode mode, const Source& source)
 
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
                               convert::Format format, convert::CodePage codePage,
-                              std::uint64_t maxOutput, double timeoutSeconds,
+                              std::uint64_t maxOutput, bool salvage, double timeoutSeconds,
                               const InterruptCheck& interrupted) {
   WorkerCall call(filter, source, timeoutSeconds);
   protocol::Request request = RequestFor(protocol::Request::Mode::kConvert, source);
   request.format = format;
   request.codePage = codePage;
   request.maxOutput = maxOutput;
+  request.salvage = salvage;
   call.Start(request, source.bytes);
   protocol::Frame frame = call.Receive(interrupted);
   if (frame.tag == protocol::kFailure) {

@@ -26,7 +26,7 @@ struct Interrupted {};
 // Interrupted.
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
                               convert::Format format, convert::CodePage codePage,
-                              std::uint64_t maxOutput, double timeoutSeconds,
+                              std::uint64_t maxOutput, bool salvage, double timeoutSeconds,
                               const InterruptCheck& interrupted);
 
 class WorkerCall;

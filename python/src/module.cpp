@@ -371,7 +371,8 @@ PYBIND11_MODULE(_jwfilter, m) {
   m.def(
       "convert",
       [](py::handle source, const std::string& to, const std::string& codepage,
-         std::optional<py::object> name, std::uint64_t maxOutput, double timeout, bool isolate) {
+         std::optional<py::object> name, std::uint64_t maxOutput, double timeout, bool isolate,
+         bool salvage) {
         const auto format = ToFormat(to);
         const auto codePage = ToCodePage(codepage);
         HeldSource held = ToSource(source, name);
@@ -380,20 +381,28 @@ PYBIND11_MODULE(_jwfilter, m) {
         try {
           py::gil_scoped_release release;
           result = isolate ? ConvertIsolated(filter, held.source, format, codePage, maxOutput,
-                                             timeout, PythonInterrupt())
-                           : Convert(filter, held.source, format, codePage, maxOutput);
+                                             salvage, timeout, PythonInterrupt())
+                           : Convert(filter, held.source, format, codePage, maxOutput, salvage);
         } catch (const Interrupted&) {
           throw py::error_already_set();
         }
         py::bytes output(result.output);
         result.output.clear();
         result.output.shrink_to_fit();
-        return py::make_tuple(output, result.outcome.layoutVersion, result.outcome.characters,
-                              result.outcome.paragraphs);
+        const auto& o = result.outcome;
+        const py::object damage =
+            o.ok() ? py::object(py::none())
+                   : py::object(py::make_tuple(jw::convert::StatusName(o), FromFsBytes(o.message),
+                                               held.source.path ? FromFsBytes(*held.source.path)
+                                                                : py::object(py::none())));
+        return py::make_tuple(output, o.layoutVersion, o.characters, o.paragraphs, damage);
       },
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0, py::arg("timeout") = 0.0, py::arg("isolate") = false,
-      "(output bytes, layout version or -1, characters, paragraphs) for the document.");
+      py::arg("salvage") = false,
+      "(output bytes, layout version or -1, characters, paragraphs, damage) for the document; "
+      "damage is None, or (status, message, path) for a damaged document whose output is kept "
+      "(status \"partial\" or \"salvaged\").");
 
   m.def(
       "info",

@@ -119,7 +119,7 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
                       convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
-                      const std::function<void(const Failure&)>& endNow) {
+                      bool salvage, const std::function<void(const Failure&)>& endNow) {
   convert::StringOutput output(maxOutput);
   convert::ConversionRequest request;
   request.documentName = source.name;
@@ -131,9 +131,10 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   request.maxOutputCalls = convert::OutputCallCeiling(maxOutput);
   if (endNow)
     request.endNow = [&](const convert::Outcome& outcome) { endNow(FromOutcome(outcome, source)); };
+  request.salvage = salvage;
   ConvertResult result;
   result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);
-  if (!result.outcome.ok()) throw FromOutcome(result.outcome, source);
+  if (!result.outcome.hasOutput()) throw FromOutcome(result.outcome, source);
   result.output = std::move(output.text());
   return result;
 }

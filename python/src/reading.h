@@ -57,14 +57,16 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 
 struct ConvertResult {
   std::string output;
-  convert::Outcome outcome;  // ok
+  convert::Outcome outcome;  // ok, or a partial or salvaged damaged document's
 };
 // Renders the whole document into memory as jwconvert converts it. `maxOutput` bounds the output
-// in bytes (0: no limit). Throws Failure. A worker process passes `endNow`, which reports the
-// failure of a conversion stopped by the limit and does not return (see ConversionRequest).
+// in bytes (0: no limit); `salvage` is jwconvert's --salvage. Throws Failure, except for a
+// damaged document whose output is kept (partial or salvaged): that comes back with its outcome.
+// A worker process passes `endNow`, which reports the failure of a conversion stopped by the
+// limit and does not return (see ConversionRequest).
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
                       convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
-                      const std::function<void(const Failure&)>& endNow = {});
+                      bool salvage, const std::function<void(const Failure&)>& endNow = {});
 
 // jwconvert's --info: the document's facts and the counts of its conversion, with the output
 // dropped. `maxOutput` bounds that output in bytes (0: no limit). Throws Failure.

@@ -74,8 +74,9 @@ class Worker {
       protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
       ::_exit(0);
     };
-    ConvertResult result = python::Convert(Filter(), request.source, request.format,
-                                           request.codePage, request.maxOutput, endNow);
+    ConvertResult result =
+        python::Convert(Filter(), request.source, request.format, request.codePage,
+                        request.maxOutput, request.salvage, endNow);
     return protocol::WriteFrame(kSocket, protocol::kOutput, result.output) &&
            protocol::WriteFrame(kSocket, protocol::kCounts, protocol::EncodeCounts(result.outcome));
   }

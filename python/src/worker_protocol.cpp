@@ -111,6 +111,7 @@ std::string EncodeRequest(const Request& r) {
   w.Number(static_cast<std::uint64_t>(r.codePage));
   w.Number(r.maxOutput);
   w.Number(r.maxPending);
+  w.Number(r.salvage ? 1 : 0);
   w.Bytes(r.directory);
   return w.Take();
 }
@@ -128,6 +129,7 @@ Request DecodeRequest(std::string_view payload) {
   r.codePage = static_cast<convert::CodePage>(in.Number());
   r.maxOutput = in.Number();
   r.maxPending = in.Number();
+  r.salvage = in.Number() != 0;
   r.directory = in.Bytes();
   return r;
 }
@@ -156,6 +158,8 @@ std::string EncodeCounts(const convert::Outcome& outcome) {
   w.Signed(outcome.layoutVersion);
   w.Number(outcome.characters);
   w.Number(outcome.paragraphs);
+  w.Bytes(convert::StatusName(outcome));
+  w.Bytes(outcome.message);
   return w.Take();
 }
 
@@ -165,6 +169,10 @@ convert::Outcome DecodeCounts(std::string_view payload) {
   outcome.layoutVersion = static_cast<int>(in.Signed());
   outcome.characters = in.Number();
   outcome.paragraphs = in.Number();
+  const std::string status = in.Bytes();
+  outcome.error = convert::ErrorForStatus(status);
+  outcome.completeness = convert::CompletenessForStatus(status);
+  outcome.message = in.Bytes();
   return outcome;
 }
 

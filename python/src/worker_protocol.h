@@ -49,6 +49,7 @@ struct Request {
   convert::CodePage codePage = convert::CodePage::k437;
   std::uint64_t maxOutput = 0;
   std::uint64_t maxPending = 0;
+  bool salvage = false;
   // The caller's working directory, which a relative path is read from: it may have changed
   // since the worker started.
   std::string directory;
@@ -60,6 +61,8 @@ Request DecodeRequest(std::string_view payload);  // the source without its byte
 std::string EncodeFailure(const Failure& failure);
 Failure DecodeFailure(std::string_view payload);
 
+// The counts of a conversion, and for a damaged document whose output was kept (partial or
+// salvaged) its status and message.
 std::string EncodeCounts(const convert::Outcome& outcome);
 convert::Outcome DecodeCounts(std::string_view payload);
 

@@ -148,6 +148,25 @@ def test_document_errors_have_jwconvert_messages(files, name, error):
     assert str(from_bytes.value) == cli_message(cli).replace(str(path), "their name.jw")
 
 
+@pytest.mark.parametrize("salvage, status", [(False, "partial"), (True, "salvaged")])
+def test_a_damaged_document_is_never_converted_but_keeps_its_output(files, tmp_path, salvage,
+                                                                    status):
+    # Cut inside its record block: the text opens and reads, but ends early.
+    report = files["report.jw"].read_bytes()
+    path = tmp_path / "cut.jw"
+    path.write_bytes(report[:len(report) * 95 // 100])
+    options = ["--salvage"] if salvage else []
+    cli = run_jwconvert(*options, "-o", tmp_path / "cli.txt", path)
+    assert cli.returncode == 4  # damaged
+    with pytest.raises(jwfilter.DamagedDocument) as caught:
+        jwfilter.convert(str(path), salvage=salvage)
+    assert caught.value.status == status
+    assert str(caught.value) == cli_message(cli)
+    assert caught.value.output.encode("utf-8", "surrogateescape") == \
+        (tmp_path / "cli.txt").read_bytes()
+    assert "Annual Survey" in caught.value.output
+
+
 def test_output_over_the_limit_is_limit_exceeded_with_jwconvert_message():
     sample = SAMPLES[0]
     cli = run_jwconvert("--max-output", "100", sample)

@@ -151,7 +151,8 @@ def finished(process: subprocess.Popen) -> int:
     (["-t", "html"], 4),  # the truncated copies are damaged: the most severe failure met
     (["-t", "markdown", "--codepage", "850"], 4),
     (["-t", "text", "--max-output", "300"], 5),  # over a limit is more severe still
-], ids=["html", "markdown-850", "max-output"])
+    (["-t", "html", "--salvage"], 4),  # salvaged documents are still damaged ones
+], ids=["html", "markdown-850", "max-output", "salvage"])
 def test_cluster_converts_the_tree_as_jwconvert_does(cluster, tree, options, worst):
     files, report, status = expected(tree, options)
     assert status == worst

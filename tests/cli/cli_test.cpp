@@ -64,6 +64,38 @@ TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
   }()) << "the input is never overwritten";
 }
 
+// A damaged document is never reported converted: what could be read is written and kept, under
+// the usual atomic rules, with exit 4; --salvage recovers the rest that its blocks still hold.
+TEST_F(Cli, DamagedDocumentsArePartialOrSalvagedNeverConverted) {
+  const auto damaged = Write("in/damaged.jw", test::DocumentWithALostBlock());
+  struct Case {
+    std::vector<std::string> options;
+    std::string status;
+    std::string inStderr;
+  };
+  const Case cases[] = {
+      {{}, "partial", "damaged.jw: damaged document: the text ends at text block 2 of 15"},
+      {{"--salvage"}, "salvaged", "damaged.jw: damaged document: salvaged 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const fs::path out = dir_ / c.status / "damaged.html";
+    const fs::path report = dir_ / (c.status + ".jsonl");
+    std::vector<std::string> args = {"-q",         "-t",       "html",         "-o",
+                                     out.string(), "--report", report.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(damaged.string());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    EXPECT_EQ(Tree(dir_ / c.status), std::vector<std::string>{"damaged.html"});
+    EXPECT_NE(Read(out).find("Paragraph 1 has"), std::string::npos);
+    const auto line = nlohmann::json::parse(Read(report));
+    EXPECT_EQ(line["status"], c.status);
+    EXPECT_NE(r.err.find(line["error"].get<std::string>()), std::string::npos) << line.dump();
+  }
+}
+
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
   for (const char* flag : {"--help", "--version"}) {
     const auto r = Run({flag});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/salvage.h"
 #include "tests/support/hostile_cases.h"
 #include "tests/support/recording_host.h"
 
@@ -40,16 +41,33 @@ int RunCase(const HostileCase& c) {
   return 0;
 }
 
-class Hostile : public ::testing::TestWithParam<HostileCase> {};
+// The salvage scans the same file, whatever its chain and counts claim, within a bound on what
+// it decodes.
+int SalvageCase(const HostileCase& c) {
+  host::MemoryStream stream(c.bytes);
+  host::EventSink silent;
+  host::SalvageLimits limits;
+  limits.maxDecodedBytes = 1'000'000;
+  host::Salvage(stream, silent, limits);
+  return 0;
+}
 
-TEST_P(Hostile, EndsWithItsExpectedOutcome) {
-  const HostileCase& c = GetParam();
+class Hostile : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  static void InChild(const HostileCase& c, int (*run)(const HostileCase&));
+};
+
+TEST_P(Hostile, EndsWithItsExpectedOutcome) { InChild(GetParam(), RunCase); }
+
+TEST_P(Hostile, SalvageEndsInBoundedTime) { InChild(GetParam(), SalvageCase); }
+
+void Hostile::InChild(const HostileCase& c, int (*run)(const HostileCase&)) {
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     alarm(kSecondsPerFile);
-    _exit(RunCase(c));
+    _exit(run(c));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -89,6 +89,7 @@ class OfficeReading : public ::testing::Test {
   struct Document {
     std::string name;
     fs::path input;
+    bool salvaged = false;  // damaged: converted with --salvage, which ends with exit 4
   };
 
   static void SetUpTestSuite() {
@@ -112,27 +113,36 @@ class OfficeReading : public ::testing::Test {
     documents_.push_back({"repeating", dir_ / "in" / "repeating.jw"});
     documents_.push_back({"unusual-page", dir_ / "in" / "unusual-page.jw"});
     documents_.push_back({"no-page", dir_ / "in" / "no-page.jw"});
+    WriteFile(dir_ / "in" / "salvaged.jw", test::DocumentWithALostBlock());
+    documents_.push_back({"salvaged", dir_ / "in" / "salvaged.jw", true});
     std::ranges::sort(documents_, {}, &Document::name);
 
     std::vector<std::string> packages;
     for (const Document& d : documents_) {
       for (const char* format : {"docx", "odt"}) {
         const fs::path out = dir_ / (d.name + "-" + format + "." + format);
-        const auto r =
-            RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(), d.input.string()});
-        ASSERT_EQ(r.exitCode, 0) << d.name << " " << format << ": " << r.err;
+        std::vector<std::string> argv = {JWCONVERT_PATH, "-q", "-t", format, "-o", out.string()};
+        if (d.salvaged) argv.push_back("--salvage");
+        argv.push_back(d.input.string());
+        const auto r = RunProcess(argv);
+        ASSERT_EQ(r.exitCode, d.salvaged ? 4 : 0) << d.name << " " << format << ": " << r.err;
         packages.push_back(out.string());
+        if (d.salvaged) continue;  // salvage recovers no fields to write as text
         const fs::path textFields = dir_ / (d.name + "-" + format + "-text." + format);
         const auto t = RunProcess({JWCONVERT_PATH, "-q", "-t", format, "--fields", "text", "-o",
                                    textFields.string(), d.input.string()});
         ASSERT_EQ(t.exitCode, 0) << d.name << " " << format << ": " << t.err;
         packages.push_back(textFields.string());
       }
-      const auto info = RunProcess({JWCONVERT_PATH, "--info", "--json", d.input.string()});
-      ASSERT_EQ(info.exitCode, 0) << info.err;
-      facts_[d.name] = nlohmann::json::parse(info.out);
-      const auto text = RunProcess({JWCONVERT_PATH, "-q", "-t", "text", d.input.string()});
-      ASSERT_EQ(text.exitCode, 0) << text.err;
+      if (!d.salvaged) {
+        const auto info = RunProcess({JWCONVERT_PATH, "--info", "--json", d.input.string()});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        facts_[d.name] = nlohmann::json::parse(info.out);
+      }
+      std::vector<std::string> argv = {JWCONVERT_PATH, "-q", "-t", "text", d.input.string()};
+      if (d.salvaged) argv.push_back("--salvage");
+      const auto text = RunProcess(argv);
+      ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
       expectedText_[d.name] = text.out;
     }
     // One soffice run per target format, each with all the packages.
@@ -175,7 +185,7 @@ class OfficeReading : public ::testing::Test {
 };
 
 TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
-  ASSERT_GE(documents_.size(), 6u);
+  ASSERT_GE(documents_.size(), 7u);
   for (const Document& d : documents_) {
     const std::string expected = Normalised(expectedText_[d.name], false);
     for (const char* format : {"docx", "odt"}) {
@@ -197,6 +207,7 @@ TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
 
 TEST_F(OfficeReading, TextFieldsAreThePlaceholdersWhereTheLiveFieldsWere) {
   for (const Document& d : documents_) {
+    if (d.salvaged) continue;
     const std::string expected = Normalised(expectedText_[d.name], false);
     for (const char* format : {"docx", "odt"}) {
       const std::string live =
@@ -225,6 +236,7 @@ double Twips(const std::string& attributes, const std::string& name) {
 TEST_F(OfficeReading, ThePageIsTheDocumentsOwn) {
   const std::regex pageLayout("<style:page-layout-properties [^>]*fo:page-width[^>]*>");
   for (const Document& d : documents_) {
+    if (d.salvaged) continue;  // its facts are those salvage could find, tested on their own
     const nlohmann::json& facts = facts_[d.name];
     const bool usable = facts["pageWidth"].get<int>() > 0;
     const double width = usable ? facts["pageWidth"].get<int>() : 12240;

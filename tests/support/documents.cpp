@@ -165,4 +165,29 @@ Bytes RepeatingDocument() {
   return doc.serialize();
 }
 
+docwriter::Document ManyBlockDocument(std::uint8_t version) {
+  dw::Document doc(version);
+  doc.blocks.textBlockSize = 60;
+  doc.blocks.recordsPerBlock = 6;
+  doc.blocks.order = dw::BlockOrder::kInterleaved;
+  doc.addFont({0x22, "Times"});
+  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  for (int p = 1; p <= 12; ++p) {
+    doc.content()
+        .paragraph(body)
+        .text("Paragraph " + std::to_string(p) + " has ")
+        .bold(true)
+        .text("bold words")
+        .bold(false)
+        .text(" and then some plain ones to fill the block.");
+  }
+  return doc;
+}
+
+Bytes DocumentWithALostBlock(std::uint8_t version) {
+  dw::Document doc = ManyBlockDocument(version);
+  doc.damage.wrongMagic.push_back({doc.streams.text, 6});
+  return doc.serialize();
+}
+
 }  // namespace jw::test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docwriter/byte_order.h"
+#include "docwriter/document.h"
 #include "docwriter/stream_tables.h"
 
 namespace jw::test {
@@ -29,5 +30,11 @@ Bytes RunLengthBomb(std::uint32_t characters = 0x7FFF0000u);
 Bytes FormattingDocument();
 // Many paragraphs in a few formats that come back again and again.
 Bytes RepeatingDocument();
+// Twelve paragraphs in small blocks, text and record blocks interleaved (15 text blocks, the text
+// stream's blocks 2 to 16 among them), so that damage takes some blocks and spares others.
+docwriter::Document ManyBlockDocument(std::uint8_t version = 3);
+// ManyBlockDocument with its third text block lost: its reading ends early, and the salvage
+// recovers the other fourteen.
+Bytes DocumentWithALostBlock(std::uint8_t version = 3);
 
 }  // namespace jw::test

@@ -265,6 +265,7 @@ int Run(Options o) {
                                ? std::string("document")
                                : task.input.stem().string();
     request.endNow = endNow;
+    request.salvage = o.salvage;
     // --max-output is documented as bytes of output alone.
     request.maxOutputCalls = convert::OutputCallCeiling(o.maxOutput);
     if (o.info) return convert::DescribeDocumentFile(*filter, open, request, o.maxOutput);
@@ -275,7 +276,7 @@ int Run(Options o) {
   };
   callbacks.finish = [&](std::size_t i, Outcome& outcome) {
     if (auto& out = pending[i]) {
-      if (outcome.ok()) {
+      if (outcome.hasOutput()) {
         try {
           out->Commit();
         } catch (const host::Error& e) {

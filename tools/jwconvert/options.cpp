@@ -170,6 +170,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--skip-existing", o.skipExisting,
                "Convert only documents whose output is missing or older than the document, so "
                "that an interrupted run goes on where it stopped");
+  app.add_flag("--salvage", o.salvage,
+               "For a damaged document: recover the text its surviving blocks hold (exit 4 "
+               "remains)");
   app.add_option("-j,--jobs", o.jobs, "Documents converted in parallel (default: the cores)")
       ->check(Number(1, 1024, true, "a whole number of jobs from 1 to 1024"));
   app.add_option("--timeout", o.timeoutSeconds,

@@ -35,6 +35,7 @@ struct Options {
   bool verbose = false;
   bool keepExtension = false;  // outputs named LETTER.JW.txt rather than LETTER.txt
   bool skipExisting = false;   // leave documents whose output is newer than they are
+  bool salvage = false;
   unsigned jobs = 1;
   double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none
   std::uint64_t maxOutput = convert::kDefaultMaxOutput;     // bytes; 0: none

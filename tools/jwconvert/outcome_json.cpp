@@ -11,11 +11,18 @@ namespace jw::jwconvert {
 // A message holds the document's name, which need not be UTF-8: it travels as hex, so that the
 // parent gets back the very bytes it gave.
 nlohmann::json ToJson(const convert::Outcome& outcome) {
-  nlohmann::json json = {
-      {"status", convert::StatusName(outcome)}, {"errorBytes", convert::HexBytes(outcome.message)},
-      {"layoutVersion", outcome.layoutVersion}, {"characters", outcome.characters},
-      {"paragraphs", outcome.paragraphs},       {"looksLike", outcome.looksLike},
-      {"pageBreaks", outcome.pageBreaks},       {"warnings", outcome.warnings}};
+  nlohmann::json json = {{"status", convert::StatusName(outcome)},
+                         {"errorBytes", convert::HexBytes(outcome.message)},
+                         {"layoutVersion", outcome.layoutVersion},
+                         {"characters", outcome.characters},
+                         {"paragraphs", outcome.paragraphs},
+                         {"looksLike", outcome.looksLike},
+                         {"pageBreaks", outcome.pageBreaks},
+                         {"warnings", outcome.warnings},
+                         {"textBlocksRead", outcome.textBlocksRead},
+                         {"textBlocks", outcome.textBlocks},
+                         {"blocksUsed", outcome.blocksUsed},
+                         {"blocksSkipped", outcome.blocksSkipped}};
   if (outcome.document) json["document"] = convert::DocumentInfoRecord(*outcome.document);
   return json;
 }
@@ -33,6 +40,11 @@ convert::Outcome OutcomeFromJson(const nlohmann::json& json) {
   o.warnings = json.value("warnings", std::vector<std::string>{});
   if (const auto d = json.find("document"); d != json.end() && d->is_object())
     o.document = convert::DocumentInfoFromRecord(*d);
+  o.completeness = convert::CompletenessForStatus(json.value("status", ""));
+  o.textBlocksRead = json.value("textBlocksRead", 0);
+  o.textBlocks = json.value("textBlocks", 0);
+  o.blocksUsed = json.value("blocksUsed", 0);
+  o.blocksSkipped = json.value("blocksSkipped", 0);
   return o;
 }
 

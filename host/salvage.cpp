@@ -1,0 +1,300 @@
+#include "host/salvage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "filter/storage/block_io.h"
+#include "filter/storage/document_storage.h"
+#include "filter/storage/file_io.h"
+#include "filter/storage/font_entry.h"
+#include "filter/storage/text_header.h"
+#include "host/salvage_blocks.h"
+
+namespace jw::host {
+namespace {
+
+constexpr std::uint8_t kParagraphEnd = 13;
+constexpr std::uint8_t kFirstPrintable = 32;
+// Header table: the stream id of the text stream, after the page geometry and two other ids.
+constexpr std::size_t kTableTextStreamIdOffset = 58;
+// Enough of a block to tell text from records.
+constexpr std::size_t kSampleSize = 2048;
+// Text is mostly printable; records are mostly small run lengths and zero value bytes.
+constexpr double kTextPrintableShare = 0.6;
+// The filter's default paragraph format, which the salvaged text is set in.
+constexpr std::int32_t kDefaultLeading = 2;
+constexpr std::int32_t kDefaultLineHeight = 240;
+constexpr std::uint16_t kDefaultCharHeight = 24;
+
+using BlockKey = std::pair<std::uint32_t, std::uint16_t>;  // stream id, block number
+
+struct FoundBlock {
+  ScannedBlock block;
+  std::int64_t encodedEnd = 0;  // where the next header found starts
+};
+
+// What the document's own header still says, when it opens.
+struct HeaderFacts {
+  std::optional<std::uint32_t> textStreamId;
+  std::optional<std::uint32_t> fontStreamId;
+  std::uint16_t fontCount = 0;
+  std::uint16_t initialFontId = 0;
+  std::int32_t chainStart = -1;
+};
+
+HeaderFacts ReadHeaderFacts(HostStreamBase& stream) {
+  HeaderFacts facts;
+  auto s = std::make_unique<DocumentStorage>();
+  if (OpenDocumentStorage(*s, stream.handle()) != JW_RESULT_OK) return facts;
+  facts.textStreamId = s->document.textStreamId;
+  if (s->document.documentVersion > 0) {
+    facts.fontStreamId = s->fonts.fontStreamId;
+    facts.fontCount = s->fonts.fontCount;
+    facts.initialFontId = s->initialFontId;
+  }
+  facts.chainStart = s->document.chainStart;
+  return facts;
+}
+
+class Salvager {
+ public:
+  Salvager(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits)
+      : stream_(stream), sink_(sink), limits_(limits) {
+    AttachFileWindow(w_, stream.handle());
+  }
+
+  SalvageReport Run() {
+    const std::int64_t length = StreamLength(w_);
+    const std::vector<ScannedBlock> scanned = ScanBlocks(w_, length);
+    const HeaderFacts facts = ReadHeaderFacts(stream_);
+    AttachFileWindow(w_, stream_.handle());
+    GroupBlocks(scanned, length, facts.chainStart);
+    const auto textStream = ChooseTextStream(facts);
+    if (!textStream) return report_;
+    const std::vector<const FoundBlock*> text = TextBlocks(*textStream);
+    if (text.empty()) return report_;
+    std::vector<FontInfoCopy> fonts;
+    if (facts.fontStreamId) fonts = Fonts(*facts.fontStreamId, facts.fontCount);
+    Emit(text, fonts, facts.initialFontId);
+    report_.blocksSkipped = static_cast<int>(scanned.size()) - report_.blocksUsed;
+    return report_;
+  }
+
+ private:
+  struct FontInfoCopy {
+    std::uint16_t family;
+    std::string name;
+  };
+
+  // One block per stream and number: of two headers that claim the same, the one the chain
+  // leads to, else the first in the file.
+  void GroupBlocks(const std::vector<ScannedBlock>& scanned, std::int64_t length,
+                   std::int32_t chainStart) {
+    std::set<std::int32_t> linked;
+    if (chainStart >= 0) linked.insert(chainStart);
+    for (const auto& b : scanned) linked.insert(b.header.nextBlock);
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+      FoundBlock found{scanned[i], i + 1 < scanned.size() ? scanned[i + 1].position : length};
+      const BlockKey key{scanned[i].header.streamId, scanned[i].header.blockNumber};
+      auto [it, fresh] = blocks_.emplace(key, found);
+      if (!fresh && !linked.contains(it->second.block.position) &&
+          linked.contains(found.block.position))
+        it->second = found;
+    }
+  }
+
+  const FoundBlock* Find(std::uint32_t stream, std::uint16_t number) const {
+    const auto it = blocks_.find({stream, number});
+    return it == blocks_.end() ? nullptr : &it->second;
+  }
+
+  // Decodes a whole block into memory, for the small ones.
+  std::vector<std::uint8_t> DecodeSmall(const FoundBlock& b, std::size_t most) {
+    std::vector<std::uint8_t> bytes;
+    DecodeScannedBlock(w_, b.block, b.encodedEnd, most, [&](std::span<const std::uint8_t> s) {
+      bytes.insert(bytes.end(), s.begin(), s.end());
+      return true;
+    });
+    return bytes;
+  }
+
+  // The document header's text stream; else the one a surviving header table names; else the
+  // stream with the most blocks.
+  std::optional<std::uint32_t> ChooseTextStream(const HeaderFacts& facts) {
+    std::map<std::uint32_t, int> counts;
+    for (const auto& [key, b] : blocks_) ++counts[key.first];
+    if (facts.textStreamId && counts.contains(*facts.textStreamId)) return facts.textStreamId;
+    for (const auto& [key, b] : blocks_) {
+      if (key.second != 1) continue;
+      const auto table = DecodeSmall(b, kTableTextStreamIdOffset + 4);
+      if (table.size() < kTableTextStreamIdOffset + 4) continue;
+      std::uint32_t id = 0;
+      for (int i = 3; i >= 0; --i) id = (id << 8) | table[kTableTextStreamIdOffset + i];
+      if (id != key.first && counts.contains(id) && counts[id] > 1) return id;
+    }
+    std::optional<std::uint32_t> most;
+    for (const auto& [id, n] : counts)
+      if (!most || n > counts[*most]) most = id;
+    return most;
+  }
+
+  std::vector<const FoundBlock*> TextBlocks(std::uint32_t textStream) {
+    if (auto listed = ListedTextBlocks(textStream)) return *listed;
+    report_.orderInferred = true;
+    std::vector<const FoundBlock*> text;
+    for (const auto& [key, b] : blocks_) {
+      if (key.first != textStream || key.second == 1) continue;
+      if (LooksLikeText(b)) text.push_back(&b);
+    }
+    // The map is ordered by stream and number, so these are in block-number order.
+    return text;
+  }
+
+  // The text blocks the text header lists, in its order; nothing when it is lost or lists none
+  // that were found.
+  std::optional<std::vector<const FoundBlock*>> ListedTextBlocks(std::uint32_t textStream) {
+    const FoundBlock* header = Find(textStream, 1);
+    if (header == nullptr) return std::nullopt;
+    BlockReader r{};
+    BlockReaderState state{};
+    std::uint8_t window[kTableWindowSize];
+    BindReader(r, state, window, kTableWindowSize);
+    BlockHeader h{};
+    SetFilePosition(w_, header->block.position);
+    if (FindBlock(w_, h, textStream, 1, r) != header->block.position) return std::nullopt;
+    const TextHeaderFields t = ReadTextHeaderFields(w_, r);
+    if (t.textBlockCount <= 0) return std::nullopt;
+    std::set<std::uint16_t> records;
+    for (int k = 0; k < t.recordBlockCount; ++k)
+      records.insert(ReadIndexEntry(w_, r, t.recordIndexOffset, k).blockNumber);
+    // A number both tables list is a damaged entry: which of the two it is, its content tells.
+    std::vector<const FoundBlock*> text;
+    std::set<std::uint16_t> listed;
+    for (int k = 0; k < t.textBlockCount; ++k) {
+      const IndexEntry e = ReadIndexEntry(w_, r, t.textIndexOffset, k);
+      const FoundBlock* b = Find(textStream, e.blockNumber);
+      if (b == nullptr || e.blockNumber == 1 || !listed.insert(e.blockNumber).second) continue;
+      if (records.contains(e.blockNumber) && !LooksLikeText(*b)) continue;
+      text.push_back(b);
+    }
+    if (text.empty()) return std::nullopt;
+    AddUnlisted(textStream, listed, records, text);
+    report_.textBlocksExpected = t.textBlockCount;
+    ++report_.blocksUsed;  // the text header
+    return text;
+  }
+
+  // A text block that neither table lists (its entry is damaged) still holds text: it goes in
+  // among the listed ones by its block number.
+  void AddUnlisted(std::uint32_t textStream, const std::set<std::uint16_t>& listed,
+                   const std::set<std::uint16_t>& records, std::vector<const FoundBlock*>& text) {
+    // Iterator algorithms, and the key named outside the structured binding: the WebAssembly
+    // build's compiler and library take no ranges algorithms and no captured bindings.
+    for (const auto& entry : blocks_) {
+      const auto& key = entry.first;
+      const FoundBlock& b = entry.second;
+      if (key.first != textStream || key.second == 1 || listed.contains(key.second) ||
+          records.contains(key.second) || !LooksLikeText(b))
+        continue;
+      const std::uint16_t number = key.second;
+      const auto later = std::find_if(text.begin(), text.end(), [number](const FoundBlock* t) {
+        return t->block.header.blockNumber > number;
+      });
+      text.insert(later, &b);
+    }
+  }
+
+  bool LooksLikeText(const FoundBlock& b) {
+    const auto sample = DecodeSmall(b, kSampleSize);
+    if (sample.empty()) return false;
+    const auto printable = std::count_if(sample.begin(), sample.end(), [](std::uint8_t c) {
+      return c >= kFirstPrintable || c == kParagraphEnd;
+    });
+    return static_cast<double>(printable) >=
+           kTextPrintableShare * static_cast<double>(sample.size());
+  }
+
+  std::vector<FontInfoCopy> Fonts(std::uint32_t fontStream, std::uint16_t count) {
+    std::vector<FontInfoCopy> fonts;
+    const FoundBlock* b = Find(fontStream, 1);
+    if (b == nullptr || count == 0) return fonts;
+    const auto bytes = DecodeSmall(*b, static_cast<std::size_t>(count) * kFontEntrySize);
+    for (std::size_t at = 0; at + kFontEntrySize <= bytes.size(); at += kFontEntrySize) {
+      const auto* name = reinterpret_cast<const char*>(bytes.data() + at + kFontNameOffset);
+      fonts.push_back({static_cast<std::uint16_t>(kFontFamilyBase | bytes[at + kFontCodeOffset]),
+                       std::string(name, strnlen(name, kFontNameReported))});
+    }
+    if (!fonts.empty()) {
+      report_.fontTable = true;
+      ++report_.blocksUsed;
+    }
+    return fonts;
+  }
+
+  void Emit(const std::vector<const FoundBlock*>& text, const std::vector<FontInfoCopy>& fonts,
+            std::uint16_t initialFontId) {
+    sink_.SectionStart(0, 0, 0);
+    sink_.BeginFontTable();
+    for (std::size_t i = 0; i < fonts.size(); ++i)
+      sink_.FontEntry({static_cast<std::uint16_t>(i), fonts[i].family, fonts[i].name});
+    sink_.EndFontTable();
+    sink_.CharHeight(kDefaultCharHeight);
+    sink_.Font(initialFontId);
+    sink_.Indents(0, 0, 0);
+    sink_.AlignmentChanged(Alignment::kLeft);
+    sink_.ParagraphSpacing(kDefaultLeading, kDefaultLineHeight, 0, 0);
+    sink_.BeginTabStops();
+    sink_.EndTabStops();
+    std::uint64_t decoded = 0;
+    for (const FoundBlock* b : text) {
+      if (Stopped(decoded)) break;
+      const DecodedExtent extent =
+          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded,
+                             [this](std::span<const std::uint8_t> bytes) {
+                               for (const std::uint8_t c : bytes) {
+                                 if (c == kParagraphEnd) {
+                                   sink_.Break(BreakKind::kParagraph);
+                                 } else if (c >= kFirstPrintable) {
+                                   sink_.Character(c);
+                                   ++report_.characters;
+                                 }
+                               }
+                               return !(limits_.stopRequested && limits_.stopRequested());
+                             });
+      decoded += extent.bytes;
+      if (extent.brokeOff) ++report_.brokenBlocks;
+      ++report_.textBlocks;
+      ++report_.blocksUsed;
+    }
+    Stopped(decoded);
+    if (!report_.stopped) sink_.Break(BreakKind::kEndOfDocument);
+  }
+
+  bool Stopped(std::uint64_t decoded) {
+    if (decoded >= limits_.maxDecodedBytes || (limits_.stopRequested && limits_.stopRequested()))
+      report_.stopped = true;
+    return report_.stopped;
+  }
+
+  HostStreamBase& stream_;
+  EventSink& sink_;
+  const SalvageLimits& limits_;
+  FileWindow w_{};
+  std::map<BlockKey, FoundBlock> blocks_;
+  SalvageReport report_;
+};
+
+}  // namespace
+
+SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits) {
+  return Salvager(stream, sink, limits).Run();
+}
+
+}  // namespace jw::host
