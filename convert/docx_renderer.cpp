@@ -307,7 +307,7 @@ void DocxRenderer::WriteSpecial(host::Special special) {
       break;
     case host::Special::kNonBreakingSpace:
       OpenRun();
-      AppendUtf8(text_, 0x00A0);  // the chunk size is checked at the next character
+      text_.Append("\u00A0");  // the chunk size is checked at the next character
       break;
     case host::Special::kOptionalHyphen:
       element("w:softHyphen");

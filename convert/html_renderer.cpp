@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "convert/character_spellings.h"
 #include "convert/font_family.h"
 #include "convert/html_escape.h"
 #include "convert/units.h"
@@ -78,8 +79,12 @@ std::string ParagraphStyle(const ParagraphFormat& format) {
 }  // namespace
 
 HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out), title_(options.title) {
+    : FormattedRenderer(options.codePage), out_(out, run_), title_(options.title) {
   if (title_.empty()) title_ = "Document";
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    char html[kMaxHtmlCharacter];
+    return MakeSpelling(std::string_view(html, EscapeHtmlCharacter(c, html)));
+  });
 }
 
 void HtmlRenderer::Start() {
@@ -142,6 +147,7 @@ void HtmlRenderer::EndParagraph() {
   }
   CloseParagraph();
   paragraphShown_ = false;
+  out_.Flush();
 }
 
 void HtmlRenderer::DoFinish() {

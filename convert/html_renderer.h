@@ -36,9 +36,9 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
  private:
   friend DecodingRenderer<HtmlRenderer>;
   void WriteCharacter(char32_t c) {
-    scratch_.clear();
-    AppendUtf8(scratch_, c);
-    Inline(HtmlEscaped(scratch_));
+    char html[kMaxHtmlCharacter];
+    Inline(std::string_view(html, EscapeHtmlCharacter(c, html)));
+    run_.open = true;  // inside the run's span: the next characters go out as they are
   }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
@@ -59,7 +59,6 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   std::optional<CharFormat> span_;  // the format of the open run, if one is open
   bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)
   std::string_view vertical_;       // "sub" or "sup" while the run wrote one
-  std::string scratch_;
 };
 
 }  // namespace jw::convert

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "convert/character_spellings.h"
+#include "convert/utf8.h"
+
 namespace jw::convert {
 namespace {
 
@@ -103,7 +106,18 @@ bool MaybePunctuation(char32_t c) {
 }  // namespace
 
 MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out) {}
+    : DecodingRenderer(options.codePage), out_(out, run_) {
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    if (!WrittenAsItIs(c)) return host::CharacterRun::Spelling{};
+    char bytes[kMaxUtf8];
+    return MakeSpelling(std::string_view(bytes, EncodeUtf8(bytes, c)));
+  });
+}
+
+bool MarkdownRenderer::WrittenAsItIs(char32_t c) {
+  return c != ' ' && c != 0x00A0 && !SurelyPunctuation(c) &&
+         (c >= 0x80 || kAlwaysEscaped.find(static_cast<char>(c)) == std::string_view::npos);
+}
 
 void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
   wanted_.Set(attribute, on);
@@ -169,6 +183,8 @@ void MarkdownRenderer::Visible(char32_t c) {
   if (escape) out_.Put('\\');
   out_.PutUtf8(c);
   Advance(c);
+  // The last character decides only whether it was punctuation, and the table holds none.
+  run_.open = line_ == LineState::kBody && WrittenAsItIs(c);
 }
 
 void MarkdownRenderer::CloseInnermost() {
@@ -247,6 +263,7 @@ void MarkdownRenderer::EndBlock() {
   while (!open_.empty()) CloseInnermost();
   out_.Put('\n');
   blockOpen_ = false;
+  out_.Flush();
 }
 
 }  // namespace jw::convert

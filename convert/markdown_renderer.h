@@ -50,6 +50,9 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void EndParagraph() override;
   void Whitespace(char32_t c);
   void Visible(char32_t c);
+  // Whether a character written right after text in the body of a line changes nothing of the
+  // state: no escape, no whitespace held back, no marker that could open or close by it.
+  static bool WrittenAsItIs(char32_t c);
   void LineBreak();
   void EndBlock();
   void Reconcile(char32_t next);  // `next`: the first character to be written after the markers

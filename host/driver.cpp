@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "filter/storage/document_fields.h"
 
@@ -28,6 +29,13 @@ struct OutputRoutines {
   static void Guarded(std::uint64_t user1, Fn&& fn) noexcept {
     Conversion& c = From(user1);
     ++c.stats_.outputCalls;
+    Forward(c, std::forward<Fn>(fn));
+  }
+
+  template <typename Fn>
+  static void Forward(Conversion& c, Fn&& fn) noexcept {
+    // The sink sees an event: its state may change, so it reopens the run itself.
+    if (c.run_ != nullptr) c.run_->open = false;
     if (!c.Forwarding()) return;
     try {
       fn(c.sink_);
@@ -36,9 +44,18 @@ struct OutputRoutines {
     }
   }
 
+  // The one call per character: kept to a few instructions and no call while the sink's run
+  // takes the character. The limits are checked on the next event instead, which comes at the
+  // latest when the run's buffer is full.
   static void Char(std::uint16_t ch, std::uint64_t u1, std::uint64_t) {
-    ++From(u1).stats_.characters;
-    Guarded(u1, [ch](EventSink& s) { s.Character(static_cast<std::uint8_t>(ch & 0xFF)); });
+    Conversion& c = From(u1);
+    ++c.stats_.characters;
+    ++c.stats_.outputCalls;
+    if (c.run_ != nullptr && c.run_->Take(static_cast<std::uint8_t>(ch & 0xFF))) return;
+    CharEvent(c, static_cast<std::uint8_t>(ch & 0xFF));
+  }
+  [[gnu::noinline]] static void CharEvent(Conversion& c, std::uint8_t byte) {
+    Forward(c, [byte](EventSink& s) { s.Character(byte); });
   }
   static void Special(std::int32_t code, std::uint64_t u1, std::uint64_t) {
     Guarded(u1, [code](EventSink& s) { s.SpecialCharacter(static_cast<jw::host::Special>(code)); });
@@ -136,6 +153,7 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   // The local record comes first: it resets every output routine registered before it.
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
+  run_ = sink_.Run();
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
 }
@@ -153,6 +171,7 @@ bool Conversion::Forwarding() {
   if (stats_.outputCalls > options_.maxOutputCalls ||
       (options_.stopRequested && options_.stopRequested())) {
     stopping_ = true;
+    run_ = nullptr;
     limitHit_ = true;
     if (options_.onStop) options_.onStop();
     return false;
@@ -169,6 +188,7 @@ std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
 void Conversion::Fail(std::exception_ptr error) {
   if (!sinkError_) sinkError_ = std::move(error);
   stopping_ = true;
+  run_ = nullptr;
 }
 
 void Conversion::ThrowFor(ErrorCategory category, const std::string& what) const {

@@ -22,8 +22,9 @@ namespace jw::host {
 struct ConversionOptions {
   // Names the document in error messages, normally its path.
   std::string documentName = "document";
-  // Polled on every output call; once it answers true no further event reaches the sink and
-  // the filter is stopped at its next break. Run() then throws Error(kLimitExceeded).
+  // Polled on every output call the sink sees (not on characters its run takes); once it answers
+  // true no further event reaches the sink and the filter is stopped at its next break. Run() then
+  // throws Error(kLimitExceeded).
   std::function<bool()> stopRequested;
   std::string stopMessage = "the output limit was reached";
   // Called once, from inside the filter's output call, when a stop request or the call ceiling
@@ -83,6 +84,7 @@ class Conversion {
   const FilterEntryPoints& entries_;
   HostStreamBase& stream_;
   EventSink& sink_;
+  CharacterRun* run_ = nullptr;  // the sink's, until the conversion stops
   ConversionOptions options_;
   void* instance_ = nullptr;
   void* localHandle_ = nullptr;
