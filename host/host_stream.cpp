@@ -125,10 +125,8 @@ std::string FileStream::FailureMessage() const {
   return SystemError(path_, "cannot read", readErrno_).what();
 }
 
-std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* delivered) {
-  *delivered = 0;
-  if (dst == nullptr && want > 0) return kFailed;
-  auto* out = static_cast<unsigned char*>(dst);
+std::int32_t FileStream::ReadDirect(unsigned char* out, std::uint32_t want,
+                                    std::uint32_t* delivered) {
   std::uint32_t got = 0;
   while (got < want) {
     const auto at = static_cast<off_t>(position() + got);
@@ -143,6 +141,49 @@ std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* deli
   }
   Advance(got);
   *delivered = got;
+  return kOk;
+}
+
+bool FileStream::Refill() {
+  if (!window_) window_ = std::make_unique<unsigned char[]>(kWindow);
+  windowStart_ = position();
+  windowSize_ = 0;
+  windowAtEnd_ = false;
+  while (windowSize_ < kWindow) {
+    const auto at = static_cast<off_t>(windowStart_ + windowSize_);
+    const ssize_t n = ::pread(fd_, window_.get() + windowSize_, kWindow - windowSize_, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      windowSize_ = 0;
+      return false;
+    }
+    if (n == 0) {
+      windowAtEnd_ = true;
+      break;
+    }
+    windowSize_ += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* delivered) {
+  *delivered = 0;
+  if (dst == nullptr && want > 0) return kFailed;
+  auto* out = static_cast<unsigned char*>(dst);
+  if (want > kWindow) return ReadDirect(out, want, delivered);
+  const auto inWindow = [this, want] {
+    if (position() < windowStart_) return false;
+    const std::uint64_t end = windowStart_ + windowSize_;
+    return position() + want <= end || (windowAtEnd_ && position() <= end);
+  };
+  // A window that cannot be read whole may still hold the bytes asked for: those are read as
+  // they are, so an error surfaces only where the filter reads.
+  if (!inWindow() && (!Refill() || !inWindow())) return ReadDirect(out, want, delivered);
+  const std::uint64_t offset = position() - windowStart_;
+  const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, windowSize_ - offset));
+  if (n > 0) std::memcpy(out, window_.get() + offset, n);
+  Advance(n);
+  *delivered = n;
   return kOk;
 }
 

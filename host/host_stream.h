@@ -84,13 +84,16 @@ class MemoryStream : public PositionedStream {
   std::span<const std::uint8_t> bytes_;
 };
 
-// A stream over a file, read by position with pread; the file is never loaded whole.
+// A stream over a file, read by position with pread; the file is never loaded whole. The
+// filter reads in pieces of a few hundred bytes, so reads are served from a window of the file
+// read ahead, kWindow bytes at a time.
 class FileStream : public PositionedStream {
  public:
+  static constexpr std::uint32_t kWindow = 64 * 1024;
+
   // Throws Error(kIo) with the path and the system's reason when the file cannot be opened, or
   // when it is not a regular file.
   static std::unique_ptr<FileStream> Open(const std::string& path);
-
   ~FileStream() override;
 
   std::string FailureMessage() const override;
@@ -104,9 +107,18 @@ class FileStream : public PositionedStream {
   FileStream(int fd, std::string path, std::uint64_t size)
       : PositionedStream(size), fd_(fd), path_(std::move(path)) {}
 
+  // Reads the window at the current position; false when the file cannot be read there.
+  bool Refill();
+  // The bytes at the current position straight from the file, as if there were no window.
+  std::int32_t ReadDirect(unsigned char* out, std::uint32_t want, std::uint32_t* delivered);
+
   int fd_ = -1;
   std::string path_;
   int readErrno_ = 0;
+  std::unique_ptr<unsigned char[]> window_;  // allocated on the first read
+  std::uint64_t windowStart_ = 0;            // file position of window_[0]
+  std::uint32_t windowSize_ = 0;             // bytes of window_ that hold the file
+  bool windowAtEnd_ = false;                 // the file ended within the window
 };
 
 }  // namespace jw::host
