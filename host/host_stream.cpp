@@ -144,24 +144,30 @@ std::int32_t FileStream::ReadDirect(unsigned char* out, std::uint32_t want,
   return kOk;
 }
 
-bool FileStream::Refill() {
-  if (!window_) window_ = std::make_unique<unsigned char[]>(kWindow);
-  windowStart_ = position();
-  windowSize_ = 0;
-  windowAtEnd_ = false;
-  while (windowSize_ < kWindow) {
-    const auto at = static_cast<off_t>(windowStart_ + windowSize_);
-    const ssize_t n = ::pread(fd_, window_.get() + windowSize_, kWindow - windowSize_, at);
+bool FileStream::Window::Holds(std::uint64_t position, std::uint32_t want) const {
+  if (bytes == nullptr || position < start) return false;
+  const std::uint64_t end = start + size;
+  return position + want <= end || (atEnd && position <= end);
+}
+
+bool FileStream::Refill(Window& window) {
+  if (!window.bytes) window.bytes = std::make_unique<unsigned char[]>(kWindow);
+  window.start = position();
+  window.size = 0;
+  window.atEnd = false;
+  while (window.size < kWindow) {
+    const auto at = static_cast<off_t>(window.start + window.size);
+    const ssize_t n = ::pread(fd_, window.bytes.get() + window.size, kWindow - window.size, at);
     if (n < 0) {
       if (errno == EINTR) continue;
-      windowSize_ = 0;
+      window.size = 0;
       return false;
     }
     if (n == 0) {
-      windowAtEnd_ = true;
+      window.atEnd = true;
       break;
     }
-    windowSize_ += static_cast<std::uint32_t>(n);
+    window.size += static_cast<std::uint32_t>(n);
   }
   return true;
 }
@@ -171,17 +177,21 @@ std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* deli
   if (dst == nullptr && want > 0) return kFailed;
   auto* out = static_cast<unsigned char*>(dst);
   if (want > kWindow) return ReadDirect(out, want, delivered);
-  const auto inWindow = [this, want] {
-    if (position() < windowStart_) return false;
-    const std::uint64_t end = windowStart_ + windowSize_;
-    return position() + want <= end || (windowAtEnd_ && position() <= end);
-  };
-  // A window that cannot be read whole may still hold the bytes asked for: those are read as
-  // they are, so an error surfaces only where the filter reads.
-  if (!inWindow() && (!Refill() || !inWindow())) return ReadDirect(out, want, delivered);
-  const std::uint64_t offset = position() - windowStart_;
-  const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, windowSize_ - offset));
-  if (n > 0) std::memcpy(out, window_.get() + offset, n);
+  Window* window = nullptr;
+  for (Window& w : windows_) {
+    if (w.Holds(position(), want)) window = &w;
+  }
+  if (window == nullptr) {
+    window = &*std::ranges::min_element(windows_, {}, &Window::lastUse);
+    // A window that cannot be read whole may still hold the bytes asked for: those are read as
+    // they are, so an error surfaces only where the filter reads.
+    if (!Refill(*window) || !window->Holds(position(), want))
+      return ReadDirect(out, want, delivered);
+  }
+  window->lastUse = ++reads_;
+  const std::uint64_t offset = position() - window->start;
+  const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, window->size - offset));
+  if (n > 0) std::memcpy(out, window->bytes.get() + offset, n);
   Advance(n);
   *delivered = n;
   return kOk;
