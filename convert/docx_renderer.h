@@ -28,7 +28,7 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void WriteCharacter(char32_t c) {
     OpenRun();
     AppendText(c);
-    run_.open = true;  // the run is in the wanted format: the next characters join its text
+    run_.Open();  // the run is in the wanted format: the next characters join its text
   }
   static bool AppendedAsItIs(char32_t) { return true; }
   void WriteSpecial(host::Special special);

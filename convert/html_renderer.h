@@ -40,7 +40,7 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   void WriteCharacter(char32_t c) {
     char html[kMaxHtmlCharacter];
     Inline(std::string_view(html, EscapeHtmlCharacter(c, html)));
-    run_.open = true;  // inside the run's span: the next characters go out as they are
+    run_.Open();  // inside the run's span: the next characters go out as they are
   }
   void WriteSpecial(host::Special special);
   void DoFinish() override;

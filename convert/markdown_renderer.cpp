@@ -184,7 +184,7 @@ void MarkdownRenderer::Visible(char32_t c) {
   out_.PutUtf8(c);
   Advance(c);
   // The last character decides only whether it was punctuation, and the table holds none.
-  run_.open = line_ == LineState::kBody && WrittenAsItIs(c);
+  run_.Open(line_ == LineState::kBody && WrittenAsItIs(c));
 }
 
 void MarkdownRenderer::CloseInnermost() {

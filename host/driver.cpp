@@ -35,7 +35,7 @@ struct OutputRoutines {
   template <typename Fn>
   static void Forward(Conversion& c, Fn&& fn) noexcept {
     // The sink sees an event: its state may change, so it reopens the run itself.
-    if (c.run_ != nullptr) c.run_->open = false;
+    if (c.run_ != nullptr) c.run_->Close();
     if (!c.Forwarding()) return;
     try {
       fn(c.sink_);

@@ -72,9 +72,9 @@ struct FontInfo {
 // the filter spends on the character, so while the sink is in a state where the next character
 // would only append its bytes, it opens the run and the driver appends them itself.
 //
-// The driver takes a character into the run only while `open`, the byte's spelling is not empty
-// and at least kMaxSpelling + 1 bytes are left before `end`; otherwise it sends the event. It
-// closes the run before every event it sends, so the sink reopens it when the state allows.
+// The driver takes a character into the run only while it is open, the byte's spelling is not
+// empty and at least kMaxSpelling + 1 bytes are left before `end`; otherwise it sends the event.
+// It closes the run before every event it sends, so the sink reopens it when the state allows.
 struct CharacterRun {
   static constexpr std::size_t kMaxSpelling = 7;
   // What one byte of the code page becomes in the sink's format. The driver copies all eight
@@ -87,9 +87,8 @@ struct CharacterRun {
 
   // Appends `byte`'s spelling if the run may take it; false when the byte needs its event.
   bool Take(std::uint8_t byte) noexcept {
-    const Spelling& spelling = (*spellings)[byte];
-    if (!open || spelling.size == 0 || end - next <= static_cast<std::ptrdiff_t>(kMaxSpelling))
-      return false;
+    const Spelling& spelling = (*active)[byte];
+    if (spelling.size == 0 || end - next <= static_cast<std::ptrdiff_t>(kMaxSpelling)) return false;
     static_assert(sizeof(Spelling) == kMaxSpelling + 1);
     std::memcpy(next, &spelling, sizeof(Spelling));
     next += spelling.size;
@@ -97,12 +96,20 @@ struct CharacterRun {
     return true;
   }
 
+  void Open(bool open = true) noexcept { active = open ? spellings : &kClosed; }
+  void Close() noexcept { active = &kClosed; }
+
+  static const Spellings kClosed;
   const Spellings* spellings = nullptr;  // set once by the sink; never null in a sink's run
-  char* next = nullptr;                  // the sink's buffer: where the next byte goes
-  char* end = nullptr;                   // the end of that buffer
-  bool open = false;                     // the sink's state lets the driver append
-  std::uint64_t characters = 0;          // characters counted by the sink, with those appended
+  // `spellings` while the sink's state lets the driver append; kClosed, all empty, otherwise,
+  // so that being closed costs the driver no test of its own.
+  const Spellings* active = &kClosed;
+  char* next = nullptr;          // the sink's buffer: where the next byte goes
+  char* end = nullptr;           // the end of that buffer
+  std::uint64_t characters = 0;  // characters counted by the sink, with those appended
 };
+
+inline constexpr CharacterRun::Spellings CharacterRun::kClosed{};
 
 class EventSink {
  public:
