@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/docx_renderer.h"
 #include "convert/html_renderer.h"
 #include "convert/markdown_renderer.h"
-#include "convert/odt_renderer.h"
+#include "convert/package_renderers.h"
 #include "convert/rtf_renderer.h"
 #include "convert/text_renderer.h"
 #include "convert/trace_renderer.h"
@@ -20,6 +19,11 @@ namespace {
 template <typename R>
 std::unique_ptr<Renderer> Make(std::ostream& out, const RenderOptions& options) {
   return std::make_unique<R>(out, options);
+}
+
+template <Format F>
+std::unique_ptr<Renderer> MakePackage(std::ostream& out, const RenderOptions& options) {
+  return MakePackageRenderer(F, out, options);
 }
 
 // The trace records the filter's calls as they are; code page and title do not apply.
@@ -52,7 +56,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      ".docx",
      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
      true,
-     &Make<DocxRenderer>},
+     &MakePackage<Format::kDocx>},
     {Format::kOdt,
      "odt",
      "ODT",
@@ -60,7 +64,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      ".odt",
      "application/vnd.oasis.opendocument.text",
      true,
-     &Make<OdtRenderer>},
+     &MakePackage<Format::kOdt>},
 }};
 
 std::string Lowercase(std::string_view text) {
