@@ -29,8 +29,8 @@ std::vector<fs::path> ModuleSearchPath() {
   std::error_code ec;
   if (const auto exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
     paths.push_back(exe.parent_path() / kPackageModuleName);
-    paths.push_back(
-        (exe.parent_path().parent_path() / JW_INSTALL_LIBDIR / kPackageModuleName).lexically_normal());
+    paths.push_back((exe.parent_path().parent_path() / JW_INSTALL_LIBDIR / kPackageModuleName)
+                        .lexically_normal());
   }
   paths.push_back(fs::path(JW_INSTALL_FULL_LIBDIR) / kPackageModuleName);
   return paths;
@@ -63,8 +63,8 @@ LoadedModule Load() {
     tried += fmt::format("\n  {}: has no {}", candidate.string(), kPackageModuleEntry);
     ::dlclose(handle);
   }
-  module.failure = fmt::format("cannot load {}, which writes DOCX and ODT; tried:{}",
-                               kPackageModuleName, tried);
+  module.failure =
+      fmt::format("cannot load {}, which writes DOCX and ODT; tried:{}", kPackageModuleName, tried);
   return module;
 }
 
