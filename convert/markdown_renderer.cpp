@@ -121,6 +121,7 @@ bool MarkdownRenderer::WrittenAsItIs(char32_t c) {
 
 void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
   wanted_.Set(attribute, on);
+  markersMatch_ = false;
 }
 
 void MarkdownRenderer::WriteSpecial(host::Special special) {
@@ -194,6 +195,12 @@ void MarkdownRenderer::CloseInnermost() {
 }
 
 void MarkdownRenderer::Reconcile(char32_t next) {
+  if (markersMatch_) {
+    // Nothing to close and nothing to open: only the whitespace held back goes out.
+    out_.Write(pending_);
+    pending_.clear();
+    return;
+  }
   // Close from the innermost marker out to the outermost one no longer wanted; those inside it
   // that are still wanted are reopened below, so markers always nest.
   const auto stale = std::ranges::find_if(
@@ -228,6 +235,7 @@ void MarkdownRenderer::Reconcile(char32_t next) {
     last = '\0';
     looseBefore = true;
   }
+  markersMatch_ = true;
 }
 
 bool MarkdownRenderer::NeedsEscape(char32_t c) const {
@@ -261,6 +269,7 @@ void MarkdownRenderer::EndBlock() {
   lastVisible_ = 0;
   if (!blockOpen_) return;
   while (!open_.empty()) CloseInnermost();
+  markersMatch_ = false;
   out_.Put('\n');
   blockOpen_ = false;
   out_.Flush();

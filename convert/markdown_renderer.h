@@ -66,10 +66,11 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
     host::Attribute attribute;
     bool asHtml;  // written as an HTML tag, where the Markdown marker would run into another
   };
-  std::vector<Opened> open_;  // markers written and not closed, innermost last
-  std::string pending_;       // whitespace and breaks held back, as Markdown
-  bool blockOpen_ = false;    // the current block has written something
-  bool anyBlock_ = false;     // some block was written, so the next needs a blank line
+  std::vector<Opened> open_;   // markers written and not closed, innermost last
+  bool markersMatch_ = false;  // open_ is what wanted_ asks for, as Reconcile left it
+  std::string pending_;        // whitespace and breaks held back, as Markdown
+  bool blockOpen_ = false;     // the current block has written something
+  bool anyBlock_ = false;      // some block was written, so the next needs a blank line
   LineState line_ = LineState::kStart;
   char32_t lastVisible_ = 0;  // the last character written on this line; 0 at its start
 };
