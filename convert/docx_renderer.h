@@ -9,10 +9,13 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "convert/char_format.h"
 #include "convert/package_renderer.h"
 #include "convert/renderer.h"
+#include "convert/xml_writer.h"
 
 namespace jw::convert {
 
@@ -37,10 +40,19 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void StartRun(const CharFormat& format);
   void FlushText();
   void EndRun(bool paragraphEnds);
+  // Through a small cache: a document uses a few formats over and over, and writing the same
+  // properties again element by element costs more than the run's text.
   void WriteRunProperties(const CharFormat& format);
+  void WriteRunProperties(XmlWriter& xml, const CharFormat& format) const;
   void WriteField(const char* instruction);
 
   bool anyParagraph_ = false;
+  struct RunProperties {
+    CharFormat format;
+    std::string fontName;  // the font table's name for format.font when the markup was made
+    std::string markup;    // <w:rPr>...</w:rPr>
+  };
+  std::vector<RunProperties> runProperties_;  // emptied when full, so it stays small
 };
 
 }  // namespace jw::convert
