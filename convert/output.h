@@ -43,10 +43,6 @@ class Output {
     if (run_.next == run_.end) Flush();
     *run_.next++ = c;
   }
-  // A spelling of the renderer's table, for a character the run did not take.
-  void Put(const host::CharacterRun::Spelling& spelling) {
-    Write(std::string_view(spelling.bytes.data(), spelling.size));
-  }
   void PutUtf8(char32_t codePoint) {
     if (codePoint < 0x80) {
       Put(static_cast<char>(codePoint));
