@@ -35,7 +35,7 @@ struct OutputRoutines {
   template <typename Fn>
   static void Forward(Conversion& c, Fn&& fn) noexcept {
     // The sink sees an event: its state may change, so it reopens the run itself.
-    if (c.run_ != nullptr) c.run_->Close();
+    c.run_->Close();
     if (!c.Forwarding()) return;
     try {
       fn(c.sink_);
@@ -50,8 +50,7 @@ struct OutputRoutines {
   static void Char(std::uint16_t ch, std::uint64_t u1, std::uint64_t) {
     Conversion& c = From(u1);
     ++c.stats_.characters;
-    ++c.stats_.outputCalls;
-    if (c.run_ != nullptr && c.run_->Take(static_cast<std::uint8_t>(ch & 0xFF))) return;
+    if (c.run_->Take(static_cast<std::uint8_t>(ch & 0xFF))) return;
     CharEvent(c, static_cast<std::uint8_t>(ch & 0xFF));
   }
   [[gnu::noinline]] static void CharEvent(Conversion& c, std::uint8_t byte) {
@@ -153,7 +152,7 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   // The local record comes first: it resets every output routine registered before it.
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
-  run_ = sink_.Run();
+  if (CharacterRun* run = sink_.Run()) run_ = run;
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
 }
@@ -168,10 +167,10 @@ Conversion::~Conversion() {
 
 bool Conversion::Forwarding() {
   if (stopping_) return false;
-  if (stats_.outputCalls > options_.maxOutputCalls ||
+  if (OutputCalls() > options_.maxOutputCalls ||
       (options_.stopRequested && options_.stopRequested())) {
     stopping_ = true;
-    run_ = nullptr;
+    run_ = &noRun_;
     limitHit_ = true;
     if (options_.onStop) options_.onStop();
     return false;
@@ -188,7 +187,7 @@ std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
 void Conversion::Fail(std::exception_ptr error) {
   if (!sinkError_) sinkError_ = std::move(error);
   stopping_ = true;
-  run_ = nullptr;
+  run_ = &noRun_;
 }
 
 void Conversion::ThrowFor(ErrorCategory category, const std::string& what) const {
@@ -202,7 +201,7 @@ void Conversion::ThrowIfStopped() {
   if (const auto failure = stream_.FailureMessage(); !failure.empty())
     throw Error(ErrorCategory::kIo, failure);
   if (limitHit_) {
-    const std::string why = stats_.outputCalls > options_.maxOutputCalls
+    const std::string why = OutputCalls() > options_.maxOutputCalls
                                 ? fmt::format("the document produces more than {} output calls",
                                               options_.maxOutputCalls)
                                 : options_.stopMessage;

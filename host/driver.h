@@ -70,12 +70,17 @@ class Conversion {
   void RestorePosition(const SavedPosition& position);
 
   bool ended() const noexcept { return ended_; }
-  const ConversionStats& stats() const noexcept { return stats_; }
+  ConversionStats stats() const noexcept {
+    ConversionStats stats = stats_;
+    stats.outputCalls = OutputCalls();
+    return stats;
+  }
 
  private:
   friend struct OutputRoutines;
 
   bool Forwarding();
+  std::uint64_t OutputCalls() const noexcept { return stats_.outputCalls + stats_.characters; }
   std::uint16_t AnswerBreak(std::uint16_t kind);
   void Fail(std::exception_ptr error);
   void ThrowIfStopped();
@@ -84,11 +89,14 @@ class Conversion {
   const FilterEntryPoints& entries_;
   HostStreamBase& stream_;
   EventSink& sink_;
-  CharacterRun* run_ = nullptr;  // the sink's, until the conversion stops
+  // The sink's run until the conversion stops; otherwise one that never opens, so that the
+  // character path need not test for none.
+  CharacterRun noRun_;
+  CharacterRun* run_ = &noRun_;
   ConversionOptions options_;
   void* instance_ = nullptr;
   void* localHandle_ = nullptr;
-  ConversionStats stats_;
+  ConversionStats stats_;  // its outputCalls count the calls other than SOOutChar
   bool opened_ = false;
   bool ended_ = false;
   bool stopping_ = false;
