@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <iterator>
+
 namespace jw::convert {
 
 std::size_t RtfWriter::EscapedText(char32_t c, char* out) {
@@ -33,7 +36,10 @@ void RtfWriter::Word(std::string_view word) {
 }
 
 void RtfWriter::Word(std::string_view word, std::int64_t parameter) {
-  out_.Write(fmt::format("{}{}", word, parameter));
+  out_.Write(word);
+  char digits[24];  // an int64 in decimal, with its sign
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), parameter);
+  out_.Write(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
   afterWord_ = true;
 }
 
