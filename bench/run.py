@@ -38,17 +38,26 @@ def run_benchmarks(bindir, program="filter_bench"):
     return results
 
 
+# GNU time reports the peak of the process it starts and of that process's children: the
+# converting processes alone. A process this script forks would count this script's own memory,
+# since Linux carries the peak across exec.
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
 def timed_once(cmd):
     """Wall seconds and peak resident memory (MiB) of cmd and the processes it waited for."""
-    start = time.perf_counter()
-    with open(os.devnull, "wb") as sink:
-        proc = subprocess.Popen(cmd, stdout=sink, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{cmd} failed: {proc.stderr.read().decode()}")
-    # wait4 reports the child's own usage, in which ru_maxrss is the largest of the child and
-    # the descendants it waited for: the workers, not this script.
+    with tempfile.NamedTemporaryFile("r") as peak_file:
+        argv = [GNU_TIME, "-f", "%M", "-o", peak_file.name] + cmd if GNU_TIME else cmd
+        start = time.perf_counter()
+        with open(os.devnull, "wb") as sink:
+            proc = subprocess.Popen(argv, stdout=sink, stderr=subprocess.PIPE)
+            _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            raise SystemExit(f"{cmd} failed: {proc.stderr.read().decode()}")
+        if GNU_TIME:
+            return elapsed, int(peak_file.read().split()[-1]) / 1024
+    # Without GNU time the peak includes this script's memory at the fork: an upper bound.
     return elapsed, usage.ru_maxrss / 1024
 
 
