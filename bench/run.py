@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Prints the benchmark table: the filter against its floors, jwconvert's throughput and memory
-at 1, 8 and 64 MB, the browser page against jwconvert at 16 MB (when the page is built), and batch
+at 1, 8 and 64 MB, the same text converted by catdoc, antiword or wpd2text where they are
+installed, the browser page against jwconvert at 16 MB (when the page is built), and batch
 throughput against the number of jobs.
+
+Every timed row is the median of REPEATS runs; peak memory is that of the converting processes
+(jwconvert and its workers, or the peer program), never of this script. Wall-clock figures on a
+machine others are using are noisy: compare rows of one run, not runs.
 
     bench/run.py [BUILD_DIR]        (default build/release; builds nothing itself)
 """
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -15,14 +21,16 @@ import time
 
 SIZES_MB = (1, 8, 64)
 BATCH_DOCUMENTS = 48
-SMALL_DOCUMENTS = 1000
+SMALL_DOCUMENTS = 2000
+REPEATS = 5
+PEERS = ("catdoc", "antiword")  # read the .doc LibreOffice writes from the same text
 WEB_MB = 16
 
 
 def run_benchmarks(bindir, program="filter_bench"):
     out = subprocess.run(
         [os.path.join(bindir, program), "--benchmark_format=json",
-         "--benchmark_min_time=0.5", "--benchmark_repetitions=3",
+         "--benchmark_min_time=0.5", "--benchmark_repetitions=5",
          "--benchmark_report_aggregates_only=true"],
         check=True, capture_output=True, text=True).stdout
     results = {}
@@ -32,16 +40,70 @@ def run_benchmarks(bindir, program="filter_bench"):
     return results
 
 
-def timed(cmd):
-    """Wall seconds and peak resident memory (MiB, the largest of the process and its workers)."""
-    start = time.perf_counter()
-    with open(os.devnull, "wb") as sink:
-        proc = subprocess.Popen(cmd, stdout=sink, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{cmd} failed: {proc.stderr.read().decode()}")
+# GNU time reports the peak of the process it starts and of that process's children: the
+# converting processes alone. A process this script forks would count this script's own memory,
+# since Linux carries the peak across exec.
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+
+def timed_once(cmd):
+    """Wall seconds and peak resident memory (MiB) of cmd and the processes it waited for."""
+    with tempfile.NamedTemporaryFile("r") as peak_file:
+        argv = [GNU_TIME, "-f", "%M", "-o", peak_file.name] + cmd if GNU_TIME else cmd
+        start = time.perf_counter()
+        with open(os.devnull, "wb") as sink:
+            proc = subprocess.Popen(argv, stdout=sink, stderr=subprocess.PIPE)
+            _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            raise SystemExit(f"{cmd} failed: {proc.stderr.read().decode()}")
+        if GNU_TIME:
+            return elapsed, int(peak_file.read().split()[-1]) / 1024
+    # Without GNU time the peak includes this script's memory at the fork: an upper bound.
     return elapsed, usage.ru_maxrss / 1024
+
+
+def timed(cmd):
+    """Median wall seconds of REPEATS runs, and the largest peak memory among them."""
+    runs = [timed_once(cmd) for _ in range(REPEATS)]
+    return statistics.median(r[0] for r in runs), max(r[1] for r in runs)
+
+
+def peer_documents(tmp, jwconvert, doc, mb):
+    """The benchmark document's text as a .doc, written by LibreOffice; None when it cannot."""
+    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    if soffice is None:
+        return None
+    text = os.path.join(tmp, f"peer{mb}.txt")
+    with open(text, "wb") as out:
+        subprocess.run([jwconvert, "-q", "--timeout", "0", "--max-output", "0", doc],
+                       stdout=out, check=True)
+    profile = "file://" + os.path.join(tmp, "lo-profile")
+    result = subprocess.run([soffice, f"-env:UserInstallation={profile}", "--headless",
+                             "--convert-to", "doc:MS Word 97", "--outdir", tmp, text],
+                            capture_output=True)
+    converted = os.path.join(tmp, f"peer{mb}.doc")
+    return converted if result.returncode == 0 and os.path.exists(converted) else None
+
+
+def print_peers(tmp, jwconvert, doc, mb):
+    installed = [p for p in PEERS if shutil.which(p)]
+    missing = [p for p in PEERS + ("wpd2text",) if p not in installed]
+    if missing:
+        print(f"  not compared (not installed): {', '.join(missing)}")
+    if "wpd2text" not in missing:
+        print("  wpd2text: skipped, nothing here writes the same text as WP5")
+    if not installed:
+        return
+    peer_doc = peer_documents(tmp, jwconvert, doc, mb)
+    if peer_doc is None:
+        print("  peers skipped: LibreOffice could not write the .doc")
+        return
+    ours, _ = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0", "-t", "text", doc])
+    for peer in installed:
+        seconds, peak = timed([peer, peer_doc])
+        print(f"{mb:>4}MB {peer:>8} {seconds:>8.2f} s, peak {peak:.1f} MiB; "
+              f"jwconvert -t text takes {ours / seconds:.2f}x its time")
 
 
 def main():
@@ -51,7 +113,7 @@ def main():
     make_doc = os.path.join(bindir, "make_bench_document")
     bench = run_benchmarks(bindir)
 
-    print("filter, MB of text per second (median of 3)")
+    print("filter, MB of text per second (median of 5)")
     print(f"{'size':>6} {'null host':>10} {'floor':>8} {'floor in .so':>13} {'vs floor':>9} "
           f"{'vs .so floor':>13} {'ms per MB':>10}")
     for mb in SIZES_MB:
@@ -68,7 +130,7 @@ def main():
           f"(a plain loop over the decoded bytes: {reader['BM_PlainLoop']:.0f} MB/s)")
 
     with tempfile.TemporaryDirectory() as tmp:
-        print("\njwconvert, one document")
+        print(f"\njwconvert, one document (median of {REPEATS})")
         print(f"{'size':>6} {'format':>6} {'seconds':>8} {'MB/s':>7} {'ms per MB':>10} {'peak MiB':>9}")
         for mb in SIZES_MB:
             doc = os.path.join(tmp, f"doc{mb}.jw")
@@ -79,6 +141,8 @@ def main():
                 print(f"{mb:>4}MB {fmt:>6} {seconds:>8.2f} {mb / seconds:>7.1f} "
                       f"{seconds * 1000 / mb:>10.1f} {peak:>9.1f}")
 
+        print("\nthe same text, by other readers (median of each, paired in this run)")
+        print_peers(tmp, jwconvert, os.path.join(tmp, "doc8.jw"), 8)
         web_site = os.path.join(os.path.dirname(os.path.abspath(build)), "web", "site")
         if os.path.isfile(os.path.join(web_site, "jwfilter.wasm")) and shutil.which("chromium"):
             from web_page import convert_in_page
@@ -106,7 +170,7 @@ def main():
             os.makedirs(batch)
             for i in range(count):
                 shutil.copy(source, os.path.join(batch, f"{i:04d}.jw"))
-            print(f"\njwconvert -j N, {count} {label} to HTML")
+            print(f"\njwconvert -j N, {count} {label} to HTML (median of {REPEATS})")
             print(f"{'jobs':>5} {'seconds':>8} {'docs/s':>8}")
             for jobs in sorted({1, 2, 4, 8, cores}):
                 out = os.path.join(tmp, f"out-{count}-{jobs}")

@@ -2,6 +2,7 @@
 // them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,10 @@ enum class CodePage : std::uint16_t {
   k1252 = 1252,    // Windows Western
   kLatin1 = 28591  // ISO-8859-1
 };
+
+// Every code page, in the order of CodePageNames().
+inline constexpr std::array<CodePage, 4> kCodePages = {CodePage::k437, CodePage::k850,
+                                                       CodePage::k1252, CodePage::kLatin1};
 
 // Undefined bytes (five in 1252) give U+FFFD.
 char32_t ToUnicode(CodePage codePage, std::uint8_t byte);

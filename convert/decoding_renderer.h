@@ -34,6 +34,8 @@ class DecodingRenderer : public Renderer {
  protected:
   explicit DecodingRenderer(CodePage codePage) : codePage_(codePage) {}
 
+  CodePage codePage() const { return codePage_; }
+
   // For a byte the filter passes outside the text (a decimal tab's alignment character).
   char32_t Decode(std::uint8_t byte) const { return ToUnicode(codePage_, byte); }
   std::u32string FontName(const host::FontInfo& font) const {

@@ -284,7 +284,24 @@ void DocxRenderer::StartParagraph() {
 }
 
 void DocxRenderer::WriteRunProperties(const CharFormat& format) {
-  XmlWriter& xml = body();
+  const std::string* font = format.font ? fonts_.Find(*format.font) : nullptr;
+  const std::string_view fontName = font != nullptr ? std::string_view(*font) : std::string_view();
+  for (const RunProperties& known : runProperties_) {
+    if (known.format == format && known.fontName == fontName) {
+      body().Raw(known.markup);
+      return;
+    }
+  }
+  constexpr std::size_t kMaxRunProperties = 64;
+  if (runProperties_.size() == kMaxRunProperties) runProperties_.clear();
+  XmlWriter xml;
+  WriteRunProperties(xml, format);
+  RunProperties& added =
+      runProperties_.emplace_back(RunProperties{format, std::string(fontName), xml.TakeText()});
+  body().Raw(added.markup);
+}
+
+void DocxRenderer::WriteRunProperties(XmlWriter& xml, const CharFormat& format) const {
   xml.Start("w:rPr");
   if (format.font) {
     if (const std::string* name = fonts_.Find(*format.font)) WriteFontNames(xml, *name);
@@ -375,7 +392,7 @@ void DocxRenderer::WriteSpecial(host::Special special) {
       break;
     case host::Special::kNonBreakingSpace:
       OpenRun();
-      AppendUtf8(text_, 0x00A0);  // the chunk size is checked at the next character
+      text_.Append("\u00A0");  // the chunk size is checked at the next character
       break;
     case host::Special::kOptionalHyphen:
       element("w:softHyphen");

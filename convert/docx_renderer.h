@@ -14,10 +14,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "convert/char_format.h"
 #include "convert/package_renderer.h"
 #include "convert/renderer.h"
+#include "convert/xml_writer.h"
 
 namespace jw::convert {
 
@@ -33,14 +35,19 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void WriteCharacter(char32_t c) {
     OpenRun();
     AppendText(c);
+    run_.Open();  // the run is in the wanted format: the next characters join its text
   }
+  static bool AppendedAsItIs(char32_t) { return true; }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void StartParagraph();
   void StartRun(const CharFormat& format);
   void FlushText();
   void EndRun(bool paragraphEnds);
+  // Through a small cache: a document uses a few formats over and over, and writing the same
+  // properties again element by element costs more than the run's text.
   void WriteRunProperties(const CharFormat& format);
+  void WriteRunProperties(XmlWriter& xml, const CharFormat& format) const;
   void WriteField(host::Special field, const char* instruction);
   void WriteSectionProperties(const PageLayout& page);
 
@@ -49,6 +56,12 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   FieldStyle fields_;
   std::string title_;
   std::string generator_;
+  struct RunProperties {
+    CharFormat format;
+    std::string fontName;  // the font table's name for format.font when the markup was made
+    std::string markup;    // <w:rPr>...</w:rPr>
+  };
+  std::vector<RunProperties> runProperties_;  // emptied when full, so it stays small
 };
 
 }  // namespace jw::convert

@@ -28,6 +28,11 @@ std::unique_ptr<Renderer> MakeText(std::ostream& out, const RenderOptions& optio
   return std::make_unique<TextRenderer>(out, options);
 }
 
+template <Format F>
+std::unique_ptr<Renderer> MakePackage(std::ostream& out, const RenderOptions& options) {
+  return MakePackageRenderer(F, out, options);
+}
+
 // The trace records the filter's calls as they are; code page and title do not apply.
 std::unique_ptr<Renderer> MakeTrace(std::ostream& out, const RenderOptions&) {
   return std::make_unique<TraceRenderer>(out);
@@ -58,7 +63,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      ".docx",
      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
      true,
-     &MakeDocxRenderer},
+     &MakePackage<Format::kDocx>},
     {Format::kOdt,
      "odt",
      "ODT",
@@ -66,7 +71,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      ".odt",
      "application/vnd.oasis.opendocument.text",
      true,
-     &MakeOdtRenderer},
+     &MakePackage<Format::kOdt>},
 }};
 
 std::string Lowercase(std::string_view text) {

@@ -2,28 +2,48 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "convert/utf8.h"
+
 namespace jw::convert {
+namespace {
+
+std::string_view Entity(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::size_t EscapeHtmlCharacter(char32_t c, char* out) {
+  if (c < 0x80) {
+    if (const std::string_view entity = Entity(static_cast<char>(c)); !entity.empty()) {
+      std::copy(entity.begin(), entity.end(), out);
+      return entity.size();
+    }
+  }
+  return EncodeUtf8(out, c);
+}
 
 void AppendHtmlEscaped(std::string& out, std::string_view utf8) {
   for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
+    if (const std::string_view entity = Entity(c); !entity.empty()) {
+      out += entity;
+    } else {
+      out.push_back(c);
     }
   }
 }

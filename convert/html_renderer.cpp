@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "convert/character_spellings.h"
 #include "convert/font_family.h"
 #include "convert/html_escape.h"
 #include "convert/units.h"
@@ -78,8 +79,12 @@ std::string ParagraphStyle(const ParagraphFormat& format) {
 }  // namespace
 
 HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out), title_(options.title) {
+    : FormattedRenderer(options.codePage), out_(out, run_), title_(options.title) {
   if (title_.empty()) title_ = "Document";
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    char html[kMaxHtmlCharacter];
+    return MakeSpelling(std::string_view(html, EscapeHtmlCharacter(c, html)));
+  });
 }
 
 void HtmlRenderer::Start() {
@@ -98,6 +103,7 @@ void HtmlRenderer::FontEntry(const host::FontInfo& font) {
     family += fmt::format("{}{}", family.empty() ? "" : ",", generic);
   }
   fontFamilies_[font.number] = std::move(family);
+  spanTags_.clear();  // their styles name the fonts
 }
 
 void HtmlRenderer::WriteSpecial(host::Special special) {
@@ -142,6 +148,7 @@ void HtmlRenderer::EndParagraph() {
   }
   CloseParagraph();
   paragraphShown_ = false;
+  out_.Flush();
 }
 
 void HtmlRenderer::DoFinish() {
@@ -180,9 +187,8 @@ void HtmlRenderer::Inline(std::string_view html) {
   OpenParagraph();
   if (span_ != wanted_) {
     CloseSpan();
-    const std::string style = SpanStyle(wanted_);
-    if (!style.empty()) {
-      out_.Write(fmt::format("<span style=\"{}\">", HtmlEscaped(style)));
+    if (const std::string& tag = SpanStartTag(wanted_); !tag.empty()) {
+      out_.Write(tag);
       spanElement_ = true;
     }
     if (wanted_.attributes.Has(host::Attribute::kSuperscript)) {
@@ -194,6 +200,19 @@ void HtmlRenderer::Inline(std::string_view html) {
     span_ = wanted_;
   }
   out_.Write(html);
+}
+
+const std::string& HtmlRenderer::SpanStartTag(const CharFormat& format) {
+  for (const auto& [known, tag] : spanTags_) {
+    if (known == format) return tag;
+  }
+  constexpr std::size_t kMaxTags = 64;
+  if (spanTags_.size() == kMaxTags) spanTags_.clear();
+  const std::string style = SpanStyle(format);
+  return spanTags_
+      .emplace_back(format,
+                    style.empty() ? "" : fmt::format("<span style=\"{}\">", HtmlEscaped(style)))
+      .second;
 }
 
 std::string HtmlRenderer::SpanStyle(const CharFormat& format) const {

@@ -16,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "convert/char_format.h"
 #include "convert/formatted_renderer.h"
@@ -36,9 +38,9 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
  private:
   friend DecodingRenderer<HtmlRenderer>;
   void WriteCharacter(char32_t c) {
-    scratch_.clear();
-    AppendUtf8(scratch_, c);
-    Inline(HtmlEscaped(scratch_));
+    char html[kMaxHtmlCharacter];
+    Inline(std::string_view(html, EscapeHtmlCharacter(c, html)));
+    run_.Open();  // inside the run's span: the next characters go out as they are
   }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
@@ -49,6 +51,8 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   void CloseParagraph();
   void CloseSpan();
   std::string SpanStyle(const CharFormat& format) const;
+  // The <span> start tag for a format, or "" when the run needs none.
+  const std::string& SpanStartTag(const CharFormat& format);
 
   Output out_;
   std::string title_;
@@ -59,7 +63,9 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   std::optional<CharFormat> span_;  // the format of the open run, if one is open
   bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)
   std::string_view vertical_;       // "sub" or "sup" while the run wrote one
-  std::string scratch_;
+  // Start tags of recent formats: a document uses a few formats over and over, and building
+  // the style costs more than the run's text. Emptied when full, so it stays small.
+  std::vector<std::pair<CharFormat, std::string>> spanTags_;
 };
 
 }  // namespace jw::convert

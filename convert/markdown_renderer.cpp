@@ -4,6 +4,9 @@
 #include <iterator>
 #include <string_view>
 
+#include "convert/character_spellings.h"
+#include "convert/utf8.h"
+
 namespace jw::convert {
 namespace {
 
@@ -104,7 +107,18 @@ bool MaybePunctuation(char32_t c) {
 }  // namespace
 
 MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out) {}
+    : DecodingRenderer(options.codePage), out_(out, run_) {
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    if (!WrittenAsItIs(c)) return host::CharacterRun::Spelling{};
+    char bytes[kMaxUtf8];
+    return MakeSpelling(std::string_view(bytes, EncodeUtf8(bytes, c)));
+  });
+}
+
+bool MarkdownRenderer::WrittenAsItIs(char32_t c) {
+  return c != ' ' && c != 0x00A0 && !SurelyPunctuation(c) &&
+         (c >= 0x80 || kAlwaysEscaped.find(static_cast<char>(c)) == std::string_view::npos);
+}
 
 void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
   if (holding_) {
@@ -112,6 +126,7 @@ void MarkdownRenderer::AttributeChanged(host::Attribute attribute, bool on) {
     return;
   }
   wanted_.Set(attribute, on);
+  markersMatch_ = false;
 }
 
 void MarkdownRenderer::WriteSpecial(host::Special special) {
@@ -196,6 +211,9 @@ void MarkdownRenderer::Replay(const HeldParagraph& paragraph) {
         break;
     }
   }
+  // A replay runs inside another event, which may leave output pending: the driver must not
+  // append the characters that follow until the next character event has written it.
+  run_.Close();
 }
 
 void MarkdownRenderer::ReleasePendingRow() {
@@ -251,6 +269,7 @@ void MarkdownRenderer::WriteRow(const HeldParagraph& row, bool first) {
   anyBlock_ = true;
   const auto endCell = [this] {
     while (!open_.empty()) CloseInnermost();
+    markersMatch_ = false;  // what is still on opens again in the next cell
     pending_.clear();
     out_.Write(" |");
   };
@@ -281,6 +300,7 @@ void MarkdownRenderer::WriteRow(const HeldParagraph& row, bool first) {
   }
   endCell();
   out_.Put('\n');
+  run_.Close();  // as after a replay
   blockOpen_ = false;
   line_ = LineState::kStart;
   lastVisible_ = 0;
@@ -333,6 +353,8 @@ void MarkdownRenderer::Visible(char32_t c) {
   if (escape) out_.Put('\\');
   out_.PutUtf8(c);
   Advance(c);
+  // The last character decides only whether it was punctuation, and the table holds none.
+  run_.Open(line_ == LineState::kBody && WrittenAsItIs(c));
 }
 
 void MarkdownRenderer::CloseInnermost() {
@@ -342,6 +364,12 @@ void MarkdownRenderer::CloseInnermost() {
 }
 
 void MarkdownRenderer::Reconcile(char32_t next) {
+  if (markersMatch_) {
+    // Nothing to close and nothing to open: only the whitespace held back goes out.
+    out_.Write(pending_);
+    pending_.clear();
+    return;
+  }
   // Close from the innermost marker out to the outermost one no longer wanted; those inside it
   // that are still wanted are reopened below, so markers always nest.
   const auto stale = std::find_if(open_.begin(), open_.end(), [this](const Opened& marker) {
@@ -399,6 +427,7 @@ void MarkdownRenderer::Reconcile(char32_t next) {
     last = '\0';
     looseBefore = true;
   }
+  markersMatch_ = true;
 }
 
 bool MarkdownRenderer::NeedsEscape(char32_t c) const {
@@ -432,8 +461,10 @@ void MarkdownRenderer::EndBlock() {
   lastVisible_ = 0;
   if (!blockOpen_) return;
   while (!open_.empty()) CloseInnermost();
+  markersMatch_ = false;
   out_.Put('\n');
   blockOpen_ = false;
+  out_.Flush();
 }
 
 }  // namespace jw::convert

@@ -65,6 +65,9 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void EndParagraph() override;
   void Whitespace(char32_t c);
   void Visible(char32_t c);
+  // Whether a character written right after text in the body of a line changes nothing of the
+  // state: no escape, no whitespace held back, no marker that could open or close by it.
+  static bool WrittenAsItIs(char32_t c);
   void LineBreak();
   void EndBlock();
   void Reconcile(char32_t next);  // `next`: the first character to be written after the markers
@@ -101,10 +104,11 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
     host::Attribute attribute;
     bool asHtml;  // written as an HTML tag, where the Markdown marker would run into another
   };
-  std::vector<Opened> open_;  // markers written and not closed, innermost last
-  std::string pending_;       // whitespace and breaks held back, as Markdown
-  bool blockOpen_ = false;    // the current block has written something
-  bool anyBlock_ = false;     // some block was written, so the next needs a blank line
+  std::vector<Opened> open_;   // markers written and not closed, innermost last
+  bool markersMatch_ = false;  // open_ is what wanted_ asks for, as Reconcile left it
+  std::string pending_;        // whitespace and breaks held back, as Markdown
+  bool blockOpen_ = false;     // the current block has written something
+  bool anyBlock_ = false;      // some block was written, so the next needs a blank line
   LineState line_ = LineState::kStart;
   char32_t lastVisible_ = 0;  // the last character written on this line; 0 at its start
 

@@ -54,7 +54,10 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
     FlushSpaces(false);
     afterText_ = true;
     AppendText(c);
+    run_.Open();  // no spaces held back: the next characters join the text
   }
+  // Spaces are counted, since only a single one after text stays literal.
+  static bool AppendedAsItIs(char32_t c) { return c != ' '; }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;

@@ -1,50 +1,68 @@
 // The byte sink the renderers write to as events arrive. A stream write per character would
-// cost more than the whole filter, so small writes are gathered, but only up to the end of the
-// line: every renderer ends a paragraph with one, so a paragraph is out once its break has
-// come, and memory stays flat. Renderers flush it when the document ends.
+// cost more than the whole filter, so writes are gathered in a buffer that is handed on when it
+// is full and at the end of each paragraph (the renderer calls Flush() there), so a paragraph is
+// out once its break has come and memory stays flat.
+//
+// The buffer's cursor is the renderer's character run: the host driver appends plain characters
+// to the same buffer while the renderer keeps the run open (see host::CharacterRun).
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 #include "convert/utf8.h"
+#include "host/event_sink.h"
 
 namespace jw::convert {
 
 class Output {
  public:
-  explicit Output(std::ostream& stream) : stream_(stream) { buffer_.reserve(kCapacity); }
+  Output(std::ostream& stream, host::CharacterRun& run)
+      : stream_(stream), run_(run), buffer_(new char[kCapacity]) {
+    run_.next = buffer_.get();
+    run_.end = buffer_.get() + kCapacity;
+  }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() { Flush(); }
 
   void Write(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kCapacity || text.find('\n') != std::string_view::npos) Flush();
+    if (static_cast<std::size_t>(run_.end - run_.next) < text.size()) {
+      Flush();
+      if (text.size() > kCapacity) {
+        stream_.write(text.data(), std::ssize(text));
+        return;
+      }
+    }
+    std::memcpy(run_.next, text.data(), text.size());
+    run_.next += text.size();
   }
   void Put(char c) {
-    buffer_.push_back(c);
-    if (buffer_.size() >= kCapacity || c == '\n') Flush();
+    if (run_.next == run_.end) Flush();
+    *run_.next++ = c;
   }
   void PutUtf8(char32_t codePoint) {
     if (codePoint < 0x80) {
       Put(static_cast<char>(codePoint));
       return;
     }
-    AppendUtf8(buffer_, codePoint);
-    if (buffer_.size() >= kCapacity) Flush();
+    char bytes[kMaxUtf8];
+    Write(std::string_view(bytes, EncodeUtf8(bytes, codePoint)));
   }
   void Flush() {
-    if (buffer_.empty()) return;
-    stream_.write(buffer_.data(), std::ssize(buffer_));
-    buffer_.clear();
+    char* const begin = buffer_.get();
+    if (run_.next == begin) return;
+    stream_.write(begin, run_.next - begin);
+    run_.next = begin;
   }
 
  private:
   static constexpr std::size_t kCapacity = 16 * 1024;
   std::ostream& stream_;
-  std::string buffer_;
+  host::CharacterRun& run_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace jw::convert

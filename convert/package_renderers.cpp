@@ -5,12 +5,10 @@
 
 namespace jw::convert {
 
-std::unique_ptr<Renderer> MakeDocxRenderer(std::ostream& out, const RenderOptions& options) {
+std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
+                                              const RenderOptions& options) {
+  if (format == Format::kOdt) return std::make_unique<OdtRenderer>(out, options);
   return std::make_unique<DocxRenderer>(out, options);
-}
-
-std::unique_ptr<Renderer> MakeOdtRenderer(std::ostream& out, const RenderOptions& options) {
-  return std::make_unique<OdtRenderer>(out, options);
 }
 
 }  // namespace jw::convert

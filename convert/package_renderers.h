@@ -1,17 +1,29 @@
-// The renderers of the packaged formats (DOCX, ODT), which need libxml2 and libzip. The format
-// registry makes them through these two functions, so that a build without those libraries (the
-// WebAssembly module) links another definition of them in place of package_renderers.cpp.
+// The packaged formats (DOCX, ODT) are written with libxml2 and libzip, and loading those two
+// with what they pull in (ICU, libcrypto) costs more than converting a page of text. So the
+// format registry reaches their renderers through this one function, and a program links one of
+// two definitions of it: jwconvert_packages makes them directly; jwconvert_package_loader loads
+// them from the module libjwconvert-packages.so on first use, so that a program converting to
+// text never loads those libraries. A build without those libraries (the WebAssembly module)
+// links a third definition, which refuses them.
 #pragma once
 
 #include <memory>
 #include <ostream>
 
+#include "convert/format_registry.h"
+#include "convert/renderer.h"
+
 namespace jw::convert {
 
-class Renderer;
-struct RenderOptions;
+// `format` is kDocx or kOdt. Throws host::Error(kIo) when the renderer cannot be made (its
+// temporary files, or the module that holds it).
+std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
+                                              const RenderOptions& options);
 
-std::unique_ptr<Renderer> MakeDocxRenderer(std::ostream& out, const RenderOptions& options);
-std::unique_ptr<Renderer> MakeOdtRenderer(std::ostream& out, const RenderOptions& options);
+// The module's one entry point, for the loader: MakePackageRenderer, released.
+using PackageRendererEntry = Renderer* (*)(Format format, std::ostream& out,
+                                           const RenderOptions& options);
+inline constexpr const char* kPackageModuleName = "libjwconvert-packages.so";
+inline constexpr const char* kPackageModuleEntry = "jw_make_package_renderer";
 
 }  // namespace jw::convert

@@ -42,7 +42,9 @@ struct RenderStats {
 
 class Renderer : public host::EventSink {
  public:
-  const RenderStats& Stats() const { return stats_; }
+  RenderStats Stats() const { return {run_.characters, stats_.paragraphs, stats_.pageBreaks}; }
+
+  host::CharacterRun* Run() final { return run_.spellings != nullptr ? &run_ : nullptr; }
 
   // Completes the output (closes what is open) for a document whose events stopped short of
   // Break(kEndOfDocument), e.g. after a read error. Break(kEndOfDocument) calls it; later calls
@@ -73,7 +75,7 @@ class Renderer : public host::EventSink {
 
   // Renderers call these from their event handlers so that every format counts alike.
   void CountCharacter() {
-    ++stats_.characters;
+    ++run_.characters;
     paragraphHasContent_ = true;
   }
   void CountSpecial(host::Special special) {
@@ -86,8 +88,12 @@ class Renderer : public host::EventSink {
   }
   bool finished() const { return finished_; }
 
+  // The plain characters the driver may append for this renderer; a renderer that sets
+  // `spellings` points `next` and `end` at its buffer and opens the run when its state allows.
+  host::CharacterRun run_;
+
  private:
-  RenderStats stats_;
+  RenderStats stats_;  // its characters are counted in run_
   bool paragraphHasContent_ = false;
   bool finished_ = false;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/character_spellings.h"
 #include "convert/field_text.h"
 #include "convert/font_family.h"
 #include "convert/utf8.h"
@@ -43,7 +44,16 @@ constexpr std::array<Toggle, 4> kToggles = {{
 }  // namespace
 
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out), rtf_(out_), fields_(options.fields) {}
+    : FormattedRenderer(options.codePage), out_(out, run_), rtf_(out_), fields_(options.fields) {
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    if (RtfWriter::IsPlainText(c)) {
+      const char plain = static_cast<char>(c);
+      return MakeSpelling(std::string_view(&plain, 1));
+    }
+    char rtf[RtfWriter::kMaxEscapedText];
+    return MakeSpelling(std::string_view(rtf, RtfWriter::EscapedText(c, rtf)));
+  });
+}
 
 void RtfRenderer::FontEntry(const host::FontInfo& font) {
   if (header_ == Header::kDone) return;  // too late: the table is written
@@ -196,6 +206,7 @@ void RtfRenderer::EndParagraph() {
   OpenParagraph();
   rtf_.Raw("\\par\n");
   paragraphOpen_ = false;
+  out_.Flush();
 }
 
 void RtfRenderer::DoFinish() {

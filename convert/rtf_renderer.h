@@ -34,6 +34,7 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   void WriteCharacter(char32_t c) {
     ApplyCharFormat();
     rtf_.Text(c);
+    run_.Open();  // in the format wanted and after text: the next go out as they are
   }
   void WriteSpecial(host::Special special);
 

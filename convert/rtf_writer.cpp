@@ -2,14 +2,23 @@
 
 #include <fmt/format.h>
 
-namespace jw::convert {
-namespace {
+#include <charconv>
+#include <iterator>
 
-// \u takes a signed 16-bit value; code points above it go as UTF-16 surrogates.
-void PutUnicode(Output& out, char32_t c) {
-  auto unit = [&out](std::uint32_t u) {
-    out.Write(fmt::format("\\u{}?", u >= 0x8000 ? static_cast<std::int32_t>(u) - 0x10000
-                                                : static_cast<std::int32_t>(u)));
+namespace jw::convert {
+
+std::size_t RtfWriter::EscapedText(char32_t c, char* out) {
+  if (c == '\\' || c == '{' || c == '}') {
+    out[0] = '\\';
+    out[1] = static_cast<char>(c);
+    return 2;
+  }
+  // \u takes a signed 16-bit value; code points above it go as UTF-16 surrogates.
+  char* end = out;
+  auto unit = [&end](std::uint32_t u) {
+    end = fmt::format_to(
+        end, "\\u{}?",
+        u >= 0x8000 ? static_cast<std::int32_t>(u) - 0x10000 : static_cast<std::int32_t>(u));
   };
   if (c > 0xFFFF && c <= 0x10FFFF) {
     const std::uint32_t v = c - 0x10000;
@@ -18,9 +27,8 @@ void PutUnicode(Output& out, char32_t c) {
   } else {
     unit(c > 0xFFFF ? 0xFFFD : c);
   }
+  return static_cast<std::size_t>(end - out);
 }
-
-}  // namespace
 
 void RtfWriter::Word(std::string_view word) {
   out_.Write(word);
@@ -28,7 +36,10 @@ void RtfWriter::Word(std::string_view word) {
 }
 
 void RtfWriter::Word(std::string_view word, std::int64_t parameter) {
-  out_.Write(fmt::format("{}{}", word, parameter));
+  out_.Write(word);
+  char digits[24];  // an int64 in decimal, with its sign
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), parameter);
+  out_.Write(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
   afterWord_ = true;
 }
 
@@ -43,16 +54,14 @@ void RtfWriter::Delimit() {
 }
 
 void RtfWriter::Text(char32_t c, bool inName) {
-  if (c == '\\' || c == '{' || c == '}') {
-    Raw(fmt::format("\\{}", static_cast<char>(c)));
-  } else if (inName && c == ';') {
+  if (inName && c == ';') {
     Raw("\\'3b");
-  } else if (c >= 0x20 && c < 0x7F) {
+  } else if (IsPlainText(c)) {
     Delimit();
     out_.Put(static_cast<char>(c));
   } else {
-    PutUnicode(out_, c);
-    afterWord_ = false;
+    char rtf[kMaxEscapedText];
+    Raw(std::string_view(rtf, EscapedText(c, rtf)));
   }
 }
 

@@ -2,6 +2,7 @@
 // needs escapes for \ { } and \uN? for everything outside printable ASCII.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,15 @@ class RtfWriter {
   void Raw(std::string_view rtf);
   // Text characters; `inName` also escapes ';', which ends a font table name.
   void Text(char32_t c, bool inName = false);
+
+  // The longest EscapedText: two \uN? units for a character beyond U+FFFF.
+  static constexpr std::size_t kMaxEscapedText = 2 * 9;
+  // Writes a text character that is no printable ASCII, or is one of \ { }, as RTF to `out`;
+  // returns how many bytes. None of these needs a delimiter after a control word.
+  static std::size_t EscapedText(char32_t c, char* out);
+  static bool IsPlainText(char32_t c) {
+    return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+  }
 
  private:
   void Delimit();

@@ -1,9 +1,17 @@
 #include "convert/text_renderer.h"
 
+#include "convert/character_spellings.h"
+#include "convert/utf8.h"
+
 namespace jw::convert {
 
 TextRenderer::TextRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out) {}
+    : DecodingRenderer(options.codePage), out_(out, run_) {
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    char bytes[kMaxUtf8];
+    return MakeSpelling(std::string_view(bytes, EncodeUtf8(bytes, c)));
+  });
+}
 
 void TextRenderer::BeginContent() {
   for (; pendingEmptyLines_ > 0; --pendingEmptyLines_) out_.Put('\n');
@@ -41,6 +49,7 @@ void TextRenderer::WriteSpecial(host::Special special) {
 void TextRenderer::EndParagraph() {
   if (lineOpen_) {
     out_.Put('\n');
+    out_.Flush();
   } else {
     ++pendingEmptyLines_;
   }

@@ -25,6 +25,7 @@ class TextRenderer final : public DecodingRenderer<TextRenderer> {
   void WriteCharacter(char32_t c) {
     BeginContent();
     out_.PutUtf8(c);
+    run_.Open();  // the next characters go to the line as they are
   }
   void WriteSpecial(host::Special special);
   void DoFinish() override;

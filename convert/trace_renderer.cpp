@@ -33,27 +33,26 @@ std::string QuotedName(std::string_view name) {
 
 }  // namespace
 
-TraceRenderer::TraceRenderer(std::ostream& out) : out_(out) {}
+TraceRenderer::TraceRenderer(std::ostream& out) : out_(out, run_) {}
 
 void TraceRenderer::Property(std::int32_t selector, std::int32_t v1, std::int32_t v2,
                              std::int32_t v3) {
-  out_.Write(fmt::format("SOOutProperty {} {} {} {}\n", selector, v1, v2, v3));
+  Line(fmt::format("SOOutProperty {} {} {} {}\n", selector, v1, v2, v3));
 }
 
 void TraceRenderer::SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) {
-  out_.Write(fmt::format("SOOutSectionStart {} {} {}\n", a, b, c));
+  Line(fmt::format("SOOutSectionStart {} {} {}\n", a, b, c));
 }
-void TraceRenderer::BeginFontTable() { out_.Write("SOBeginFontTable\n"); }
+void TraceRenderer::BeginFontTable() { Line("SOBeginFontTable\n"); }
 void TraceRenderer::FontEntry(const host::FontInfo& font) {
-  out_.Write(
-      fmt::format("SOOutFontEntry {} {} {}\n", font.number, font.family, QuotedName(font.name)));
+  Line(fmt::format("SOOutFontEntry {} {} {}\n", font.number, font.family, QuotedName(font.name)));
 }
-void TraceRenderer::EndFontTable() { out_.Write("SOEndFontTable\n"); }
+void TraceRenderer::EndFontTable() { Line("SOEndFontTable\n"); }
 void TraceRenderer::CharHeight(std::uint16_t halfPoints) {
-  out_.Write(fmt::format("SOOutCharHeight {}\n", halfPoints));
+  Line(fmt::format("SOOutCharHeight {}\n", halfPoints));
 }
 void TraceRenderer::Font(std::uint16_t fontNumber) {
-  out_.Write(fmt::format("SOOutFontById {}\n", fontNumber));
+  Line(fmt::format("SOOutFontById {}\n", fontNumber));
 }
 void TraceRenderer::AttributeChanged(host::Attribute attribute, bool on) {
   Property(kAttributeSelector, static_cast<std::int32_t>(attribute), on ? 1 : 0, 0);
@@ -66,24 +65,24 @@ void TraceRenderer::AlignmentChanged(host::Alignment alignment) {
 }
 void TraceRenderer::ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight,
                                      std::int32_t before, std::int32_t after) {
-  out_.Write(fmt::format("SOOutParaSpacing {} {} {} {}\n", leading, lineHeight, before, after));
+  Line(fmt::format("SOOutParaSpacing {} {} {} {}\n", leading, lineHeight, before, after));
 }
 void TraceRenderer::BeginTabStops() { Property(kBeginTabStopsSelector, 0, 0, 0); }
 void TraceRenderer::TabStopDefined(const host::TabStop& stop) {
-  out_.Write(fmt::format("SOOutTabStop {} {} {} {}\n", static_cast<std::int32_t>(stop.type),
-                         stop.alignChar, stop.leader, stop.position));
+  Line(fmt::format("SOOutTabStop {} {} {} {}\n", static_cast<std::int32_t>(stop.type),
+                   stop.alignChar, stop.leader, stop.position));
 }
 void TraceRenderer::EndTabStops() { Property(kEndTabStopsSelector, 0, 0, 0); }
 void TraceRenderer::Character(std::uint8_t byte) {
   CountCharacter();
-  out_.Write(fmt::format("SOOutChar {}\n", byte));
+  Line(fmt::format("SOOutChar {}\n", byte));
 }
 void TraceRenderer::SpecialCharacter(host::Special special) {
   CountSpecial(special);
-  out_.Write(fmt::format("SOOutSpecial {}\n", static_cast<std::int32_t>(special)));
+  Line(fmt::format("SOOutSpecial {}\n", static_cast<std::int32_t>(special)));
 }
 void TraceRenderer::Break(host::BreakKind kind) {
-  out_.Write(fmt::format("SOOutBreak {} 0\n", static_cast<std::uint16_t>(kind)));
+  Line(fmt::format("SOOutBreak {} 0\n", static_cast<std::uint16_t>(kind)));
   if (kind == host::BreakKind::kParagraph) CountParagraphBreak();
   if (kind == host::BreakKind::kEndOfDocument) Finish();
 }

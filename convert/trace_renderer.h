@@ -37,6 +37,11 @@ class TraceRenderer final : public Renderer {
 
  private:
   void DoFinish() override { out_.Flush(); }
+  // A line per call, handed on at once: the trace is for watching the filter, up to a crash.
+  void Line(std::string_view line) {
+    out_.Write(line);
+    out_.Flush();
+  }
   void Property(std::int32_t selector, std::int32_t v1, std::int32_t v2, std::int32_t v3);
 
   Output out_;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace jw::convert {
 
-// Code points that are no Unicode scalar value (surrogates, beyond U+10FFFF) become U+FFFD.
+inline constexpr std::size_t kMaxUtf8 = 4;
+
+// Writes the code point's UTF-8 bytes (at most kMaxUtf8) to `out` and returns how many. Code
+// points that are no Unicode scalar value (surrogates, beyond U+10FFFF) become U+FFFD.
+std::size_t EncodeUtf8(char* out, char32_t codePoint);
 void AppendUtf8(std::string& out, char32_t codePoint);
 std::string ToUtf8(std::u32string_view codePoints);
 

@@ -16,7 +16,9 @@ std::uint32_t Columns(std::int32_t twips) {
 }  // namespace
 
 WrappedTextRenderer::WrappedTextRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out), width_(std::max(options.wrapWidth, 1u)) {}
+    : DecodingRenderer(options.codePage),
+      out_(out, run_),
+      width_(std::max(options.wrapWidth, 1u)) {}
 
 // An indent past the width would leave no room for text (and a hostile one would write millions
 // of spaces a line): it is cut to the width.

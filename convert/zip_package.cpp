@@ -13,6 +13,10 @@ namespace {
 // 2000-01-01 12:00 UTC: late enough for every zip reader's DOS date, and the same on every run.
 constexpr std::time_t kEntryTime = 946728000;
 
+// zlib's level 6, chosen by measurement on a 64 MB document (see the README): libzip's default,
+// level 9, spends twice the time for a package 5% smaller; level 1 is fastest but 55% larger.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 }  // namespace
 
 ZipPackage::ZipPackage(const std::string& path) : path_(path) {
@@ -41,7 +45,8 @@ void ZipPackage::Added(long long index, std::string_view name, Compression compr
   if (index < 0) Fail(name);
   const auto i = static_cast<zip_uint64_t>(index);
   const zip_int32_t method = compression == Compression::kStore ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-  if (zip_set_file_compression(zip_, i, method, 0) != 0) Fail(name);
+  const zip_uint32_t level = compression == Compression::kStore ? 0 : kDeflateLevel;
+  if (zip_set_file_compression(zip_, i, method, level) != 0) Fail(name);
   if (zip_file_set_mtime(zip_, i, kEntryTime, 0) != 0) Fail(name);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "filter/storage/document_fields.h"
 #include "filter/storage/stream_position.h"
@@ -30,6 +31,13 @@ struct OutputRoutines {
   static void Guarded(std::uint64_t user1, Fn&& fn) noexcept {
     Conversion& c = From(user1);
     ++c.stats_.outputCalls;
+    Forward(c, std::forward<Fn>(fn));
+  }
+
+  template <typename Fn>
+  static void Forward(Conversion& c, Fn&& fn) noexcept {
+    // The sink sees an event: its state may change, so it reopens the run itself.
+    c.run_->Close();
     if (!c.Forwarding()) return;
     try {
       fn(c.sink_);
@@ -38,9 +46,17 @@ struct OutputRoutines {
     }
   }
 
+  // The one call per character: kept to a few instructions and no call while the sink's run
+  // takes the character. The limits are checked on the next event instead, which comes at the
+  // latest when the run's buffer is full.
   static void Char(std::uint16_t ch, std::uint64_t u1, std::uint64_t) {
-    ++From(u1).stats_.characters;
-    Guarded(u1, [ch](EventSink& s) { s.Character(static_cast<std::uint8_t>(ch & 0xFF)); });
+    Conversion& c = From(u1);
+    ++c.stats_.characters;
+    if (c.run_->Take(static_cast<std::uint8_t>(ch & 0xFF))) return;
+    CharEvent(c, static_cast<std::uint8_t>(ch & 0xFF));
+  }
+  [[gnu::noinline]] static void CharEvent(Conversion& c, std::uint8_t byte) {
+    Forward(c, [byte](EventSink& s) { s.Character(byte); });
   }
   static void Special(std::int32_t code, std::uint64_t u1, std::uint64_t) {
     Guarded(u1, [code](EventSink& s) { s.SpecialCharacter(static_cast<jw::host::Special>(code)); });
@@ -138,6 +154,7 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   // The local record comes first: it resets every output routine registered before it.
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
+  if (CharacterRun* run = sink_.Run()) run_ = run;
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
 }
@@ -152,9 +169,10 @@ Conversion::~Conversion() {
 
 bool Conversion::Forwarding() {
   if (stopping_) return false;
-  if (stats_.outputCalls > options_.maxOutputCalls ||
+  if (OutputCalls() > options_.maxOutputCalls ||
       (options_.stopRequested && options_.stopRequested())) {
     stopping_ = true;
+    run_ = &noRun_;
     limitHit_ = true;
     if (options_.onStop) options_.onStop();
     return false;
@@ -171,6 +189,7 @@ std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
 void Conversion::Fail(std::exception_ptr error) {
   if (!sinkError_) sinkError_ = std::move(error);
   stopping_ = true;
+  run_ = &noRun_;
 }
 
 void Conversion::ThrowFor(ErrorCategory category, const std::string& what) const {
@@ -184,7 +203,7 @@ void Conversion::ThrowIfStopped() {
   if (const auto failure = stream_.FailureMessage(); !failure.empty())
     throw Error(ErrorCategory::kIo, failure);
   if (limitHit_) {
-    const std::string why = stats_.outputCalls > options_.maxOutputCalls
+    const std::string why = OutputCalls() > options_.maxOutputCalls
                                 ? fmt::format("the document produces more than {} output calls",
                                               options_.maxOutputCalls)
                                 : options_.stopMessage;

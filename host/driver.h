@@ -22,8 +22,9 @@ namespace jw::host {
 struct ConversionOptions {
   // Names the document in error messages, normally its path.
   std::string documentName = "document";
-  // Polled on every output call; once it answers true no further event reaches the sink and
-  // the filter is stopped at its next break. Run() then throws Error(kLimitExceeded).
+  // Polled on every output call the sink sees (not on characters its run takes); once it answers
+  // true no further event reaches the sink and the filter is stopped at its next break. Run() then
+  // throws Error(kLimitExceeded).
   std::function<bool()> stopRequested;
   std::string stopMessage = "the output limit was reached";
   // Called once, from inside the filter's output call, when a stop request or the call ceiling
@@ -80,12 +81,17 @@ class Conversion {
   ReadingEnd EndOfReading();
 
   bool ended() const noexcept { return ended_; }
-  const ConversionStats& stats() const noexcept { return stats_; }
+  ConversionStats stats() const noexcept {
+    ConversionStats stats = stats_;
+    stats.outputCalls = OutputCalls();
+    return stats;
+  }
 
  private:
   friend struct OutputRoutines;
 
   bool Forwarding();
+  std::uint64_t OutputCalls() const noexcept { return stats_.outputCalls + stats_.characters; }
   std::uint16_t AnswerBreak(std::uint16_t kind);
   void Fail(std::exception_ptr error);
   void ThrowIfStopped();
@@ -94,10 +100,14 @@ class Conversion {
   const FilterEntryPoints& entries_;
   HostStreamBase& stream_;
   EventSink& sink_;
+  // The sink's run until the conversion stops; otherwise one that never opens, so that the
+  // character path need not test for none.
+  CharacterRun noRun_;
+  CharacterRun* run_ = &noRun_;
   ConversionOptions options_;
   void* instance_ = nullptr;
   void* localHandle_ = nullptr;
-  ConversionStats stats_;
+  ConversionStats stats_;  // its outputCalls count the calls other than SOOutChar
   bool opened_ = false;
   std::uint64_t emptyReadsAtOpen_ = 0;
   bool ended_ = false;

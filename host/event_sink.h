@@ -20,7 +20,10 @@
 // Characters are bytes of the document's code page; the renderer maps them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace jw::host {
@@ -65,9 +68,56 @@ struct FontInfo {
   std::string_view name;     // bytes of the document's code page; valid during the call only
 };
 
+// Plain text a sink lets the driver write without an event. A Character event costs more than
+// the filter spends on the character, so while the sink is in a state where the next character
+// would only append its bytes, it opens the run and the driver appends them itself.
+//
+// The driver takes a character into the run only while it is open, the byte's spelling is not
+// empty and at least kMaxSpelling + 1 bytes are left before `end`; otherwise it sends the event.
+// It closes the run before every event it sends, so the sink reopens it when the state allows.
+struct CharacterRun {
+  static constexpr std::size_t kMaxSpelling = 7;
+  // What one byte of the code page becomes in the sink's format. The driver copies all eight
+  // bytes of the record and advances by `size`, so the copy is a single move.
+  struct Spelling {
+    std::array<char, kMaxSpelling> bytes{};
+    std::uint8_t size = 0;  // 0: the byte needs its Character event
+  };
+  using Spellings = std::array<Spelling, 256>;
+
+  // Appends `byte`'s spelling if the run may take it; false when the byte needs its event.
+  bool Take(std::uint8_t byte) noexcept {
+    const Spelling& spelling = (*active)[byte];
+    if (spelling.size == 0 || end - next <= static_cast<std::ptrdiff_t>(kMaxSpelling)) return false;
+    static_assert(sizeof(Spelling) == kMaxSpelling + 1);
+    std::memcpy(next, &spelling, sizeof(Spelling));
+    next += spelling.size;
+    ++characters;
+    return true;
+  }
+
+  void Open(bool open = true) noexcept { active = open ? spellings : &kClosed; }
+  void Close() noexcept { active = &kClosed; }
+
+  static const Spellings kClosed;
+  const Spellings* spellings = nullptr;  // set once by the sink; never null in a sink's run
+  // `spellings` while the sink's state lets the driver append; kClosed, all empty, otherwise,
+  // so that being closed costs the driver no test of its own.
+  const Spellings* active = &kClosed;
+  char* next = nullptr;          // the sink's buffer: where the next byte goes
+  char* end = nullptr;           // the end of that buffer
+  std::uint64_t characters = 0;  // characters counted by the sink, with those appended
+};
+
+inline constexpr CharacterRun::Spellings CharacterRun::kClosed{};
+
 class EventSink {
  public:
   virtual ~EventSink() = default;
+
+  // The sink's character run, or null when every character is an event. Asked once, before the
+  // first event; the run must outlive the conversion.
+  virtual CharacterRun* Run() { return nullptr; }
 
   virtual void SectionStart(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/) {}
   virtual void BeginFontTable() {}

@@ -140,10 +140,8 @@ std::string FileStream::FailureMessage() const {
   return SystemError(path_, "cannot read", readErrno_).what();
 }
 
-std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* delivered) {
-  *delivered = 0;
-  if (dst == nullptr && want > 0) return kFailed;
-  auto* out = static_cast<unsigned char*>(dst);
+std::int32_t FileStream::ReadDirect(unsigned char* out, std::uint32_t want,
+                                    std::uint32_t* delivered) {
   std::uint32_t got = 0;
   while (got < want) {
     const auto at = static_cast<off_t>(position() + got);
@@ -158,6 +156,61 @@ std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* deli
   }
   Advance(got);
   *delivered = got;
+  return kOk;
+}
+
+bool FileStream::Window::Holds(std::uint64_t position, std::uint32_t want) const {
+  if (bytes == nullptr || position < start) return false;
+  const std::uint64_t end = start + size;
+  return position + want <= end || (atEnd && position <= end);
+}
+
+bool FileStream::Refill(Window& window) {
+  if (!window.bytes) window.bytes = std::make_unique<unsigned char[]>(kWindow);
+  window.start = position();
+  window.size = 0;
+  window.atEnd = false;
+  while (window.size < kWindow) {
+    const auto at = static_cast<off_t>(window.start + window.size);
+    const ssize_t n = ::pread(fd_, window.bytes.get() + window.size, kWindow - window.size, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      window.size = 0;
+      return false;
+    }
+    if (n == 0) {
+      window.atEnd = true;
+      break;
+    }
+    window.size += static_cast<std::uint32_t>(n);
+  }
+  return true;
+}
+
+std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* delivered) {
+  *delivered = 0;
+  if (dst == nullptr && want > 0) return kFailed;
+  auto* out = static_cast<unsigned char*>(dst);
+  if (want > kWindow) return ReadDirect(out, want, delivered);
+  Window* window = nullptr;
+  for (Window& w : windows_) {
+    if (w.Holds(position(), want)) window = &w;
+  }
+  if (window == nullptr) {
+    window =
+        &*std::min_element(windows_.begin(), windows_.end(),
+                           [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+    // A window that cannot be read whole may still hold the bytes asked for: those are read as
+    // they are, so an error surfaces only where the filter reads.
+    if (!Refill(*window) || !window->Holds(position(), want))
+      return ReadDirect(out, want, delivered);
+  }
+  window->lastUse = ++reads_;
+  const std::uint64_t offset = position() - window->start;
+  const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, window->size - offset));
+  if (n > 0) std::memcpy(out, window->bytes.get() + offset, n);
+  Advance(n);
+  *delivered = n;
   return kOk;
 }
 

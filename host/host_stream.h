@@ -5,6 +5,8 @@
 
 #include <jwfilter/host_abi.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,13 +93,18 @@ class MemoryStream : public PositionedStream {
   std::span<const std::uint8_t> bytes_;
 };
 
-// A stream over a file, read by position with pread; the file is never loaded whole.
+// A stream over a file, read by position with pread; the file is never loaded whole. The
+// filter reads in pieces of a few hundred bytes, so reads are served from windows of the file
+// read ahead, kWindow bytes at a time. It moves between the text and the index tables, so a few
+// windows are kept, and the one used least recently is read again.
 class FileStream : public PositionedStream {
  public:
+  static constexpr std::uint32_t kWindow = 64 * 1024;
+  static constexpr std::size_t kWindows = 4;
+
   // Throws Error(kIo) with the path and the system's reason when the file cannot be opened, or
   // when it is not a regular file.
   static std::unique_ptr<FileStream> Open(const std::string& path);
-
   ~FileStream() override;
 
   std::string FailureMessage() const override;
@@ -111,9 +118,25 @@ class FileStream : public PositionedStream {
   FileStream(int fd, std::string path, std::uint64_t size)
       : PositionedStream(size), fd_(fd), path_(std::move(path)) {}
 
+  struct Window {
+    std::unique_ptr<unsigned char[]> bytes;  // allocated on first use
+    std::uint64_t start = 0;                 // file position of bytes[0]
+    std::uint32_t size = 0;                  // bytes that hold the file
+    bool atEnd = false;                      // the file ended within the window
+    std::uint64_t lastUse = 0;
+    bool Holds(std::uint64_t position, std::uint32_t want) const;
+  };
+
+  // Reads `window` at the current position; false when the file cannot be read there.
+  bool Refill(Window& window);
+  // The bytes at the current position straight from the file, as if there were no window.
+  std::int32_t ReadDirect(unsigned char* out, std::uint32_t want, std::uint32_t* delivered);
+
   int fd_ = -1;
   std::string path_;
   int readErrno_ = 0;
+  std::array<Window, kWindows> windows_;
+  std::uint64_t reads_ = 0;
 };
 
 }  // namespace jw::host

@@ -2,9 +2,12 @@
 
     python3 -m jwfilter.batch [--scheduler tcp://HOST:PORT] [-t FORMAT] INPUT_DIR OUTPUT_DIR
 
-Every file under INPUT_DIR is one task. The task converts its document with jwconvert, in a
-process of its own with jwconvert's --timeout and --max-output, so a document that runs too long,
-writes too much or crashes the filter costs only its own task. The output tree mirrors the input
+Every file under INPUT_DIR is converted by jwconvert with its --timeout and --max-output, in a
+process of its own, so a document that runs too long, writes too much or crashes the filter costs
+only itself. By default each document is one task. With --chunk N a task holds up to N documents
+that share an output directory (fewer when there are not enough to keep every worker busy), which
+one jwconvert converts, each still in a worker process of its own: for many small documents,
+starting a process per document is most of the work. The output tree mirrors the input
 tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
 writes each output under a temporary name and renames it into place when complete, so a task that
 Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
@@ -52,6 +55,8 @@ PROGRAM = "jwfilter.batch"
 _GRACE_SECONDS = 30
 # Tasks handed to the scheduler at once; more are submitted as these end.
 _WINDOW = 4096
+# With --chunk, tasks are made small enough that each worker gets several.
+_TASKS_PER_JOB = 4
 
 
 def format_seconds(seconds: float) -> str:
@@ -168,33 +173,53 @@ def convert_document(task: dict) -> dict:
     optionally salvage (jwconvert's --salvage).
     Returns {"record": the report record, "line": its report line}.
     """
-    path = task["input"]
+    documents = [{"input": task["input"], "output": task["output"]}]
+    return convert_documents(dict(task, documents=documents))[0]
+
+
+def convert_documents(task: dict) -> List[dict]:
+    """Convert a chunk of documents with one jwconvert; runs on a worker. Never raises.
+
+    `task` has: documents (each with input and output; the outputs in one directory, each named
+    as jwconvert names it there), cwd, to, codepage, timeout, max_output, jwconvert (or None),
+    and optionally salvage (jwconvert's --salvage).
+    jwconvert converts each document in a worker process of its own under the same limits as
+    when it is given one, and reports each on a line of its own, in order. Returns one
+    {"record", "line"} for each document, in order.
+    """
+    documents = task["documents"]
+    paths = [d["input"] for d in documents]
     started = time.monotonic()
 
-    def failed(status: str, message: str) -> dict:
-        return failure(path, status, message, (time.monotonic() - started) * 1000)
+    def all_failed(status: str, message) -> List[dict]:
+        ms = (time.monotonic() - started) * 1000
+        return [failure(path, status, message(path), ms) for path in paths]
 
     exe = task.get("jwconvert") or bundled_jwconvert()
     if not exe:
-        return failed("io-error", f"{path}: cannot convert: jwconvert is not installed on this "
-                                  "worker")
+        return all_failed("io-error", lambda path: f"{path}: cannot convert: jwconvert is not "
+                                                   "installed on this worker")
     timeout = float(task["timeout"])
-    # Every value is attached to its option and the input follows "--", so no file name can be
-    # taken for an option. The report line comes back on standard output, which jwconvert does
-    # not otherwise use when it writes to a file.
+    # Every value is attached to its option and the inputs follow "--", so no file name can be
+    # taken for an option. The report lines come back on standard output, which jwconvert does
+    # not otherwise use when it writes to files. With one document, -o names its output file;
+    # with several, the directory they are written in.
+    output = documents[0]["output"] if len(documents) == 1 else \
+        os.path.dirname(documents[0]["output"]) or "."
     argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
             f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
-            f"--output={task['output']}", "--report=/dev/stdout"]
+            f"--output={output}", "--report=/dev/stdout"]
     if task.get("salvage"):
         argv.append("--salvage")
-    argv += ["--", path]
+    argv += ["--"] + paths
     # The task's temporaries live in a directory of its own, removed however jwconvert ends;
     # what a killed task left is removed by the next task on the machine.
     _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
     try:
         scratch = _scratch_directory()
     except OSError as e:
-        return failed("io-error", f"{path}: cannot create a temporary directory: {e.strerror}")
+        return all_failed("io-error",
+                          lambda path: f"{path}: cannot create a temporary directory: {e.strerror}")
     env = dict(os.environ, TMPDIR=scratch)
     try:
         try:
@@ -203,29 +228,52 @@ def convert_document(task: dict) -> dict:
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                        start_new_session=True, env=env)
         except OSError as e:
-            return failed("io-error", f"{path}: cannot start jwconvert: {e.strerror}")
+            return all_failed("io-error",
+                              lambda path: f"{path}: cannot start jwconvert: {e.strerror}")
+        limit = (timeout + _GRACE_SECONDS) * len(paths) if timeout > 0 else None
         try:
-            out, err = process.communicate(
-                timeout=timeout + _GRACE_SECONDS if timeout > 0 else None)
+            out, err = process.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
             _kill_group(process, task)
-            return failed("limit-exceeded", f"{path}: {_jwfilter.time_limit_message(timeout)}")
+            return all_failed("limit-exceeded",
+                              lambda path: f"{path}: {_jwfilter.time_limit_message(timeout)}")
         except BaseException:
             _kill_group(process, task)
             raise
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    line = out.decode("utf-8", "surrogateescape").rstrip("\n")
-    try:
-        record = json.loads(line)
-        if not isinstance(record, dict) or "status" not in record:
-            raise ValueError(line)
-    except ValueError:
-        detail = err.decode("utf-8", "replace").strip().splitlines()
-        why = f": {detail[-1]}" if detail else ""
-        return failed("io-error", f"{path}: jwconvert ended with status {process.returncode} "
-                                  f"and no report{why}")
-    return {"record": record, "line": line}
+    lines = out.decode("utf-8", "surrogateescape").splitlines()
+    results = []
+    for index, path in enumerate(paths):
+        line = lines[index] if index < len(lines) else ""
+        try:
+            record = json.loads(line)
+            if not isinstance(record, dict) or "status" not in record:
+                raise ValueError(line)
+        except ValueError:
+            detail = err.decode("utf-8", "replace").strip().splitlines()
+            why = f": {detail[-1]}" if detail else ""
+            results.append(failure(path, "io-error",
+                                   f"{path}: jwconvert ended with status {process.returncode} "
+                                   f"and no report{why}", (time.monotonic() - started) * 1000))
+            continue
+        results.append({"record": record, "line": line})
+    return results
+
+
+def chunks(jobs: List[Job], pending: Iterable[int], most: int, workers: int) -> List[List[int]]:
+    """The pending documents in tasks of up to `most`: neighbours with one output directory."""
+    pending = list(pending)
+    size = max(1, min(most, len(pending) // max(1, workers * _TASKS_PER_JOB)))
+    tasks: List[List[int]] = []
+    for index in pending:
+        current = tasks[-1] if tasks else None
+        if current is not None and len(current) < size and \
+                os.path.dirname(jobs[current[0]].output) == os.path.dirname(jobs[index].output):
+            current.append(index)
+        else:
+            tasks.append([index])
+    return tasks
 
 
 def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
@@ -259,9 +307,10 @@ def _kill_group(process: subprocess.Popen, task: dict) -> None:
     except ProcessLookupError:
         pass
     process.wait()
-    # The killed jwconvert's hidden output temporary, now that its owner has ended.
-    _jwfilter.remove_orphaned_temporaries(
-        os.path.dirname(os.path.join(task["cwd"], task["output"])) or ".")
+    # The killed jwconvert's hidden output temporaries, now that their owner has ended.
+    for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
+                      for d in task["documents"]}:
+        _jwfilter.remove_orphaned_temporaries(directory)
 
 
 class _Progress:
@@ -322,6 +371,8 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1, metavar="N",
                         help="with the local cluster: documents converted at once "
                              "(default: the cores)")
+    parser.add_argument("--chunk", type=int, default=1, metavar="N",
+                        help="documents one task converts with one jwconvert (default 1)")
     parser.add_argument("--jwconvert", metavar="PATH",
                         help="the jwconvert the workers run (default: the one installed with "
                              "this package, else jwconvert on PATH)")
@@ -356,6 +407,8 @@ def _usage(args: argparse.Namespace) -> Optional[str]:
         return f"--max-output: {e}"
     if not 1 <= args.jobs <= 1024:
         return f"--jobs {args.jobs}: not in 1 to 1024"
+    if not 1 <= args.chunk <= 4096:
+        return f"--chunk {args.chunk}: not in 1 to 4096"
     if os.path.exists(args.input_dir) and not os.path.isdir(args.input_dir):
         return f"{args.input_dir}: INPUT_DIR must be a directory"
     if os.path.exists(args.output_dir) and not os.path.isdir(args.output_dir):
@@ -468,34 +521,35 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
         return EXIT_IO
     run_id = uuid.uuid4().hex[:12]
     try:
-        queue = iter(pending)
-        index_of = {}
+        queue = iter(chunks(jobs, pending, args.chunk, args.jobs))
+        indices_of = {}
         running = as_completed()
 
         def submit_next() -> None:
-            index = next(queue, None)
-            if index is None:
+            indices = next(queue, None)
+            if indices is None:
                 return
-            job = jobs[index]
-            task = dict(common, input=job.input, output=job.output)
-            # One key per document and run: a retried task is the same task, never a second one.
-            future = client.submit(convert_document, task, key=f"jwfilter-{run_id}-{index}",
-                                   pure=False)
-            index_of[future.key] = index
+            documents = [{"input": jobs[i].input, "output": jobs[i].output} for i in indices]
+            task = dict(common, documents=documents)
+            # One key per chunk and run: a retried task is the same task, never a second one.
+            future = client.submit(convert_documents, task,
+                                   key=f"jwfilter-{run_id}-{indices[0]}", pure=False)
+            indices_of[future.key] = indices
             running.add(future)
 
         for _ in range(_WINDOW):
             submit_next()
         for future in running:
-            index = index_of.pop(future.key)
+            indices = indices_of.pop(future.key)
             try:
-                result = future.result()
+                results = future.result()
             except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
-                path = jobs[index].input
-                result = failure(path, "io-error", f"{path}: the cluster could not run its task: "
-                                                   f"{type(e).__name__}: {e}")
+                results = [failure(jobs[i].input, "io-error",
+                                   f"{jobs[i].input}: the cluster could not run its task: "
+                                   f"{type(e).__name__}: {e}") for i in indices]
             future.release()
-            finish(index, result)
+            for index, result in zip(indices, results):
+                finish(index, result)
             submit_next()
     finally:
         client.close()

@@ -166,6 +166,19 @@ def test_cluster_converts_the_tree_as_jwconvert_does(cluster, tree, options, wor
     shutil.rmtree(tree / "out")
 
 
+@pytest.mark.parametrize("options", [["-t", "html"], ["-t", "text", "--max-output", "300"]],
+                         ids=["html", "max-output"])
+def test_chunks_of_documents_convert_the_tree_as_jwconvert_does(cluster, tree, options):
+    # One jwconvert per chunk: each document still gets its own limits, outcome and report line.
+    files, report, status = expected(tree, options)
+    code = finished(batch(tree, "--scheduler", cluster.address, "--chunk", "16", *options,
+                          "--report", "chunked.jsonl", "in", "out-chunked"))
+    assert code == status
+    assert report_without_times(tree / "chunked.jsonl") == report
+    assert tree_files(tree / "out-chunked") == files
+    shutil.rmtree(tree / "out-chunked")
+
+
 def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree, tmp_path):
     files, report, status = expected(tree, ["-t", "rtf"])
     # A jwconvert that takes a little longer and logs each run, so the kill lands midway.

@@ -106,5 +106,96 @@ TEST(Renderers, FinishAfterEndOfDocumentWritesNothing) {
   }
 }
 
+// Plays events into a renderer as the host driver does: a character goes into the renderer's run
+// when the run takes it, and the run is closed before every event the renderer sees.
+class AsTheDriverDoes final : public host::EventSink {
+ public:
+  explicit AsTheDriverDoes(Renderer& renderer) : renderer_(renderer), run_(renderer.Run()) {}
+  std::uint64_t taken = 0;  // characters the run took
+
+  void Character(std::uint8_t byte) override {
+    if (run_ != nullptr && run_->Take(byte)) {
+      ++taken;
+      return;
+    }
+    Event().Character(byte);
+  }
+  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override {
+    Event().SectionStart(a, b, c);
+  }
+  void BeginFontTable() override { Event().BeginFontTable(); }
+  void FontEntry(const host::FontInfo& font) override { Event().FontEntry(font); }
+  void EndFontTable() override { Event().EndFontTable(); }
+  void CharHeight(std::uint16_t h) override { Event().CharHeight(h); }
+  void Font(std::uint16_t n) override { Event().Font(n); }
+  void AttributeChanged(host::Attribute a, bool on) override { Event().AttributeChanged(a, on); }
+  void Indents(std::int32_t l, std::int32_t r, std::int32_t f) override {
+    Event().Indents(l, r, f);
+  }
+  void AlignmentChanged(host::Alignment a) override { Event().AlignmentChanged(a); }
+  void ParagraphSpacing(std::int32_t l, std::int32_t h, std::int32_t b, std::int32_t a) override {
+    Event().ParagraphSpacing(l, h, b, a);
+  }
+  void BeginTabStops() override { Event().BeginTabStops(); }
+  void TabStopDefined(const host::TabStop& stop) override { Event().TabStopDefined(stop); }
+  void EndTabStops() override { Event().EndTabStops(); }
+  void SpecialCharacter(host::Special special) override { Event().SpecialCharacter(special); }
+  void Break(host::BreakKind kind) override { Event().Break(kind); }
+  void OtherProperty(std::int32_t s, std::int32_t a, std::int32_t b, std::int32_t c) override {
+    Event().OtherProperty(s, a, b, c);
+  }
+
+ private:
+  host::EventSink& Event() {
+    if (run_ != nullptr) run_->Close();
+    return renderer_;
+  }
+  Renderer& renderer_;
+  host::CharacterRun* run_;
+};
+
+// Every byte of each code page, between attribute and font changes, in paragraphs long enough to
+// fill the renderers' buffers and the packaged formats' text pieces more than once.
+Script EveryByteDocument() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  std::string words;
+  while (words.size() < 40'000) words += "plain words  (1.) #x *y* a_b \\ {z}\xA0\xFF\x81 ";
+  Script script;
+  script.Section().Fonts({{0, "Times"}, {1, "Courier"}}).Text("1. ").Text(bytes).Para();
+  script.On(Attribute::kBold).Text("bold ").Text(bytes).Off(Attribute::kBold).Text(" plain");
+  script.Do(Special::kTab).Text(words).Font(1).Height(20).Text(words).Para();
+  script.On(Attribute::kItalic).Text(words).Do(Special::kLineBreak).Text("- ").Text(bytes);
+  script.Do(Special::kNonBreakingSpace).Text("   end  ").Para().End();
+  return script;
+}
+
+// The run is a shortcut only: what the renderer writes must not depend on which characters it
+// took.
+TEST(Renderers, WriteTheSameWhetherTheRunOrTheEventTakesACharacter) {
+  const Script script = EveryByteDocument();
+  for (const Format format : kAllFormats) {
+    for (const CodePage codePage : kCodePages) {
+      RenderOptions options;
+      options.codePage = codePage;
+      std::ostringstream direct;
+      auto plain = MakeRenderer(format, direct, options);
+      script.Play(*plain);
+      std::ostringstream viaRun;
+      auto renderer = MakeRenderer(format, viaRun, options);
+      AsTheDriverDoes driver(*renderer);
+      script.Play(driver);
+      const std::string name =
+          std::string(FormatName(format)) + " " + std::string(CodePageName(codePage));
+      EXPECT_EQ(viaRun.str(), direct.str()) << name;
+      EXPECT_EQ(renderer->Stats().characters, plain->Stats().characters) << name;
+      EXPECT_EQ(renderer->Stats().paragraphs, plain->Stats().paragraphs) << name;
+      if (format != Format::kTrace) {
+        EXPECT_GT(driver.taken, 10'000u) << name;  // the run is used
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jw::convert::testing

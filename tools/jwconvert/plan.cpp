@@ -182,6 +182,15 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   const auto names = convert::OutputNamesFor(relatives, settings.format, settings.keepExtension);
   std::size_t nextName = 0;
   std::map<fs::path, fs::path> claimed;  // normalised output -> the input writing it
+  // Resolving a path asks the file system about each of its directories: done once for each
+  // output directory, not for each of the thousands of documents written into it.
+  std::map<fs::path, fs::path> normalisedDirectories;
+  const auto outputKey = [&normalisedDirectories](const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    auto [it, inserted] = normalisedDirectories.try_emplace(parent);
+    if (inserted) it->second = Normalised(parent.empty() ? fs::path(".") : parent);
+    return it->second / path.filename();
+  };
   for (const auto& f : found) {
     Task task{f.input, std::nullopt, f.readWhole, f.error, f.skipped};
     if (f.error || f.skipped) {
@@ -195,7 +204,7 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
       } else {
         task.output = *output;
       }
-      const auto key = Normalised(*task.output);
+      const auto key = outputKey(*task.output);
       if (isInput(*task.output)) {
         task.refused = convert::Outcome::Failed(
             host::ErrorCategory::kIo,

@@ -22,8 +22,8 @@
 #include "convert/limits.h"
 #include "convert/owned_temporary.h"
 #include "convert/report_record.h"
+#include "tools/jwconvert/answer_record.h"
 #include "tools/jwconvert/interrupt.h"
-#include "tools/jwconvert/outcome_json.h"
 #include "workers/worker_process.h"
 
 namespace jw::jwconvert {
@@ -31,16 +31,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Each answer line starts with one of these, then the outcome as JSON.
-constexpr char kAnswerAndGoOn = '+';
-constexpr char kAnswerAndEnd = '.';
-
 struct Worker {
   workers::WorkerProcess process;   // its pid, its socket (tasks go out, answers come back)
   std::optional<std::size_t> task;  // the task it is working on
   Clock::time_point started;
   std::optional<Clock::time_point> deadline;
-  std::string answer;  // what has come back of the current task's answer line
+  std::string answer;  // what has come back of the current task's answer
   bool timedOut = false;
 };
 
@@ -109,12 +105,12 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
   // A reader that went away shows as a write error of this document, not as a silent death.
   ::signal(SIGPIPE, SIG_IGN);
   IgnoreStopSignals();
-  const auto answer = [socket](const convert::Outcome& outcome, char then) {
-    WriteAll(socket, then + convert::JsonLine(ToJson(outcome)) + "\n");
+  const auto answer = [socket](const convert::Outcome& outcome, AfterAnswer then) {
+    WriteAll(socket, EncodeAnswer(outcome, then));
   };
   // The parent then waits for this worker to end instead of handing it another task.
   const auto endNow = [&answer](const convert::Outcome& outcome) {
-    answer(outcome, kAnswerAndEnd);
+    answer(outcome, AfterAnswer::kEnd);
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
   };
@@ -127,7 +123,7 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
       outcome = convert::Outcome::Failed(host::ErrorCategory::kIo, e.what());
     }
     if (fd >= 0) ::close(fd);
-    answer(outcome, kAnswerAndGoOn);
+    answer(outcome, AfterAnswer::kGoOn);
   }
   ::_exit(0);
 }
@@ -251,24 +247,21 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         else if (n == 0 || errno != EINTR)
           ended = true;
       }
-      const auto newline = w.answer.find('\n');
-      if (newline != std::string::npos) {
-        const char then = w.answer[0];
-        const auto json = nlohmann::json::parse(w.answer.substr(1, newline - 1), nullptr, false);
-        w.answer.erase(0, newline + 1);
-        if (!json.is_discarded() && json.is_object() &&
-            (then == kAnswerAndGoOn || then == kAnswerAndEnd)) {
-          const std::size_t task = *w.task;
-          w.task.reset();
-          done(task, OutcomeFromJson(json), w.started);
-          if (then == kAnswerAndEnd || ended) {
-            Reap(w);
-            w.process.socket = -1;
-            gone.push_back(polled[k]);
-          }
-          continue;
+      bool garbled = false;
+      if (const auto answer = DecodeAnswer(w.answer, garbled)) {
+        w.answer.erase(0, answer->size);
+        const std::size_t task = *w.task;
+        w.task.reset();
+        done(task, answer->outcome, w.started);
+        if (answer->then == AfterAnswer::kEnd || ended) {
+          Reap(w);
+          w.process.socket = -1;
+          gone.push_back(polled[k]);
         }
-        ended = true;  // a garbled answer: the worker cannot be trusted with more
+        continue;
+      }
+      if (garbled) {
+        ended = true;  // the worker cannot be trusted with more
         ::kill(w.process.pid, SIGKILL);
       }
       if (!ended && w.deadline && Clock::now() >= *w.deadline) {

@@ -16,7 +16,8 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<Renderer> MakeDocxRenderer(std::ostream&, const RenderOptions&) { Absent("DOCX"); }
-std::unique_ptr<Renderer> MakeOdtRenderer(std::ostream&, const RenderOptions&) { Absent("ODT"); }
+std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream&, const RenderOptions&) {
+  Absent(format == Format::kOdt ? "ODT" : "DOCX");
+}
 
 }  // namespace jw::convert
