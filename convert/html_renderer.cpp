@@ -10,20 +10,33 @@
 namespace jw::convert {
 namespace {
 
-// Half an inch: the default ruler of the DOS word processors.
+// The tab interval when the page is not known: half an inch, the default ruler of the DOS word
+// processors.
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html>
 <head>
 <meta charset="utf-8">
-<title>{}</title>
+{}<title>{}</title>
 <style>
-p {{ margin: 0; white-space: pre-wrap; tab-size: 36pt; }}
+{}p {{ margin: 0; white-space: pre-wrap; tab-size: {}pt; }}
 hr.page-break {{ break-after: page; }}
 </style>
 </head>
 <body>
 )";
 
+// The printed page is the document's; on screen the body is as wide as the text between its
+// margins, so that lines break where they did on paper.
+std::string PageRules(const PageLayout& page) {
+  return fmt::format(
+      "@page {{ size: {}pt {}pt; margin: {}pt {}pt {}pt {}pt; }}\n"
+      "body {{ width: {}pt; margin: 36pt auto; }}\n"
+      "@media print {{ body {{ margin: 0; }} }}\n",
+      TwipsToPoints(page.width), TwipsToPoints(page.height), TwipsToPoints(page.topMargin),
+      TwipsToPoints(page.rightMargin), TwipsToPoints(page.bottomMargin),
+      TwipsToPoints(page.leftMargin),
+      TwipsToPoints(page.width - page.leftMargin - page.rightMargin));
+}
 std::string_view GenericName(GenericFamily family) {
   switch (family) {
     case GenericFamily::kSerif:
@@ -78,14 +91,23 @@ std::string ParagraphStyle(const ParagraphFormat& format) {
 }  // namespace
 
 HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out), title_(options.title) {
+    : FormattedRenderer(options.codePage),
+      out_(out),
+      title_(options.title),
+      page_(options.page),
+      generator_(options.generator) {
   if (title_.empty()) title_ = "Document";
 }
 
 void HtmlRenderer::Start() {
   if (started_) return;
   started_ = true;
-  out_.Write(fmt::format(kHead, HtmlEscaped(title_)));
+  const std::string generator =
+      generator_.empty()
+          ? std::string()
+          : fmt::format("<meta name=\"generator\" content=\"{}\">\n", HtmlEscaped(generator_));
+  out_.Write(fmt::format(kHead, generator, HtmlEscaped(title_), page_ ? PageRules(*page_) : "",
+                         TwipsToPoints(page_ ? page_->defaultTabInterval : 720)));
 }
 
 void HtmlRenderer::SectionStart(std::int32_t, std::int32_t, std::int32_t) { Start(); }
@@ -118,10 +140,10 @@ void HtmlRenderer::WriteSpecial(host::Special special) {
       Inline("\u2011");
       break;
     case host::Special::kDateField:
-      Inline(R"(<span class="field" data-field="date"></span>)");
+      Inline(R"(<span class="field" data-field="date">[date]</span>)");
       break;
     case host::Special::kPageNumberField:
-      Inline(R"(<span class="field" data-field="page"></span>)");
+      Inline(R"(<span class="field" data-field="page">[page]</span>)");
       break;
     case host::Special::kPageBreak:
       // <hr> cannot stand inside <p>: the paragraph goes on in a new <p> after it.

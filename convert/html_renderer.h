@@ -6,8 +6,10 @@
 // (`white-space: pre-wrap`) and tabs are literal tab characters: CSS has no tab stops, so
 // `tab-size` is set from the paragraph's first stop, which honours evenly spaced stops exactly.
 // A page break closes the paragraph and writes <hr class="page-break">, which prints as a page
-// break. Optional hyphens are &shy;. Fields are empty <span class="field" data-field="date|page">
-// elements: there is no date or page number to show, but the place is kept.
+// break. Optional hyphens are &shy;. Fields are <span class="field" data-field="date|page">
+// elements holding the placeholders "[date]" and "[page]": the document stores no value for either.
+// With a page, the head carries an @page rule of the document's page and margins and a body as
+// wide as the text between them; the generator is a <meta>, the title the document's name.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,8 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
 
   Output out_;
   std::string title_;
+  std::optional<PageLayout> page_;
+  std::string generator_;
   bool started_ = false;
   std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font-family values by number
   bool paragraphOpen_ = false;                         // a <p> is open

@@ -42,8 +42,32 @@ constexpr std::array<Toggle, 4> kToggles = {{
 
 }  // namespace
 
+std::span<const host::TabStop> RtfRenderer::ExplicitStops(
+    const std::vector<host::TabStop>& tabs) const {
+  if (!page_ || page_->defaultTabInterval <= 0) return tabs;
+  const std::int64_t interval = page_->defaultTabInterval;
+  // The stops from `kept` on are the default grid itself when each is plain and the next
+  // multiple of the interval after the one before: \deftab makes them.
+  std::size_t kept = tabs.size();
+  while (kept > 0) {
+    const host::TabStop& stop = tabs[kept - 1];
+    const std::int64_t before = kept >= 2 ? tabs[kept - 2].position : 0;
+    const bool onGrid = stop.type == host::TabType::kLeft && stop.leader != '.' &&
+                        stop.leader != '_' && stop.position == (before / interval + 1) * interval;
+    if (!onGrid) break;
+    --kept;
+  }
+  return std::span(tabs).first(kept);
+}
+
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out), rtf_(out_), fields_(options.fields) {}
+    : FormattedRenderer(options.codePage),
+      out_(out),
+      rtf_(out_),
+      fields_(options.fields),
+      page_(options.page),
+      title_(options.title),
+      generator_(options.generator) {}
 
 void RtfRenderer::FontEntry(const host::FontInfo& font) {
   if (header_ == Header::kDone) return;  // too late: the table is written
@@ -75,6 +99,39 @@ void RtfRenderer::EnsureHeader() {
       return;
   }
   header_ = Header::kDone;
+  WriteDocumentProperties();
+}
+
+void RtfRenderer::WriteDocumentProperties() {
+  auto destinationText = [this](std::string_view text) {
+    // Only `title_` is outside text, which is UTF-8 (a file name); each byte a character would
+    // garble it, so it is decoded.
+    for (const char32_t c : FromUtf8(text)) rtf_.Text(c);
+  };
+  if (!generator_.empty()) {
+    rtf_.Raw("{\\*");
+    rtf_.Word("\\generator");
+    destinationText(generator_);
+    rtf_.Raw(";}");
+  }
+  if (!title_.empty()) {
+    rtf_.Raw("{");
+    rtf_.Word("\\info");
+    rtf_.Raw("{");
+    rtf_.Word("\\title");
+    destinationText(title_);
+    rtf_.Raw("}}");
+  }
+  if (page_) {
+    rtf_.Word("\\paperw", page_->width);
+    rtf_.Word("\\paperh", page_->height);
+    rtf_.Word("\\margl", page_->leftMargin);
+    rtf_.Word("\\margr", page_->rightMargin);
+    rtf_.Word("\\margt", page_->topMargin);
+    rtf_.Word("\\margb", page_->bottomMargin);
+    rtf_.Word("\\deftab", page_->defaultTabInterval);
+  }
+  if (!generator_.empty() || !title_.empty() || page_) rtf_.Raw("\n");
 }
 
 void RtfRenderer::OpenParagraph() {
@@ -110,7 +167,7 @@ void RtfRenderer::OpenParagraph() {
   }
   if (format.before != 0) rtf_.Word("\\sb", format.before);
   if (format.after != 0) rtf_.Word("\\sa", format.after);
-  for (const host::TabStop& stop : format.tabs) {
+  for (const host::TabStop& stop : ExplicitStops(format.tabs)) {
     switch (stop.type) {
       case host::TabType::kRight:
         rtf_.Word("\\tqr");
@@ -184,12 +241,33 @@ void RtfRenderer::WriteSpecial(host::Special special) {
       rtf_.Raw("\\_");
       break;
     case host::Special::kDateField:
-      rtf_.Raw("{\\field{\\*\\fldinst DATE}{\\fldrslt}}");
+      WriteField("DATE ");
       break;
     case host::Special::kPageNumberField:
-      rtf_.Raw("{\\field{\\*\\fldinst PAGE}{\\fldrslt}}");
+      WriteField("PAGE ");
       break;
   }
+}
+
+// Readers give a field's result the formatting inside its own groups, not the run's around it:
+// the run's formatting is written again in both.
+void RtfRenderer::WriteField(std::string_view instruction) {
+  rtf_.Raw("{\\field{\\*\\fldinst{");
+  WriteRunFormat();
+  for (const char c : instruction) rtf_.Text(static_cast<char32_t>(c));
+  rtf_.Raw("}}{\\fldrslt{");
+  WriteRunFormat();
+  rtf_.Raw("}}}");
+}
+
+void RtfRenderer::WriteRunFormat() {
+  for (const Toggle& toggle : kToggles) {
+    if (written_.attributes.Has(toggle.attribute)) rtf_.Word(toggle.on);
+  }
+  if (vertical_ == Vertical::kSuper) rtf_.Word("\\super");
+  if (vertical_ == Vertical::kSub) rtf_.Word("\\sub");
+  if (written_.font) rtf_.Word("\\f", *written_.font);
+  if (written_.halfPoints) rtf_.Word("\\fs", *written_.halfPoints);
 }
 
 void RtfRenderer::EndParagraph() {

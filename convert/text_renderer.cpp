@@ -1,5 +1,7 @@
 #include "convert/text_renderer.h"
 
+#include "convert/field_text.h"
+
 namespace jw::convert {
 
 TextRenderer::TextRenderer(std::ostream& out, const RenderOptions& options)
@@ -28,9 +30,12 @@ void TextRenderer::WriteSpecial(host::Special special) {
     case host::Special::kNonBreakingHyphen:
       c = 0x2011;
       break;
-    case host::Special::kOptionalHyphen:
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
+      BeginContent();
+      out_.Write(FieldPlaceholder(special));
+      return;
+    case host::Special::kOptionalHyphen:
       return;
   }
   if (c == 0) return;  // a code this host does not know

@@ -132,8 +132,8 @@ std::vector<Case> HtmlCases() {
            .Do(Special::kPageNumberField)
            .Para()
            .End(),
-       "<p>a<br>b\u00A0&shy;\u2011<span class=\"field\" data-field=\"date\"></span>"
-       "<span class=\"field\" data-field=\"page\"></span></p>\n"},
+       "<p>a<br>b\u00A0&shy;\u2011<span class=\"field\" data-field=\"date\">[date]</span>"
+       "<span class=\"field\" data-field=\"page\">[page]</span></p>\n"},
       {"PageBreakBetweenParagraphs",
        Script().Section().Text("a").Para().Do(Special::kPageBreak).Para().Text("b").Para().End(),
        "<p>a</p>\n<hr class=\"page-break\">\n<p>b</p>\n"},

@@ -128,12 +128,18 @@ class OfficeReading : public ::testing::Test {
         ASSERT_EQ(t.exitCode, 0) << d.name << " " << format << ": " << t.err;
         packages.push_back(textFields.string());
       }
+      const fs::path rtf = dir_ / (d.name + "-rtf.rtf");
+      const auto r =
+          RunProcess({JWCONVERT_PATH, "-q", "-t", "rtf", "-o", rtf.string(), d.input.string()});
+      ASSERT_EQ(r.exitCode, 0) << d.name << " rtf: " << r.err;
+      packages.push_back(rtf.string());
       const auto info = RunProcess({JWCONVERT_PATH, "--info", "--json", d.input.string()});
       ASSERT_EQ(info.exitCode, 0) << info.err;
       facts_[d.name] = nlohmann::json::parse(info.out);
       const auto text = RunProcess({JWCONVERT_PATH, "-q", "-t", "text", d.input.string()});
       ASSERT_EQ(text.exitCode, 0) << text.err;
-      expectedText_[d.name] = text.out;
+      // jwconvert's text shows placeholders where LibreOffice shows the fields' values.
+      expectedText_[d.name] = std::regex_replace(text.out, std::regex("\\[(date|page)\\]"), "");
     }
     // One soffice run per target format, each with all the packages.
     for (const auto& [target, sub] : std::vector<std::pair<std::string, std::string>>{
@@ -230,7 +236,7 @@ TEST_F(OfficeReading, ThePageIsTheDocumentsOwn) {
     const double width = usable ? facts["pageWidth"].get<int>() : 12240;
     const double left = usable ? facts["leftMargin"].get<int>() : 1440;
     const double right = usable ? facts["rightMargin"].get<int>() : 1440;
-    for (const char* format : {"docx", "odt"}) {
+    for (const char* format : {"docx", "odt", "rtf"}) {
       const std::string fodt = ReadFile(Converted(d.name, format, "fodt", "fodt"));
       std::smatch m;
       ASSERT_TRUE(std::regex_search(fodt, m, pageLayout)) << d.name << " " << format;
