@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
  private:
   friend DecodingRenderer<HtmlRenderer>;
   void WriteCharacter(char32_t c) {
+    if (segment_ == Segment::kDecimalWhole && c == alignChar_) [[unlikely]]
+      EndWholePart();
     scratch_.clear();
     AppendUtf8(scratch_, c);
     Inline(HtmlEscaped(scratch_));
@@ -51,6 +54,15 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   void CloseParagraph();
   void CloseSpan();
   std::string SpanStyle(const CharFormat& format) const;
+  void Tab();
+  void EndWholePart();
+  void CloseSegment();
+  std::int32_t TabInterval() const;
+  std::int32_t TextWidth() const;
+  std::int64_t EstimatedPosition() const;  // between the page's margins
+
+  // The box the text after a tab is in: none before the line's first tab.
+  enum class Segment { kNone, kLeft, kRight, kDecimalWhole, kCentre };
 
   Output out_;
   std::string title_;
@@ -64,6 +76,12 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)
   std::string_view vertical_;       // "sub" or "sup" while the run wrote one
   std::string scratch_;
+  bool tabbed_ = false;             // the open paragraph lays out its tab segments at their stops
+  std::int64_t lineX_ = 0;          // twips from the margin where the last segment was placed
+  std::uint64_t segmentStart_ = 0;  // the character count there
+  std::set<std::uint16_t> fixedPitchFonts_;
+  Segment segment_ = Segment::kNone;
+  char32_t alignChar_ = '.';  // of the decimal stop of the open segment
 };
 
 }  // namespace jw::convert

@@ -8,6 +8,7 @@
 
 #include "convert/field_text.h"
 #include "convert/font_family.h"
+#include "convert/tab_stops.h"
 #include "convert/utf8.h"
 
 namespace jw::convert {
@@ -41,24 +42,6 @@ constexpr std::array<Toggle, 4> kToggles = {{
 }};
 
 }  // namespace
-
-std::span<const host::TabStop> RtfRenderer::ExplicitStops(
-    const std::vector<host::TabStop>& tabs) const {
-  if (!page_ || page_->defaultTabInterval <= 0) return tabs;
-  const std::int64_t interval = page_->defaultTabInterval;
-  // The stops from `kept` on are the default grid itself when each is plain and the next
-  // multiple of the interval after the one before: \deftab makes them.
-  std::size_t kept = tabs.size();
-  while (kept > 0) {
-    const host::TabStop& stop = tabs[kept - 1];
-    const std::int64_t before = kept >= 2 ? tabs[kept - 2].position : 0;
-    const bool onGrid = stop.type == host::TabType::kLeft && stop.leader != '.' &&
-                        stop.leader != '_' && stop.position == (before / interval + 1) * interval;
-    if (!onGrid) break;
-    --kept;
-  }
-  return std::span(tabs).first(kept);
-}
 
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
     : FormattedRenderer(options.codePage),
@@ -167,7 +150,8 @@ void RtfRenderer::OpenParagraph() {
   }
   if (format.before != 0) rtf_.Word("\\sb", format.before);
   if (format.after != 0) rtf_.Word("\\sa", format.after);
-  for (const host::TabStop& stop : ExplicitStops(format.tabs)) {
+  for (const host::TabStop& stop :
+       StopsBeforeDefaultGrid(format.tabs, page_ ? page_->defaultTabInterval : 0)) {
     switch (stop.type) {
       case host::TabType::kRight:
         rtf_.Word("\\tqr");

@@ -50,8 +50,6 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   void OpenParagraph();
   void ApplyCharFormat();  // also opens the paragraph: called just before content
   void WriteDocumentProperties();
-  // The paragraph's stops less those at its end that the default interval puts there anyway.
-  std::span<const host::TabStop> ExplicitStops(const std::vector<host::TabStop>& tabs) const;
   void WriteField(std::string_view instruction);
   void WriteRunFormat();  // the formatting words of `written_`, for a group that starts anew
 
