@@ -35,7 +35,8 @@ host::TabStop StopAfter(std::span<const host::TabStop> tabs, std::int64_t positi
   }
   host::TabStop stop;
   // A hostile ruler or a long line cannot push a position past what an int32 holds.
-  const std::int64_t next = NextOnGrid(std::max<std::int64_t>(position, 0), interval > 0 ? interval : 720);
+  const std::int64_t next =
+      NextOnGrid(std::max<std::int64_t>(position, 0), interval > 0 ? interval : 720);
   stop.position = static_cast<std::int32_t>(std::min<std::int64_t>(next, std::int64_t{1} << 30));
   return stop;
 }
