@@ -48,6 +48,12 @@ std::string PageRules(const PageLayout& page) {
       TwipsToPoints(page.leftMargin),
       TwipsToPoints(page.width - page.leftMargin - page.rightMargin));
 }
+// Points for a length in twips, within what any page could hold.
+std::string Points(std::int64_t twips) {
+  constexpr std::int64_t kLimit = std::int64_t{1} << 30;
+  return TwipsToPoints(static_cast<std::int32_t>(std::clamp(twips, -kLimit, kLimit)));
+}
+
 std::string_view GenericName(GenericFamily family) {
   switch (family) {
     case GenericFamily::kSerif:
@@ -269,21 +275,21 @@ void HtmlRenderer::Tab() {
   out_.Write("\t");
   const ParagraphFormat& format = paragraph_.format();
   const host::TabStop stop = StopAfter(format.tabs, end, TabInterval());
-  const std::int32_t x = stop.position - format.left;
+  // A hostile ruler's positions and indents are any int32: lengths are taken in 64 bits and
+  // written clamped to what a page could hold.
+  const std::int64_t x = std::int64_t{stop.position} - format.left;
   lineX_ = stop.position;
   segmentStart_ = Stats().characters;
-  out_.Write(fmt::format("<span class=\"tab\" style=\"left:{}pt\">", TwipsToPoints(x)));
+  out_.Write(fmt::format("<span class=\"tab\" style=\"left:{}pt\">", Points(x)));
   // From where the text before ends to the stop; text that runs into it hides it.
-  const std::int32_t leader =
-      static_cast<std::int32_t>(std::max<std::int64_t>(stop.position - end, 0));
+  const std::int64_t leader = std::max<std::int64_t>(stop.position - end, 0);
   if ((stop.leader == '.' || stop.leader == '_') && leader > 0) {
     // Enough of the character for the narrowest font; the rest is clipped.
     const std::string fill(std::min<std::size_t>(static_cast<std::size_t>(leader) / 40 + 1, 2000),
                            static_cast<char>(stop.leader));
     const std::string style = SpanStyle(wanted_);
     out_.Write(fmt::format("<span class=\"leader\" style=\"width:{}pt{}{}\">{}</span>",
-                           TwipsToPoints(leader), style.empty() ? "" : ";", HtmlEscaped(style),
-                           fill));
+                           Points(leader), style.empty() ? "" : ";", HtmlEscaped(style), fill));
   }
   segment_ = Segment::kLeft;
   switch (stop.type) {
@@ -298,10 +304,10 @@ void HtmlRenderer::Tab() {
       break;
     case host::TabType::kCentre: {
       // As wide on each side as the paragraph allows, so that it stays within the page.
-      const std::int32_t room = TextWidth() - format.left - format.right;
-      const std::int32_t half = std::max(0, std::min(x, room - x));
+      const std::int64_t room = std::int64_t{TextWidth()} - format.left - format.right;
+      const std::int64_t half = std::max<std::int64_t>(0, std::min(x, room - x));
       out_.Write(fmt::format("<span class=\"tab-centre\" style=\"left:-{0}pt;width:{1}pt\">",
-                             TwipsToPoints(half), TwipsToPoints(2 * half)));
+                             Points(half), Points(2 * half)));
       segment_ = Segment::kCentre;
       break;
     }
