@@ -3,8 +3,13 @@
 // Each paragraph is a <p> whose inline style carries its alignment, indents and spacing; each run
 // of like-formatted text is one <span> whose style carries font, size and attributes (sub- and
 // superscript as <sub>/<sup> inside it), so elements never overlap. Paragraphs keep white space
-// (`white-space: pre-wrap`) and tabs are literal tab characters: CSS has no tab stops, so
-// `tab-size` is set from the paragraph's first stop, which honours evenly spaced stops exactly.
+// (`white-space: pre-wrap`). CSS has no tab stops: a paragraph whose stops are only the default
+// interval's keeps literal tabs with `tab-size` set from its first stop, which honours evenly
+// spaced stops exactly; any other paragraph (class "tabbed") puts the text after each tab in a
+// box positioned at the stop the tab reaches (left, right, centre or decimal, with a dot or
+// underscore leader), the tab itself staying in the text with no width. Which stop a tab reaches
+// depends on where the text before it ends, which the page cannot tell the renderer: it is
+// estimated from the character count and the font size.
 // A page break closes the paragraph and writes <hr class="page-break">, which prints as a page
 // break. Optional hyphens are &shy;. Fields are <span class="field" data-field="date|page">
 // elements holding the placeholders "[date]" and "[page]": the document stores no value for either.
