@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "convert/character_spellings.h"
+#include "convert/field_text.h"
 #include "convert/utf8.h"
 
 namespace jw::convert {
@@ -158,9 +159,12 @@ void MarkdownRenderer::WriteSpecial(host::Special special) {
       out_.Write("---\n");
       anyBlock_ = true;
       break;
-    case host::Special::kOptionalHyphen:
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
+      // Written as text, so the brackets are escaped and read as the placeholder, never a link.
+      for (const char c : FieldPlaceholder(special)) Visible(static_cast<char32_t>(c));
+      break;
+    case host::Special::kOptionalHyphen:
       break;
   }
 }

@@ -11,8 +11,8 @@
 // and punctuation (`a<strong>(b)</strong>`). A marker closing after punctuation with a letter right
 // behind it, which could not close (`**b.**c`), is followed by an empty HTML comment
 // (`**b.**<!-- -->c`), since its opening marker is already written. Whitespace and line breaks at
-// the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens and
-// fields write nothing, as in plain text.
+// the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens
+// write nothing; fields are the placeholders of plain text, escaped (`\[date\]`) so they stay text.
 //
 // Two or more consecutive paragraphs that each hold tabs and no line break, with the same tab stops
 // and the same number of tab-separated cells, are a GFM pipe table: the first is its header, and

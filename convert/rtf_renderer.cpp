@@ -9,6 +9,7 @@
 #include "convert/character_spellings.h"
 #include "convert/field_text.h"
 #include "convert/font_family.h"
+#include "convert/tab_stops.h"
 #include "convert/utf8.h"
 
 namespace jw::convert {
@@ -44,7 +45,13 @@ constexpr std::array<Toggle, 4> kToggles = {{
 }  // namespace
 
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
-    : FormattedRenderer(options.codePage), out_(out, run_), rtf_(out_), fields_(options.fields) {
+    : FormattedRenderer(options.codePage),
+      out_(out, run_),
+      rtf_(out_),
+      fields_(options.fields),
+      page_(options.page),
+      title_(options.title),
+      generator_(options.generator) {
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     if (RtfWriter::IsPlainText(c)) {
       const char plain = static_cast<char>(c);
@@ -85,6 +92,39 @@ void RtfRenderer::EnsureHeader() {
       return;
   }
   header_ = Header::kDone;
+  WriteDocumentProperties();
+}
+
+void RtfRenderer::WriteDocumentProperties() {
+  auto destinationText = [this](std::string_view text) {
+    // Only `title_` is outside text, which is UTF-8 (a file name); each byte a character would
+    // garble it, so it is decoded.
+    for (const char32_t c : FromUtf8(text)) rtf_.Text(c);
+  };
+  if (!generator_.empty()) {
+    rtf_.Raw("{\\*");
+    rtf_.Word("\\generator");
+    destinationText(generator_);
+    rtf_.Raw(";}");
+  }
+  if (!title_.empty()) {
+    rtf_.Raw("{");
+    rtf_.Word("\\info");
+    rtf_.Raw("{");
+    rtf_.Word("\\title");
+    destinationText(title_);
+    rtf_.Raw("}}");
+  }
+  if (page_) {
+    rtf_.Word("\\paperw", page_->width);
+    rtf_.Word("\\paperh", page_->height);
+    rtf_.Word("\\margl", page_->leftMargin);
+    rtf_.Word("\\margr", page_->rightMargin);
+    rtf_.Word("\\margt", page_->topMargin);
+    rtf_.Word("\\margb", page_->bottomMargin);
+    rtf_.Word("\\deftab", page_->defaultTabInterval);
+  }
+  if (!generator_.empty() || !title_.empty() || page_) rtf_.Raw("\n");
 }
 
 void RtfRenderer::OpenParagraph() {
@@ -120,7 +160,8 @@ void RtfRenderer::OpenParagraph() {
   }
   if (format.before != 0) rtf_.Word("\\sb", format.before);
   if (format.after != 0) rtf_.Word("\\sa", format.after);
-  for (const host::TabStop& stop : format.tabs) {
+  for (const host::TabStop& stop :
+       StopsBeforeDefaultGrid(format.tabs, page_ ? page_->defaultTabInterval : 0)) {
     switch (stop.type) {
       case host::TabType::kRight:
         rtf_.Word("\\tqr");
@@ -194,12 +235,33 @@ void RtfRenderer::WriteSpecial(host::Special special) {
       rtf_.Raw("\\_");
       break;
     case host::Special::kDateField:
-      rtf_.Raw("{\\field{\\*\\fldinst DATE}{\\fldrslt}}");
+      WriteField("DATE ");
       break;
     case host::Special::kPageNumberField:
-      rtf_.Raw("{\\field{\\*\\fldinst PAGE}{\\fldrslt}}");
+      WriteField("PAGE ");
       break;
   }
+}
+
+// Readers give a field's result the formatting inside its own groups, not the run's around it:
+// the run's formatting is written again in both.
+void RtfRenderer::WriteField(std::string_view instruction) {
+  rtf_.Raw("{\\field{\\*\\fldinst{");
+  WriteRunFormat();
+  for (const char c : instruction) rtf_.Text(static_cast<char32_t>(c));
+  rtf_.Raw("}}{\\fldrslt{");
+  WriteRunFormat();
+  rtf_.Raw("}}}");
+}
+
+void RtfRenderer::WriteRunFormat() {
+  for (const Toggle& toggle : kToggles) {
+    if (written_.attributes.Has(toggle.attribute)) rtf_.Word(toggle.on);
+  }
+  if (vertical_ == Vertical::kSuper) rtf_.Word("\\super");
+  if (vertical_ == Vertical::kSub) rtf_.Word("\\sub");
+  if (written_.font) rtf_.Word("\\f", *written_.font);
+  if (written_.halfPoints) rtf_.Word("\\fs", *written_.halfPoints);
 }
 
 void RtfRenderer::EndParagraph() {

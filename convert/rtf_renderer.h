@@ -1,15 +1,22 @@
-// RTF 1.x: the font table from the document's, then one \pard ... \par per paragraph.
+// RTF 1.x: the font table from the document's, the generator, the title (\info) and the page
+// with the default tab interval (\deftab), then one \pard ... \par per paragraph.
 //
 // Character formatting is written as toggles just before the text it applies to (no groups), so
 // nothing needs closing; paragraph properties are written whole after each \pard. Fields are real
-// DATE and PAGE fields with an empty result, for the reading program to fill in (with
+// DATE and PAGE fields with an empty result in the run's formatting, for the reading program to
+// fill in (with
 // FieldStyle::kText the placeholders "[date]" and "[page]"). A document
 // without a font table gets a one-entry table, so that \deff0 names a font.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/char_format.h"
 #include "convert/formatted_renderer.h"
@@ -43,10 +50,16 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   void EnsureHeader();
   void OpenParagraph();
   void ApplyCharFormat();  // also opens the paragraph: called just before content
+  void WriteDocumentProperties();
+  void WriteField(std::string_view instruction);
+  void WriteRunFormat();  // the formatting words of `written_`, for a group that starts anew
 
   Output out_;
   RtfWriter rtf_;
   FieldStyle fields_;
+  std::optional<PageLayout> page_;
+  std::string title_;
+  std::string generator_;
   Header header_ = Header::kNone;
   std::set<std::uint16_t> fonts_;  // numbers the font table defined; others are not referred to
   bool paragraphOpen_ = false;

@@ -1,6 +1,7 @@
 #include "convert/text_renderer.h"
 
 #include "convert/character_spellings.h"
+#include "convert/field_text.h"
 #include "convert/utf8.h"
 
 namespace jw::convert {
@@ -36,9 +37,12 @@ void TextRenderer::WriteSpecial(host::Special special) {
     case host::Special::kNonBreakingHyphen:
       c = 0x2011;
       break;
-    case host::Special::kOptionalHyphen:
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
+      BeginContent();
+      out_.Write(FieldPlaceholder(special));
+      return;
+    case host::Special::kOptionalHyphen:
       return;
   }
   if (c == 0) return;  // a code this host does not know

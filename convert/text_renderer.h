@@ -2,9 +2,10 @@
 //
 // Tabs are '\t', line breaks '\n', page breaks '\f', the non-breaking space U+00A0 and the
 // non-breaking hyphen U+2011. Optional hyphens are dropped: they only mark where a line may be
-// broken, which plain text leaves to whoever reads it. Date and page-number fields write nothing:
-// the document holds no text for them, and a made-up date would make the output change from run to
-// run. Empty paragraphs are kept as empty lines, except at the end of the document.
+// broken, which plain text leaves to whoever reads it. Date and page-number fields are the
+// placeholders "[date]" and "[page]": the document holds no value for them, and a made-up date
+// would make the output change from run to run. Empty paragraphs are kept as empty lines, except at
+// the end of the document.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/field_text.h"
 #include "convert/utf8.h"
 
 namespace jw::convert {
@@ -113,9 +114,11 @@ void WrappedTextRenderer::WriteSpecial(host::Special special) {
     case host::Special::kNonBreakingHyphen:
       AppendToWord(0x2011);
       break;
-    case host::Special::kOptionalHyphen:
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
+      for (const char c : FieldPlaceholder(special)) AppendToWord(static_cast<char32_t>(c));
+      break;
+    case host::Special::kOptionalHyphen:
       break;
   }
 }

@@ -3,7 +3,7 @@
 // a paragraph starts at its first-line indent and the others at its left indent, and the right
 // indent narrows the line. A word right after a tab stays on its line, so that the document's
 // tab-aligned columns are not broken apart. Everything else is as in TextRenderer: tabs, line
-// breaks and page breaks are kept, empty paragraphs are empty lines, fields write nothing.
+// breaks and page breaks are kept, empty paragraphs are empty lines, fields are their placeholders.
 //
 // Indents are counted in the columns of a 10-pitch typewriter (144 twips a column), the grid the
 // documents' fixed-width fonts were set on. Spaces where a line is broken are dropped. A word

@@ -294,6 +294,51 @@ TEST_F(Cli, AGeometryThatCannotBeAPageGetsTheDefaultsAndAWarning) {
   EXPECT_TRUE(fs::file_size(out) > 0);
 }
 
+// RTF and HTML carry the page as DOCX and ODT do: the document's width, margins and default tab
+// interval, the paper's height; the paper's defaults, with the warning, where the document's
+// cannot be a page.
+TEST_F(Cli, RtfAndHtmlCarryThePageOrTheDefaults) {
+  struct Case {
+    docwriter::PageGeometry page;
+    std::vector<std::string> args;
+    const char* rtf;
+    const char* html;
+    bool warning;
+  };
+  const Case cases[] = {
+      {{11906, 360, 1800, 2160},
+       {},
+       "\\paperw11906\\paperh15840\\margl1800\\margr2160"
+       "\\margt1440\\margb1440\\deftab360",
+       "size: 595.3pt 792pt; margin: 72pt 108pt 72pt 90pt;",
+       false},
+      {{0, 720, 1440, 1440},
+       {},
+       "\\paperw12240\\paperh15840\\margl1440\\margr1440",
+       "size: 612pt 792pt; margin: 72pt 72pt 72pt 72pt;",
+       true},
+      {{12240, 720, 8000, 8000},
+       {"--paper", "a4"},
+       "\\paperw11906\\paperh16838\\margl1440\\margr1440",
+       "size: 595.3pt 841.9pt; margin: 72pt 72pt 72pt 72pt;",
+       true},
+  };
+  for (const Case& c : cases) {
+    const auto input = Write("page.jw", test::OnPage(c.page));
+    for (const char* format : {"rtf", "html"}) {
+      std::vector<std::string> args = {"-t", format};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.push_back(input.string());
+      const auto r = Run(args);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      const char* expected = format[0] == 'r' ? c.rtf : c.html;
+      EXPECT_NE(r.out.find(expected), std::string::npos) << expected << " in\n" << r.out;
+      EXPECT_EQ(r.err.find("its page geometry cannot be a page") != std::string::npos, c.warning)
+          << c.page.pageWidth << " " << format << ": " << r.err;
+    }
+  }
+}
+
 TEST_F(Cli, OptionsOfTheDocumentsFactsAreCheckedForUse) {
   const auto good = Write("good.jw", test::Letter());
   struct Case {

@@ -54,17 +54,68 @@ std::vector<Case> HtmlCases() {
            .Para()
            .End(),
        "<p>a</p>\n<p style=\"text-align:center\">b</p>\n<p>c</p>\n"},
-      {"TabSizeFromFirstStop",
+      {"TabSizeFromFirstStopOfTheDefaultGrid",
        Script()
            .Section()
-           .Indents(720, 0, 720)
-           .Tabs({{TabType::kLeft, '.', 0, 2160}, {TabType::kRight, '.', '.', 4320}})
+           .Tabs({{TabType::kLeft, '.', 0, 720}, {TabType::kLeft, '.', 0, 1440}})
            .Text("a")
            .Do(Special::kTab)
            .Text("b")
            .Para()
            .End(),
-       "<p style=\"margin-left:36pt;tab-size:72pt\">a\tb</p>\n"},
+       "<p style=\"tab-size:36pt\">a\tb</p>\n"},
+      {"TabSegmentsAtTheirStops",
+       Script()
+           .Section()
+           .Indents(720, 0, 720)
+           .Tabs({{TabType::kLeft, '.', 0, 2160},
+                  {TabType::kRight, '.', '.', 4320},
+                  {TabType::kDecimal, ',', 0, 5760},
+                  {TabType::kCentre, '.', 0, 7200}})
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("b")
+           .Do(Special::kTab)
+           .Text("c")
+           .Do(Special::kTab)
+           .Text("1,5")
+           .Do(Special::kTab)
+           .Text("d")
+           .Para()
+           .End(),
+       "<p class=\"tabbed\" style=\"margin-left:36pt\"><span>a</span>\t"
+       "<span class=\"tab\" style=\"left:72pt\"><span>b</span></span>\t"
+       "<span class=\"tab\" style=\"left:180pt\"><span class=\"leader\" style=\"width:102pt\">"
+       "....................................................</span>"
+       "<span class=\"tab-end\"><span>c</span></span></span>\t"
+       "<span class=\"tab\" style=\"left:252pt\"><span class=\"tab-end\"><span>1</span></span>"
+       "<span>,5</span></span>\t"
+       "<span class=\"tab\" style=\"left:324pt\">"
+       "<span class=\"tab-centre\" style=\"left:-108pt;width:216pt\"><span>d</span></span>"
+       "</span></p>\n"},
+      // 12 pt fixed pitch is 144 twips a character: "abcdefghijk" runs past the first stop.
+      {"TabAfterTextPastAStopGoesToTheNext",
+       Script()
+           .Section()
+           .Fonts({{0, "Courier"}})
+           .Font(0)
+           .Height(24)
+           .Tabs({{TabType::kLeft, '.', 0, 1440}, {TabType::kLeft, '.', 0, 2880}})
+           .Text("abcdefghijk")
+           .Do(Special::kTab)
+           .Text("b")
+           .Do(Special::kLineBreak)
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("b")
+           .Para()
+           .End(),
+       "<p class=\"tabbed\"><span style=\"font-family:&#39;Courier&#39;,monospace;"
+       "font-size:12pt\">abcdefghijk</span>\t<span class=\"tab\" style=\"left:144pt\"><span "
+       "style=\"font-family:&#39;Courier&#39;,monospace;font-size:12pt\">b</span></span><span "
+       "style=\"font-family:&#39;Courier&#39;,monospace;font-size:12pt\"><br>a</span>\t<span "
+       "class=\"tab\" style=\"left:72pt\"><span style=\"font-family:&#39;Courier&#39;,"
+       "monospace;font-size:12pt\">b</span></span></p>\n"},
       {"RunsAreFlatSpans",
        Script()
            .Section()
@@ -132,8 +183,8 @@ std::vector<Case> HtmlCases() {
            .Do(Special::kPageNumberField)
            .Para()
            .End(),
-       "<p>a<br>b\u00A0&shy;\u2011<span class=\"field\" data-field=\"date\"></span>"
-       "<span class=\"field\" data-field=\"page\"></span></p>\n"},
+       "<p>a<br>b\u00A0&shy;\u2011<span class=\"field\" data-field=\"date\">[date]</span>"
+       "<span class=\"field\" data-field=\"page\">[page]</span></p>\n"},
       {"PageBreakBetweenParagraphs",
        Script().Section().Text("a").Para().Do(Special::kPageBreak).Para().Text("b").Para().End(),
        "<p>a</p>\n<hr class=\"page-break\">\n<p>b</p>\n"},

@@ -221,6 +221,19 @@ std::vector<ReadBack> ReadBackCases() {
   return {
       {"Specials", OneParagraph("# 1. *a* _b_ `c` [d](e) <f> &amp; | ~~g~~ \\"),
        "<p># 1. *a* _b_ `c` [d](e) &lt;f&gt; &amp;amp; | ~~g~~ \\</p>\n"},
+      // A reference definition of the same name cannot make a placeholder a link.
+      {"FieldsAreTheirPlaceholders",
+       Script()
+           .Section()
+           .Text("page ")
+           .Do(Special::kPageNumberField)
+           .Text(" of ")
+           .Do(Special::kDateField)
+           .Para()
+           .Text("[page]: /x")
+           .Para()
+           .End(),
+       "<p>page [page] of [date]</p>\n<p>[page]: /x</p>\n"},
       {"ListAndHeadingStarts",
        Script()
            .Section()

@@ -118,8 +118,21 @@ std::vector<Case> RtfCases() {
            .Para()
            .End(),
        WithDefaultHeader("\\pard\\ql a\\tab b\\line\\page\\~\\-\\_"
-                         "{\\field{\\*\\fldinst DATE}{\\fldrslt}}"
-                         "{\\field{\\*\\fldinst PAGE}{\\fldrslt}}z\\par\n")},
+                         "{\\field{\\*\\fldinst{DATE }}{\\fldrslt{}}}"
+                         "{\\field{\\*\\fldinst{PAGE }}{\\fldrslt{}}}z\\par\n")},
+      {"FieldHasTheRunsFormatting",
+       Script()
+           .Section()
+           .Fonts({{0, "Times"}})
+           .Height(20)
+           .On(Attribute::kItalic)
+           .Text("a")
+           .Do(Special::kDateField)
+           .Para()
+           .End(),
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}}\n"
+       "\\pard\\ql\\i\\fs20 a{\\field{\\*\\fldinst{\\i\\fs20 DATE }}"
+       "{\\fldrslt{\\i\\fs20}}}\\par\n}\n"},
       {"UnterminatedParagraphEnded", Script().Section().Text("x").End(),
        WithDefaultHeader("\\pard\\ql x\\par\n")},
   };
@@ -133,6 +146,35 @@ TEST(RtfRenderer, UnicodeAboveInt16IsWrittenNegative) {
   options.codePage = CodePage::k1252;
   EXPECT_EQ(Render(Format::kRtf, OneParagraph("\x81\x80"), options),
             WithDefaultHeader("\\pard\\ql\\u-3?\\u8364?\\par\n"));
+}
+
+// The stops the default interval makes after the document's own are left to \deftab; a stop
+// off that grid, or with a type or leader, is the document's own.
+TEST(RtfRenderer, PageMetadataAndDefaultTabInterval) {
+  RenderOptions options;
+  options.page = PageLayout{.width = 11906, .leftMargin = 1800, .defaultTabInterval = 600};
+  options.title = "Br\u00FCcke";
+  options.generator = "jwfilter 9";
+  const Script script = Script()
+                            .Section()
+                            .Tabs({{TabType::kLeft, '.', 0, 1000},
+                                   {TabType::kLeft, '.', 0, 1200},
+                                   {TabType::kLeft, '.', 0, 1800}})
+                            .Text("a")
+                            .Para()
+                            .Tabs({{TabType::kLeft, '.', 0, 600},
+                                   {TabType::kRight, '.', 0, 1200},
+                                   {TabType::kLeft, '.', '.', 1800},
+                                   {TabType::kLeft, '.', 0, 2400}})
+                            .Text("b")
+                            .Para()
+                            .End();
+  EXPECT_EQ(Render(Format::kRtf, script, options),
+            WithDefaultHeader("{\\*\\generator jwfilter 9;}{\\info{\\title Br\\u252?cke}}"
+                              "\\paperw11906\\paperh15840\\margl1800\\margr1440\\margt1440"
+                              "\\margb1440\\deftab600\n"
+                              "\\pard\\ql\\tx1000 a\\par\n"
+                              "\\pard\\ql\\tx600\\tqr\\tx1200\\tldot\\tx1800 b\\par\n"));
 }
 
 // A second reader's view: unrtf must parse the output and find the words where they belong.

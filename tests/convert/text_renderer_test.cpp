@@ -39,7 +39,7 @@ std::vector<Case> TextCases() {
            .Para()
            .End(),
        "a\tb\nc\u00A0d\u2011e\f\n"},
-      {"HyphenAndFieldsWriteNothing",
+      {"HyphenWritesNothingAndFieldsArePlaceholders",
        Script()
            .Section()
            .Text("co")
@@ -49,7 +49,7 @@ std::vector<Case> TextCases() {
            .Do(Special::kPageNumberField)
            .Para()
            .End(),
-       "coop \n"},
+       "coop [date][page]\n"},
       {"FormattingIsIgnored",
        Script()
            .Section()

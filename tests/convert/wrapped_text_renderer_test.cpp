@@ -52,6 +52,16 @@ std::vector<Case> WrappedCases() {
            .Para()
            .End(),
        "Shackle, galvanised\t3.15\nx\n"},
+      {"FieldsAreWordsOfTheirPlaceholders",
+       Script()
+           .Section()
+           .Text("Submitted on ")
+           .Do(Special::kDateField)
+           .Text(", page ")
+           .Do(Special::kPageNumberField)
+           .Para()
+           .End(),
+       "Submitted on [date],\npage [page]\n"},
   };
 }
 

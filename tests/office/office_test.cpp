@@ -135,6 +135,13 @@ class OfficeReading : public ::testing::Test {
         packages.push_back(textFields.string());
       }
       if (!d.salvaged) {
+        const fs::path rtf = dir_ / (d.name + "-rtf.rtf");
+        const auto r =
+            RunProcess({JWCONVERT_PATH, "-q", "-t", "rtf", "-o", rtf.string(), d.input.string()});
+        ASSERT_EQ(r.exitCode, 0) << d.name << " rtf: " << r.err;
+        packages.push_back(rtf.string());
+      }
+      if (!d.salvaged) {
         const auto info = RunProcess({JWCONVERT_PATH, "--info", "--json", d.input.string()});
         ASSERT_EQ(info.exitCode, 0) << info.err;
         facts_[d.name] = nlohmann::json::parse(info.out);
@@ -143,7 +150,8 @@ class OfficeReading : public ::testing::Test {
       if (d.salvaged) argv.push_back("--salvage");
       const auto text = RunProcess(argv);
       ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
-      expectedText_[d.name] = text.out;
+      // jwconvert's text shows placeholders where LibreOffice shows the fields' values.
+      expectedText_[d.name] = std::regex_replace(text.out, std::regex("\\[(date|page)\\]"), "");
     }
     // One soffice run per target format, each with all the packages.
     for (const auto& [target, sub] : std::vector<std::pair<std::string, std::string>>{
@@ -242,7 +250,7 @@ TEST_F(OfficeReading, ThePageIsTheDocumentsOwn) {
     const double width = usable ? facts["pageWidth"].get<int>() : 12240;
     const double left = usable ? facts["leftMargin"].get<int>() : 1440;
     const double right = usable ? facts["rightMargin"].get<int>() : 1440;
-    for (const char* format : {"docx", "odt"}) {
+    for (const char* format : {"docx", "odt", "rtf"}) {
       const std::string fodt = ReadFile(Converted(d.name, format, "fodt", "fodt"));
       std::smatch m;
       ASSERT_TRUE(std::regex_search(fodt, m, pageLayout)) << d.name << " " << format;

@@ -48,8 +48,9 @@ class DevTools:
             os.dup2(to_browser_r, 3)
             os.dup2(from_browser_w, 4)
         self.process = subprocess.Popen(
-            [chromium, "--headless=new", "--remote-debugging-pipe", "--no-sandbox",
-             "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+            # Chromium's sandbox refuses to run as root, and only then is it left out.
+            [chromium, "--headless=new", "--remote-debugging-pipe",
+             *(["--no-sandbox"] if os.geteuid() == 0 else []), "--disable-gpu", "--no-first-run", "--no-default-browser-check",
              "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--disable-features=MediaRouter,OptimizationHints",
              f"--user-data-dir={profile}", "about:blank"],
