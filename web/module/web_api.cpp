@@ -6,6 +6,7 @@
 #include <jwfilter/host_abi.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -21,6 +22,18 @@
 #include "host/host_stream.h"
 
 extern "C" void VwGetRtns(void** table, std::uint16_t version);
+
+// Posts the record of a conversion stopped by its output limit to the page, as the worker posts
+// every result, and marks the worker as ended by it (see worker.js).
+EM_JS(void, jw_post_stopped, (const char* record, const char* format), {
+  self.jwStoppedByLimit = true;
+  postMessage({
+    kind : 'converted',
+    format : UTF8ToString(format),
+    record : JSON.parse(UTF8ToString(record)),
+    output : null
+  });
+});
 
 namespace {
 
@@ -100,6 +113,15 @@ EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size
   request.format = *format;
   request.render.codePage = *codePage;
   request.render.title = Stem(name);
+  // A document stopped by its output limit may be far from the break at which the filter would
+  // return: as jwconvert's worker does, the module answers at once and ends, and the page
+  // replaces the worker.
+  request.endNow = [name, formatName](const jw::convert::Outcome& stopped) {
+    auto record = jw::convert::ReportRecord(name, stopped);
+    record["message"] = stopped.message;
+    jw_post_stopped(jw::convert::JsonLine(record).c_str(), formatName);
+    std::abort();
+  };
   jw::convert::StringOutput output(static_cast<std::uint64_t>(maxOutput));
   auto outcome = jw::convert::ConvertDocument(Filter(), OpenerFor(bytes, size), output, request);
   auto record = jw::convert::ReportRecord(name, outcome);

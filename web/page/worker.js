@@ -61,6 +61,9 @@ onmessage = async (event) => {
       await convertDocument(event.data);
     }
   } catch (error) {
+    // A conversion stopped by its output limit has answered and ended the module on purpose;
+    // the page replaces this worker.
+    if (self.jwStoppedByLimit) return;
     // The module itself failed (out of memory, a trap): the page marks the file and replaces
     // this worker.
     postMessage({ kind: 'crashed', message: String(error && error.message || error) });
