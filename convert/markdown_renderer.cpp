@@ -201,20 +201,22 @@ void MarkdownRenderer::StopHolding() {
   held_.events.clear();
 }
 
-void MarkdownRenderer::Replay(const HeldParagraph& paragraph) {
-  for (const HeldEvent& e : paragraph.events) {
-    switch (e.kind) {
-      case HeldEvent::kCharacter:
-        WriteCharacter(e.value);
-        break;
-      case HeldEvent::kSpecial:
-        WriteSpecial(static_cast<host::Special>(e.value));
-        break;
-      case HeldEvent::kAttribute:
-        AttributeChanged(static_cast<host::Attribute>(e.value), e.on);
-        break;
-    }
+void MarkdownRenderer::ReplayEvent(const HeldEvent& e) {
+  switch (e.kind) {
+    case HeldEvent::kCharacter:
+      WriteCharacter(e.value);
+      break;
+    case HeldEvent::kSpecial:
+      WriteSpecial(static_cast<host::Special>(e.value));
+      break;
+    case HeldEvent::kAttribute:
+      AttributeChanged(static_cast<host::Attribute>(e.value), e.on);
+      break;
   }
+}
+
+void MarkdownRenderer::Replay(const HeldParagraph& paragraph) {
+  for (const HeldEvent& e : paragraph.events) ReplayEvent(e);
   // A replay runs inside another event, which may leave output pending: the driver must not
   // append the characters that follow until the next character event has written it.
   run_.Close();
@@ -290,17 +292,7 @@ void MarkdownRenderer::WriteRow(const HeldParagraph& row, bool first) {
       lastVisible_ = 0;
       continue;
     }
-    switch (e.kind) {
-      case HeldEvent::kCharacter:
-        WriteCharacter(e.value);
-        break;
-      case HeldEvent::kSpecial:
-        WriteSpecial(static_cast<host::Special>(e.value));
-        break;
-      case HeldEvent::kAttribute:
-        AttributeChanged(static_cast<host::Attribute>(e.value), e.on);
-        break;
-    }
+    ReplayEvent(e);
   }
   endCell();
   out_.Put('\n');

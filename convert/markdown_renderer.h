@@ -91,6 +91,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   static constexpr std::size_t kLongestRow = 512;
   void Hold(const HeldEvent& event);
   void StopHolding();  // writes what is held, and goes on writing as events come
+  void ReplayEvent(const HeldEvent& event);
   void Replay(const HeldParagraph& paragraph);
   void ReleasePendingRow();
   void EndHeldParagraph();

@@ -9,32 +9,12 @@
 
 #include "convert/package_renderers.h"
 #include "host/error.h"
-
-#ifndef JW_INSTALL_FULL_LIBDIR
-#define JW_INSTALL_FULL_LIBDIR "/usr/local/lib"
-#endif
-#ifndef JW_INSTALL_LIBDIR
-#define JW_INSTALL_LIBDIR "lib"
-#endif
+#include "host/filter_library.h"
 
 namespace jw::convert {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where the module is looked for: next to the program (the build tree), in the library
-// directory of the installation the program is in, and in the configured one.
-std::vector<fs::path> ModuleSearchPath() {
-  std::vector<fs::path> paths;
-  std::error_code ec;
-  if (const auto exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
-    paths.push_back(exe.parent_path() / kPackageModuleName);
-    paths.push_back((exe.parent_path().parent_path() / JW_INSTALL_LIBDIR / kPackageModuleName)
-                        .lexically_normal());
-  }
-  paths.push_back(fs::path(JW_INSTALL_FULL_LIBDIR) / kPackageModuleName);
-  return paths;
-}
 
 struct LoadedModule {
   PackageRendererEntry entry = nullptr;
@@ -44,7 +24,7 @@ struct LoadedModule {
 LoadedModule Load() {
   LoadedModule module;
   std::string tried;
-  for (const fs::path& candidate : ModuleSearchPath()) {
+  for (const fs::path& candidate : host::LibrarySearchPath(kPackageModuleName)) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) {
       tried += fmt::format("\n  {}: not found", candidate.string());

@@ -77,18 +77,28 @@ FilterEntryPoints EntryPointsFromTable(VwGetRtnsFn getRtns, const std::filesyste
 
 }  // namespace
 
+std::vector<std::filesystem::path> LibrarySearchPath(std::string_view fileName) {
+  std::vector<std::filesystem::path> paths;
+  if (const auto exeDir = ExecutableDir(); !exeDir.empty()) {
+    paths.push_back(exeDir / fileName);
+    paths.push_back((exeDir.parent_path() / JW_INSTALL_LIBDIR / fileName).lexically_normal());
+  }
+  const auto installed = std::filesystem::path(JW_INSTALL_FULL_LIBDIR) / fileName;
+  if (std::find(paths.begin(), paths.end(), installed) == paths.end()) paths.push_back(installed);
+  return paths;
+}
+
 std::vector<std::filesystem::path> FilterSearchPath(
     const std::optional<std::filesystem::path>& explicitPath) {
   if (explicitPath) return {*explicitPath};
   std::vector<std::filesystem::path> paths;
   if (const char* env = std::getenv("JWFILTER_LIBRARY"); env != nullptr && *env != '\0')
     paths.emplace_back(env);
-  if (const auto exeDir = ExecutableDir(); !exeDir.empty()) {
-    paths.push_back(exeDir / kLibraryName);
-    paths.push_back((exeDir.parent_path() / JW_INSTALL_LIBDIR / kLibraryName).lexically_normal());
-  }
+  // The installed library is tried once, also when $JWFILTER_LIBRARY names it.
   const auto installed = std::filesystem::path(JW_INSTALL_FULL_LIBDIR) / kLibraryName;
-  if (std::find(paths.begin(), paths.end(), installed) == paths.end()) paths.push_back(installed);
+  for (auto& candidate : LibrarySearchPath(kLibraryName))
+    if (candidate != installed || std::find(paths.begin(), paths.end(), installed) == paths.end())
+      paths.push_back(std::move(candidate));
   return paths;
 }
 

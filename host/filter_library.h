@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jw::host {
@@ -27,6 +28,11 @@ struct FilterEntryPoints {
   VwSetUserFn setUser = nullptr;
   VwSetSoRtnFn setSoRtn = nullptr;
 };
+
+// Where a library that ships with this project's programs is looked for, in order: the
+// executable's directory (the build tree), <exe dir>/../<libdir> (the installation the program is
+// in) and the installed libdir.
+std::vector<std::filesystem::path> LibrarySearchPath(std::string_view fileName);
 
 // Where to look for the library, in order: the explicit path alone when one is given; otherwise
 // $JWFILTER_LIBRARY, the executable's directory, <exe dir>/../<libdir>, and the installed libdir.
