@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from startup import print_startup
+
 SIZES_MB = (1, 8, 64)
 BATCH_DOCUMENTS = 48
 SMALL_DOCUMENTS = 2000
@@ -179,6 +181,7 @@ def main():
                 print(f"{jobs:>5} {seconds:>8.2f} {count / seconds:>8.1f}")
 
     python_calls(build)
+    print_startup(jwconvert)
 
 
 # What a call of the Python package costs on a small document, in a worker (the default; target

@@ -9,7 +9,7 @@ namespace jw::convert {
 
 LimitedOutput::LimitedOutput(std::uint64_t budget, std::string destination)
     : budget_(budget), destination_(std::move(destination)) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + kBufferSize);
 }
 
 host::Error LimitedOutput::WriteFailure() const {
@@ -28,10 +28,10 @@ bool LimitedOutput::Spend(std::size_t n) {
 
 bool LimitedOutput::Flush() {
   const auto n = static_cast<std::size_t>(pptr() - pbase());
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + kBufferSize);
   if (n == 0) return !stopped();
   if (!Spend(n)) return false;
-  writeErrno_ = Deliver(buffer_.data(), n);
+  writeErrno_ = Deliver(buffer_.get(), n);
   return writeErrno_ == 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -47,8 +48,10 @@ class LimitedOutput : public std::streambuf {
   std::uint64_t written_ = 0;
   bool exceeded_ = false;
   int writeErrno_ = 0;
-  // On the heap: a conversion may run on a thread with a small stack.
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 16);
+  // On the heap: a conversion may run on a thread with a small stack. Not zeroed: only what the
+  // renderer put there is delivered.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
 };
 
 // Output to a file descriptor the caller owns.

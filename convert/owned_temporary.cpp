@@ -1,5 +1,6 @@
 #include "convert/owned_temporary.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -73,16 +75,18 @@ std::string OwnedTemporaryPattern(std::string_view stem) {
 }
 
 void RemoveOrphanedTemporaries(const fs::path& dir) noexcept {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& entry = it->path();
-    const pid_t owner = OwnerOf(entry.filename().native());
+  // Every run reads the whole temporary directory, which on a shared machine holds hundreds of
+  // entries: the names are looked at as they come, and a path is made only for an orphan.
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), &::closedir);
+  if (!stream) return;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    const pid_t owner = OwnerOf(entry->d_name);
     if (owner == 0 || owner == ::getpid() || ProcessExists(owner)) continue;
+    const fs::path orphan = dir / entry->d_name;
     struct stat st {};
-    if (::lstat(entry.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    if (::lstat(orphan.c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
     std::error_code ignored;
-    fs::remove_all(entry, ignored);
+    fs::remove_all(orphan, ignored);
   }
 }
 

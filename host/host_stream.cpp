@@ -166,7 +166,8 @@ bool FileStream::Window::Holds(std::uint64_t position, std::uint32_t want) const
 }
 
 bool FileStream::Refill(Window& window) {
-  if (!window.bytes) window.bytes = std::make_unique<unsigned char[]>(kWindow);
+  // Not zeroed: only the `size` bytes read into it are ever looked at.
+  if (!window.bytes) window.bytes.reset(new unsigned char[kWindow]);
   window.start = position();
   window.size = 0;
   window.atEnd = false;

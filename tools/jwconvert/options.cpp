@@ -38,20 +38,26 @@ std::string FormatsInProse() {
 
 // Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert. A
 // negative size is refused here: the size reader would take it for a huge one, or for none.
-CLI::Validator ByteSize(std::string_view meaning) {
-  return CLI::Validator(
-      [meaning = std::string(meaning)](std::string& value) -> std::string {
-        const auto size = value.find('-') == std::string::npos
-                              ? convert::ParseByteSize(value)
-                              : convert::ParsedByteSize{std::nullopt, {}};
-        if (!size.bytes)
-          return fmt::format("'{}' is not a size; it expects {}, e.g. 50MB or 1GiB", value,
-                             meaning);
-        value = std::to_string(*size.bytes);
-        return {};
-      },
-      convert::ByteSizeSyntax());
-}
+// The syntax it shows in the help is asked for only when the help is printed: building the size
+// reader that describes it costs as much as the rest of a run without a size.
+class ByteSize : public CLI::Validator {
+ public:
+  explicit ByteSize(std::string_view meaning)
+      : CLI::Validator(
+            [meaning = std::string(meaning)](std::string& value) -> std::string {
+              const auto size = value.find('-') == std::string::npos
+                                    ? convert::ParseByteSize(value)
+                                    : convert::ParsedByteSize{std::nullopt, {}};
+              if (!size.bytes)
+                return fmt::format("'{}' is not a size; it expects {}, e.g. 50MB or 1GiB", value,
+                                   meaning);
+              value = std::to_string(*size.bytes);
+              return {};
+            },
+            std::string()) {
+    desc_function_ = [] { return convert::ByteSizeSyntax(); };
+  }
+};
 
 // A number the whole text must spell, within [low, high]: "abc", "nan", "-5" and "5x" are
 // refused with what the option expects, rather than read as no limit or as out of range.
