@@ -1,0 +1,22 @@
+#include "convert/output.h"
+
+#include <algorithm>
+
+namespace jw::convert {
+
+void Output::MakeRoom(std::size_t size) {
+  if (!keep_) {
+    Flush();
+    return;
+  }
+  const auto gathered = static_cast<std::size_t>(run_.next - buffer_.get());
+  const std::size_t capacity = std::max(2 * capacity_, gathered + size);
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  std::memcpy(grown.get(), buffer_.get(), gathered);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
+  run_.next = buffer_.get() + gathered;
+  run_.end = buffer_.get() + capacity;
+}
+
+}  // namespace jw::convert
