@@ -1,6 +1,7 @@
 #include "convert/markdown_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -73,10 +74,20 @@ std::string_view HtmlCloseTag(host::Attribute attribute) {
   }
 }
 
+using AsciiSet = std::array<bool, 0x80>;
+
+constexpr AsciiSet MakeAsciiSet(std::string_view characters) {
+  AsciiSet set{};
+  for (const char c : characters) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+bool In(const AsciiSet& set, char32_t c) { return c < set.size() && set[c]; }
+
 // Inline syntax anywhere in a line: emphasis, code, links, raw HTML, entities, tables.
-constexpr std::string_view kAlwaysEscaped = "\\`*_[]<>|~&";
+constexpr AsciiSet kAlwaysEscaped = MakeAsciiSet("\\`*_[]<>|~&");
 // Block syntax when first on a line: headings, list bullets, setext underlines.
-constexpr std::string_view kEscapedAtLineStart = "#+-=";
+constexpr AsciiSet kEscapedAtLineStart = MakeAsciiSet("#+-=");
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
@@ -123,13 +134,12 @@ MarkdownRenderer::~MarkdownRenderer() {
   out_.Keep(false);
 }
 
-bool MarkdownRenderer::TakenByRun(char32_t c) {
-  return c >= 0x80 || kAlwaysEscaped.find(static_cast<char>(c)) == std::string_view::npos;
-}
+bool MarkdownRenderer::TakenByRun(char32_t c) { return !In(kAlwaysEscaped, c); }
 
 void MarkdownRenderer::OpenRun() {
   run_.Open();
   runStart_ = run_.next;
+  runCharacters_ = run_.characters;
 }
 
 void MarkdownRenderer::CloseRun() {
@@ -140,7 +150,7 @@ void MarkdownRenderer::CloseRun() {
 // The run wrote its characters as Visible would have, but whitespace goes out only with what
 // follows it: the whitespace the run ends with is taken back and held as if it had come as events.
 // And the last character written decides whether a marker after it can open or close.
-void MarkdownRenderer::CollectRun() {
+void MarkdownRenderer::CollectRun(std::uint64_t counted) {
   char* const begin = runStart_;
   char* const end = run_.next;
   runStart_ = nullptr;
@@ -155,7 +165,9 @@ void MarkdownRenderer::CollectRun() {
       break;
     }
   }
-  if (hold_ == Hold::kWritten) NoteRun(begin, textEnd, end);
+  if (hold_ == Hold::kWritten) {
+    NoteRun(begin, textEnd, end, run_.characters - counted - runCharacters_);
+  }
   if (textEnd != begin) {
     const char* last = textEnd - 1;
     while ((static_cast<unsigned char>(*last) & 0xC0) == 0x80) --last;
@@ -164,7 +176,7 @@ void MarkdownRenderer::CollectRun() {
                          : FromUtf8(std::string_view(last, textEnd - last)).front();
   }
   if (textEnd != end) {
-    s_.pending.assign(textEnd, end);
+    s_.pending.append(textEnd, static_cast<std::size_t>(end - textEnd));  // it was empty
     run_.next = textEnd;
   }
 }
@@ -177,7 +189,7 @@ void MarkdownRenderer::PlayAttribute(host::Attribute attribute, bool on) {
 }
 
 void MarkdownRenderer::WriteSpecial(host::Special special) {
-  if (runStart_ != nullptr) CollectRun();
+  if (runStart_ != nullptr) CollectRun(0);
   PlaySpecial(special);
 }
 
@@ -220,7 +232,7 @@ void MarkdownRenderer::PlaySpecial(host::Special special) {
 }
 
 void MarkdownRenderer::EndParagraph() {
-  if (runStart_ != nullptr) CollectRun();
+  if (runStart_ != nullptr) CollectRun(0);
   if (hold_ == Hold::kNone) {
     EndBlock();
   } else {
@@ -230,7 +242,7 @@ void MarkdownRenderer::EndParagraph() {
 }
 
 void MarkdownRenderer::DoFinish() {
-  if (runStart_ != nullptr) CollectRun();
+  if (runStart_ != nullptr) CollectRun(0);
   if (hold_ != Hold::kNone) EndHeld();
   hold_ = Hold::kNone;
   ReleasePendingRow();
@@ -274,7 +286,8 @@ void MarkdownRenderer::Note(const HeldEvent& event) {
 
 // The characters of [begin, end) were each an event held; whitespace from textEnd on is taken
 // back from the buffer, so it is noted as events.
-void MarkdownRenderer::NoteRun(const char* begin, const char* textEnd, const char* end) {
+void MarkdownRenderer::NoteRun(const char* begin, const char* textEnd, const char* end,
+                               std::uint64_t characters) {
   if (textEnd != begin) {
     const auto offset = static_cast<char32_t>(begin - out_.Gathered().data());
     held_.events.push_back(
@@ -284,8 +297,7 @@ void MarkdownRenderer::NoteRun(const char* begin, const char* textEnd, const cha
     if (*p == ' ') held_.events.push_back({HeldEvent::kCharacter, U' ', false});
     if (*p == '\xA0') held_.events.push_back({HeldEvent::kCharacter, 0x00A0, false});
   }
-  heldCount_ += static_cast<std::size_t>(std::count_if(
-      begin, end, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+  heldCount_ += characters;
   if (heldCount_ > kLongestRow) StopHolding();
 }
 
@@ -505,10 +517,10 @@ void MarkdownRenderer::Reconcile(char32_t next) {
   }
   // Close from the innermost marker out to the outermost one no longer wanted; those inside it
   // that are still wanted are reopened below, so markers always nest.
-  const auto stale = std::find_if(s_.open.begin(), s_.open.end(), [this](const Opened& marker) {
-    return !s_.wanted.Has(marker.attribute);
-  });
-  const auto keep = static_cast<std::size_t>(stale - s_.open.begin());
+  const std::uint8_t wanted = s_.wanted.Bits();
+  std::size_t keep = 0;
+  while (keep < s_.open.size() && (wanted & AttributeSet::BitOf(s_.open[keep].attribute)) != 0)
+    ++keep;
   // What precedes an opening marker decides, with `next`, whether CommonMark lets it open.
   char last = '\0';  // the character just written, if it ends a Markdown closing marker
   bool looseBefore = s_.lastVisible == 0 || SurelyPunctuation(s_.lastVisible);
@@ -524,16 +536,12 @@ void MarkdownRenderer::Reconcile(char32_t next) {
     closedRun = !asHtml && IsDelimiterRun(attribute);
     looseBefore = true;
   }
+  std::uint8_t open = 0;
+  for (const Opened& marker : s_.open) open |= AttributeSet::BitOf(marker.attribute);
   // A closing run after punctuation (the text's, or another marker's) with a letter right behind
   // it, `**b.**c`, cannot close. An empty comment between them is punctuation to CommonMark and
   // nothing to a reader.
-  // (Iterator algorithms rather than std::ranges: the WebAssembly build's library lacks them.)
-  const bool opensAgain = std::any_of(
-      std::begin(kAttributeOrder), std::end(kAttributeOrder), [this](host::Attribute a) {
-        return s_.wanted.Has(a) &&
-               std::none_of(s_.open.begin(), s_.open.end(),
-                            [a](const Opened& marker) { return marker.attribute == a; });
-      });
+  const bool opensAgain = (wanted & ~open) != 0;
   const bool closesBeforeText =
       closedRun && !opensAgain && s_.pending.empty() && !SurelyPunctuation(next);
   if (closesBeforeText && (closed > 1 || MaybePunctuation(s_.lastVisible))) {
@@ -543,14 +551,13 @@ void MarkdownRenderer::Reconcile(char32_t next) {
   if (!s_.pending.empty()) {
     last = '\0';
     looseBefore = true;
+    out_.Write(s_.pending);
+    s_.pending.clear();
   }
-  out_.Write(s_.pending);
-  s_.pending.clear();
-  for (const host::Attribute attribute : kAttributeOrder) {
-    const bool isOpen =
-        std::any_of(s_.open.begin(), s_.open.end(),
-                    [attribute](const Opened& marker) { return marker.attribute == attribute; });
-    if (!s_.wanted.Has(attribute) || isOpen) continue;
+  for (std::size_t i = 0; i < kAttributeOrder.size(); ++i) {
+    const auto bit = static_cast<std::uint8_t>(1u << i);
+    if ((wanted & bit) == 0 || (open & bit) != 0) continue;
+    const host::Attribute attribute = kAttributeOrder[i];
     const std::string_view marker = OpenMarker(attribute);
     // A run like `a**(` cannot open: a letter before and punctuation after.
     const bool asHtml = IsDelimiterRun(attribute) &&
@@ -564,15 +571,13 @@ void MarkdownRenderer::Reconcile(char32_t next) {
 }
 
 bool MarkdownRenderer::NeedsEscape(char32_t c) const {
-  if (c >= 0x80) return false;
-  const char a = static_cast<char>(c);
-  if (kAlwaysEscaped.find(a) != std::string_view::npos) return true;
+  if (In(kAlwaysEscaped, c)) return true;
   switch (s_.line) {
     case LineState::kStart:
-      return kEscapedAtLineStart.find(a) != std::string_view::npos;
+      return In(kEscapedAtLineStart, c);
     case LineState::kDigits:
       // "1." or "1)" first on a line would start an ordered list.
-      return a == '.' || a == ')';
+      return c == '.' || c == ')';
     case LineState::kBody:
       break;
   }

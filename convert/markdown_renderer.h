@@ -43,7 +43,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   ~MarkdownRenderer() override;
 
   void AttributeChanged(host::Attribute attribute, bool on) override {
-    if (runStart_ != nullptr) CollectRun();
+    if (runStart_ != nullptr) CollectRun(0);
     PlayAttribute(attribute, on);
   }
   void BeginTabStops() override { stops_.clear(); }
@@ -58,8 +58,11 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   // The driver's events and the replayed ones differ in one thing: before a driver's event, what
   // the character run wrote since the renderer opened it is taken in (CollectRun).
   void WriteCharacter(char32_t c) {
-    if (runStart_ != nullptr) CollectRun();
+    if (runStart_ != nullptr) CollectRun(1);
     PlayCharacter(c);
+  }
+  void DropControl() {
+    if (runStart_ != nullptr) CollectRun(1);
   }
   void PlayCharacter(char32_t c) {
     if (hold_ != Hold::kNone && Held({HeldEvent::kCharacter, c, false})) return;
@@ -82,7 +85,8 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   static bool TakenByRun(char32_t c);
   void OpenRun();
   void CloseRun();
-  void CollectRun();
+  // `counted`: the characters of the event that ends the run, already in run_.characters.
+  void CollectRun(std::uint64_t counted);
   void LineBreak();
   void EndBlock();
   void Reconcile(char32_t next);  // `next`: the first character to be written after the markers
@@ -116,7 +120,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   bool Held(const HeldEvent& event);
   void HoldEvent(const HeldEvent& event);
   void Note(const HeldEvent& event);
-  void NoteRun(const char* begin, const char* textEnd, const char* end);
+  void NoteRun(const char* begin, const char* textEnd, const char* end, std::uint64_t characters);
   void BeginParagraph();
   void StopHolding();  // writes what is held, and goes on writing as events come
   void EndHeld();
@@ -132,6 +136,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   Output out_;
   // Where the run began to write, while the renderer has it open; null otherwise.
   char* runStart_ = nullptr;
+  std::uint64_t runCharacters_ = 0;  // run_.characters when it was opened
   // What the text written so far depends on, saved at the start of a paragraph written as it
   // comes, to be set back if it is taken back.
   struct State {
