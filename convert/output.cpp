@@ -4,10 +4,10 @@
 
 namespace jw::convert {
 
-void Output::MakeRoom(std::size_t size) {
+bool Output::MakeRoom(std::size_t size) {
   if (!keep_) {
     Flush();
-    return;
+    return size <= capacity_;
   }
   const auto gathered = static_cast<std::size_t>(run_.next - buffer_.get());
   const std::size_t capacity = std::max(2 * capacity_, gathered + size);
@@ -17,6 +17,7 @@ void Output::MakeRoom(std::size_t size) {
   capacity_ = capacity;
   run_.next = buffer_.get() + gathered;
   run_.end = buffer_.get() + capacity;
+  return true;
 }
 
 }  // namespace jw::convert

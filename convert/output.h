@@ -32,12 +32,9 @@ class Output {
   ~Output() { Flush(); }
 
   void Write(std::string_view text) {
-    if (static_cast<std::size_t>(run_.end - run_.next) < text.size()) {
-      MakeRoom(text.size());
-      if (static_cast<std::size_t>(run_.end - run_.next) < text.size()) {
-        stream_.write(text.data(), std::ssize(text));
-        return;
-      }
+    if (static_cast<std::size_t>(run_.end - run_.next) < text.size() && !MakeRoom(text.size())) {
+      stream_.write(text.data(), std::ssize(text));
+      return;
     }
     std::memcpy(run_.next, text.data(), text.size());
     run_.next += text.size();
@@ -71,9 +68,9 @@ class Output {
   void Truncate(std::size_t size) { run_.next = buffer_.get() + size; }
 
  private:
-  // Flushes, or grows the buffer to take `size` more bytes while it is kept. A text larger than
-  // the whole buffer may still not fit, and then goes to the stream directly.
-  void MakeRoom(std::size_t size);
+  // Flushes, or grows the buffer to take `size` more bytes while it is kept. False when `size`
+  // bytes are more than the whole buffer: they then go to the stream directly.
+  [[gnu::cold]] bool MakeRoom(std::size_t size);
 
   static constexpr std::size_t kCapacity = 16 * 1024;
   std::ostream& stream_;
