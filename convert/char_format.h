@@ -29,6 +29,9 @@ class AttributeSet {
     return bit && (bits_ & *bit) != 0;
   }
   bool Empty() const { return bits_ == 0; }
+  // The attributes as bits, bit i for kAttributeOrder[i]; BitOf gives 0 for an unknown code.
+  std::uint8_t Bits() const { return bits_; }
+  static std::uint8_t BitOf(host::Attribute attribute) { return Bit(attribute).value_or(0); }
   bool operator==(const AttributeSet&) const = default;
 
  private:

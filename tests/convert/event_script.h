@@ -101,6 +101,10 @@ inline Script OneParagraph(std::string_view text) {
 }
 
 std::string Render(Format format, const Script& script, const RenderOptions& options = {});
+// The same, but played as the host driver plays a document: every character the renderer's run
+// takes is appended without an event, and the run is closed before every event.
+std::string RenderThroughRun(Format format, const Script& script,
+                             const RenderOptions& options = {});
 
 // One row of a renderer's case table: a script of events and what the renderer must write.
 struct RenderCase {

@@ -16,6 +16,11 @@ TEST_P(MarkdownRendering, WritesExpectedMarkdown) {
   EXPECT_EQ(Render(Format::kMarkdown, GetParam().script), GetParam().expected);
 }
 
+// The driver appends what the renderer's run takes without an event: the output is the same.
+TEST_P(MarkdownRendering, WritesTheSameThroughTheCharacterRun) {
+  EXPECT_EQ(RenderThroughRun(Format::kMarkdown, GetParam().script), GetParam().expected);
+}
+
 std::vector<Case> EscapingCases() {
   return {
       {"InlineSpecialsAlwaysEscaped", OneParagraph("a*b_c`d[e]f<g>h|i~j\\k&l"),
@@ -440,6 +445,147 @@ TEST(MarkdownEmphasis, EveryGeneratedRunIsReadAsEmphasis) {
     if (g != w && ++differing <= 10) ADD_FAILURE() << "cmark-gfm read " << g << "\nnot " << w;
   }
   EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace jw::convert::testing
+
+namespace jw::convert::testing {
+namespace {
+
+// The character run writes plain text, spaces and punctuation without an event, and a paragraph
+// is written before it is known not to be a table row. Where that could go wrong, the output
+// through the run is compared with the one of every character an event, whole (also what a
+// renderer destroyed without the end of its document hands on).
+std::string RenderedWhole(const Script& script, bool throughRun, CodePage codePage) {
+  RenderOptions options;
+  options.codePage = codePage;
+  if (throughRun) return RenderThroughRun(Format::kMarkdown, script, options);
+  std::ostringstream out;
+  {
+    auto renderer = MakeRenderer(Format::kMarkdown, out, options);
+    script.Play(*renderer);
+  }
+  return out.str();
+}
+
+// `count` words of prose, bold turned on and off every few words.
+Script& Prose(Script& script, int count) {
+  const char* words[] = {"plain ", "two  ", "dot. ", "(par) ", "x-y ", "end"};
+  for (int i = 0; i < count; ++i) {
+    if (i % 7 == 3) script.On(Attribute::kBold);
+    if (i % 7 == 5) script.Off(Attribute::kBold);
+    script.Text(words[i % 6]);
+  }
+  return script.Off(Attribute::kBold);
+}
+
+// A paragraph of `before` characters, then a tab, and a cell: a row while it has at most the
+// longest row's 512 events.
+Script& Row(Script& script, std::size_t before) {
+  const std::vector<TabStop> stops = {{TabType::kLeft, '.', 0, 2880}};
+  return script.Tabs(stops).Text(std::string(before, 'a')).Do(Special::kTab).Text("b c").Para();
+}
+
+TEST(MarkdownCharacterRun, WritesWhatTheEventsWrite) {
+  struct Case {
+    std::string name;
+    Script script;
+    CodePage codePage = CodePage::k437;
+  };
+  std::vector<Case> cases;
+  const auto add = [&cases](std::string name, Script script, CodePage page = CodePage::k437) {
+    cases.push_back({std::move(name), std::move(script), page});
+  };
+  add("spaces before markers and breaks", std::move(Script()
+                                                        .Section()
+                                                        .Text("a  ")
+                                                        .On(Attribute::kBold)
+                                                        .Text(" b  ")
+                                                        .Off(Attribute::kBold)
+                                                        .Text("c  ")
+                                                        .Do(Special::kLineBreak)
+                                                        .Text("  d ")
+                                                        .Do(Special::kTab)
+                                                        .Text("e   ")
+                                                        .Para()
+                                                        .End()));
+  // 0xFF: a no-break space in code page 437; 0xC4 a box line, which may be punctuation.
+  add("no-break spaces and symbols at the markers", std::move(Script()
+                                                                  .Section()
+                                                                  .Text("a\xFF")
+                                                                  .On(Attribute::kBold)
+                                                                  .Text("\xFF"
+                                                                        "b\xC4")
+                                                                  .Off(Attribute::kBold)
+                                                                  .Text("c\xFF")
+                                                                  .On(Attribute::kItalic)
+                                                                  .Text("d.")
+                                                                  .Off(Attribute::kItalic)
+                                                                  .Text("e")
+                                                                  .Para()
+                                                                  .End()));
+  add("the euro sign closing emphasis",
+      std::move(Script()
+                    .Section()
+                    .On(Attribute::kBold)
+                    .Text("a\x80")
+                    .Off(Attribute::kBold)
+                    .Text("b")
+                    .Para()
+                    .End()),
+      CodePage::k1252);
+  add("control characters within text", std::move(Script()
+                                                      .Section()
+                                                      .Text("ab\x01 c\x02")
+                                                      .Do(Special::kTab)
+                                                      .Text("d\x03")
+                                                      .Para()
+                                                      .Tabs({{TabType::kLeft, '.', 0, 2880}})
+                                                      .Text("x\x04")
+                                                      .Do(Special::kTab)
+                                                      .Text("y")
+                                                      .Para()
+                                                      .End()));
+  add("line starts after breaks", std::move(Script()
+                                                .Section()
+                                                .Text("x ")
+                                                .Do(Special::kLineBreak)
+                                                .Text("1. a - b # c")
+                                                .Do(Special::kLineBreak)
+                                                .Text("- d ")
+                                                .Do(Special::kPageBreak)
+                                                .Text("= e ")
+                                                .Do(Special::kPageNumberField)
+                                                .Text(" f")
+                                                .Para()
+                                                .End()));
+  Script rows;
+  rows.Section().Text("intro words ").Para();
+  for (const std::size_t before : {507u, 508u, 509u, 510u}) {
+    Row(Row(rows, before), 3);  // a table, or two paragraphs, as the events count
+    Prose(rows.Section(), 20).Para();
+  }
+  add("rows near the longest row", std::move(rows.End()));
+  Script long_;
+  Prose(long_.Section(), 9000).Do(Special::kTab).Text("b").Para();
+  Prose(long_, 9000).Do(Special::kTab).Text("b").Para();
+  Row(long_, 3);
+  Prose(long_, 9000).Para().End();  // follows a row: held as events, past the buffer
+  add("paragraphs longer than the buffer", std::move(long_));
+  Script cut;
+  Prose(cut.Section(), 30).Para();
+  Prose(cut, 30);  // the document stops short
+  add("a document that stops short", std::move(cut));
+  Script cutRow;
+  Row(Prose(cutRow.Section(), 30).Para(), 5);
+  Prose(cutRow, 30);
+  add("a document that stops short after a row", std::move(cutRow));
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(RenderedWhole(c.script, true, c.codePage), RenderedWhole(c.script, false, c.codePage))
+        << c.name;
+  }
 }
 
 }  // namespace
