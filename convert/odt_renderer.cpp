@@ -101,6 +101,14 @@ OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
       generator_(options.generator) {}
 
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
+  // Paragraphs in a row mostly share their format: that needs no key made and looked up.
+  if (lastParagraphStyle_ != 0 && paragraphStyles_[lastParagraphStyle_ - 1] == style)
+    return lastParagraphStyle_;
+  lastParagraphStyle_ = ParagraphStyleNumberByKey(style);
+  return lastParagraphStyle_;
+}
+
+std::size_t OdtRenderer::ParagraphStyleNumberByKey(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
       ParagraphKey(style.format, style.pageBreakBefore), paragraphStyles_.size() + 1);
   if (added) paragraphStyles_.push_back(style);
@@ -122,16 +130,28 @@ void OdtRenderer::StartParagraph() {
   afterText_ = false;
 }
 
+bool OdtRenderer::ReadsAsDefault(const CharFormat& format) const {
+  if (!format.attributes.Empty()) return false;
+  if (format.halfPoints && *format.halfPoints > 0 &&
+      *format.halfPoints != PackageFonts::kDefaultHalfPoints)
+    return false;
+  if (!format.font) return true;
+  // A font the table does not define yet may be defined before the styles are written.
+  const std::string* name = fonts_.Find(*format.font);
+  return name != nullptr && *name == fonts_.DefaultName();
+}
+
 void OdtRenderer::StartRun(const CharFormat& format) {
-  if (format == CharFormat{}) return;  // nothing to say: text without a span
-  body().Start("text:span");
-  body().Attribute("text:style-name", fmt::format("T{}", TextStyleNumber(format)));
+  if (ReadsAsDefault(format)) return;  // text without a span
+  body().Raw(spanStarts_.Get(format, [&] {
+    return fmt::format("<text:span text:style-name=\"T{}\">", TextStyleNumber(format));
+  }));
   spanElement_ = true;
 }
 
 void OdtRenderer::EndRun(bool paragraphEnds) {
   FlushText(paragraphEnds);
-  if (spanElement_) body().End();  // text:span
+  if (spanElement_) body().Raw("</text:span>");
   spanElement_ = false;
 }
 
@@ -388,7 +408,7 @@ void OdtRenderer::DoFinish() {
   }
   styles.Start("style:text-properties");
   styles.Attribute("style:font-name", fonts_.DefaultName());
-  styles.Attribute("fo:font-size", "12pt");
+  styles.Attribute("fo:font-size", HalfPointsToPoints(PackageFonts::kDefaultHalfPoints) + "pt");
   styles.End();
   styles.End();
   styles.Start("style:style");

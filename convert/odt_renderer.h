@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "convert/char_format.h"
+#include "convert/markup_cache.h"
 #include "convert/package_renderer.h"
 #include "convert/paragraph_format.h"
 #include "convert/renderer.h"
@@ -40,6 +41,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   struct ParagraphStyle {
     ParagraphFormat format;
     bool pageBreakBefore = false;
+    bool operator==(const ParagraphStyle&) const = default;
   };
 
   friend DecodingRenderer<OdtRenderer>;
@@ -62,12 +64,15 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void DoFinish() override;
   void EndParagraph() override;
   void StartParagraph();
-  void StartRun(const CharFormat& format);  // a span, unless the format is the default
+  void StartRun(const CharFormat& format);  // a span, unless the text reads as the default
+  // Text without a span takes the default style's font and size: a span would say nothing.
+  bool ReadsAsDefault(const CharFormat& format) const;
   void EndRun(bool paragraphEnds);
   void FlushSpaces(bool atParagraphEnd);
   void FlushText(bool atParagraphEnd = false);
   void Element(const char* name);  // an empty inline element in the wanted format
   std::size_t ParagraphStyleNumber(const ParagraphStyle& style);
+  std::size_t ParagraphStyleNumberByKey(const ParagraphStyle& style);
   std::size_t TextStyleNumber(const CharFormat& format);
 
   void WriteFontFaces(XmlWriter& xml) const;
@@ -87,10 +92,12 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   std::uint32_t spaces_ = 0;       // spaces after text_, not yet written
   bool afterText_ = false;         // the last thing in the paragraph is a character
 
+  std::size_t lastParagraphStyle_ = 0;  // the number given last; 0: none yet
   std::map<std::string, std::size_t> paragraphStyleNumbers_;
   std::vector<ParagraphStyle> paragraphStyles_;
   std::map<std::string, std::size_t> textStyleNumbers_;
   std::vector<CharFormat> textStyles_;
+  MarkupCache<CharFormat> spanStarts_;  // <text:span text:style-name="T..."> by format
 };
 
 }  // namespace jw::convert

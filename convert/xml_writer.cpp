@@ -11,6 +11,19 @@ namespace {
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
+// What each byte of character data becomes; nullptr: the byte itself.
+struct TextEscapes {
+  const char* spelling[256] = {};
+  constexpr TextEscapes() {
+    spelling[static_cast<unsigned char>('&')] = "&amp;";
+    spelling[static_cast<unsigned char>('<')] = "&lt;";
+    spelling[static_cast<unsigned char>('>')] = "&gt;";
+    spelling[static_cast<unsigned char>('"')] = "&quot;";
+    spelling[static_cast<unsigned char>('\r')] = "&#13;";
+  }
+};
+constexpr TextEscapes kTextEscapes;
+
 [[noreturn]] void Fail(const char* what) {
   throw host::Error(host::ErrorCategory::kIo, std::string("cannot write XML: ") + what);
 }
@@ -68,9 +81,23 @@ void XmlWriter::Attribute(const char* name, std::int64_t value) {
   Attribute(name, std::to_string(value));
 }
 
+void XmlWriter::AppendEscaped(std::string& out, std::string_view utf8) {
+  std::size_t plain = 0;  // start of the bytes not yet appended
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char* escape = kTextEscapes.spelling[static_cast<unsigned char>(utf8[i])];
+    if (escape == nullptr) continue;
+    out.append(utf8.data() + plain, i - plain);
+    out.append(escape);
+    plain = i + 1;
+  }
+  out.append(utf8.data() + plain, utf8.size() - plain);
+}
+
 void XmlWriter::Text(std::string_view utf8) {
   if (utf8.empty()) return;
-  Check(xmlTextWriterWriteString(writer_, Z(utf8)), "text");
+  scratch_.clear();
+  AppendEscaped(scratch_, utf8);
+  Raw(scratch_);
 }
 
 void XmlWriter::Raw(std::string_view markup) {
