@@ -338,10 +338,9 @@ void DocxRenderer::StartRun(const CharFormat& format) { body().Raw(RunStart(form
 
 void DocxRenderer::FlushText() {
   if (text_.empty()) return;
-  markup_ = "<w:t xml:space=\"preserve\">";
-  XmlWriter::AppendEscaped(markup_, text_);
-  markup_ += "</w:t>";
-  body().Raw(markup_);
+  body().Raw("<w:t xml:space=\"preserve\">");
+  body().Text(text_);
+  body().Raw("</w:t>");
   text_.clear();
 }
 

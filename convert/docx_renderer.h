@@ -63,7 +63,6 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   // (a name, once defined, stays where it is and never changes).
   MarkupCache<std::pair<CharFormat, const std::string*>> runStarts_;
   MarkupCache<ParagraphFormat> paragraphProperties_;
-  std::string markup_;  // a run's text as markup, made here to be written at once
 };
 
 }  // namespace jw::convert

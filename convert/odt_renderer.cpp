@@ -155,15 +155,15 @@ void OdtRenderer::EndRun(bool paragraphEnds) {
   spanElement_ = false;
 }
 
-// ODF readers collapse runs of spaces and drop them at a paragraph's start, so only a single
-// space after a character stays literal; the others are <text:s/>.
+// ODF readers collapse runs of spaces and drop them at a paragraph's start and end, so only a
+// single space after a character stays literal; the others are <text:s/>. Text ends in a space
+// only when that is such a single space (held spaces are counted, not appended).
 void OdtRenderer::FlushSpaces(bool atParagraphEnd) {
-  if (spaces_ == 0) return;
   std::uint32_t n = spaces_;
   spaces_ = 0;
-  if (afterText_ && !atParagraphEnd) {
-    text_ += ' ';
-    --n;
+  if (atParagraphEnd && text_.EndsWith(' ')) {
+    text_.DropLast();
+    ++n;
   }
   if (n == 0) return;
   body().Text(text_);

@@ -50,7 +50,14 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void WriteCharacter(char32_t c) {  // also for the specials that are characters
     OpenRun();
     if (c == ' ') {
-      ++spaces_;
+      // A single space after text stays literal; it is taken back if more follow it or the
+      // paragraph ends on it (see FlushSpaces).
+      if (spaces_ == 0 && afterText_ && !text_.EndsWith(' ')) {
+        text_ += ' ';
+        run_.Open();
+      } else {
+        ++spaces_;
+      }
       return;
     }
     FlushSpaces(false);
@@ -89,7 +96,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends
   bool spanElement_ = false;       // the open run is a <text:span>
-  std::uint32_t spaces_ = 0;       // spaces after text_, not yet written
+  std::uint32_t spaces_ = 0;       // spaces after text_ (and its literal one), not yet written
   bool afterText_ = false;         // the last thing in the paragraph is a character
 
   std::size_t lastParagraphStyle_ = 0;  // the number given last; 0: none yet
