@@ -101,14 +101,6 @@ OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
       generator_(options.generator) {}
 
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
-  // Paragraphs in a row mostly share their format: that needs no key made and looked up.
-  if (lastParagraphStyle_ != 0 && paragraphStyles_[lastParagraphStyle_ - 1] == style)
-    return lastParagraphStyle_;
-  lastParagraphStyle_ = ParagraphStyleNumberByKey(style);
-  return lastParagraphStyle_;
-}
-
-std::size_t OdtRenderer::ParagraphStyleNumberByKey(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
       ParagraphKey(style.format, style.pageBreakBefore), paragraphStyles_.size() + 1);
   if (added) paragraphStyles_.push_back(style);
@@ -122,11 +114,13 @@ std::size_t OdtRenderer::TextStyleNumber(const CharFormat& format) {
 }
 
 void OdtRenderer::StartParagraph() {
-  const std::size_t number = ParagraphStyleNumber({paragraph_.format(), pageBreakPending_});
+  const ParagraphStyle style{paragraph_.format(), pageBreakPending_};
+  const std::string& name = paragraphStyleNames_.Get(
+      style, [&] { return fmt::format("P{}", ParagraphStyleNumber(style)); });
   pageBreakPending_ = false;
   pageBreakEnded_ = false;
   body().Start("text:p");
-  body().Attribute("text:style-name", fmt::format("P{}", number));
+  body().Attribute("text:style-name", name);
   afterText_ = false;
 }
 
@@ -168,9 +162,7 @@ void OdtRenderer::FlushSpaces(bool atParagraphEnd) {
   if (n == 0) return;
   body().Text(text_);
   text_.clear();
-  body().Start("text:s");
-  if (n > 1) body().Attribute("text:c", std::int64_t{n});
-  body().End();
+  body().Raw(n == 1 ? std::string("<text:s/>") : fmt::format("<text:s text:c=\"{}\"/>", n));
   afterText_ = false;
 }
 

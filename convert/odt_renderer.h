@@ -79,7 +79,6 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void FlushText(bool atParagraphEnd = false);
   void Element(const char* name);  // an empty inline element in the wanted format
   std::size_t ParagraphStyleNumber(const ParagraphStyle& style);
-  std::size_t ParagraphStyleNumberByKey(const ParagraphStyle& style);
   std::size_t TextStyleNumber(const CharFormat& format);
 
   void WriteFontFaces(XmlWriter& xml) const;
@@ -99,12 +98,12 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   std::uint32_t spaces_ = 0;       // spaces after text_ (and its literal one), not yet written
   bool afterText_ = false;         // the last thing in the paragraph is a character
 
-  std::size_t lastParagraphStyle_ = 0;  // the number given last; 0: none yet
   std::map<std::string, std::size_t> paragraphStyleNumbers_;
   std::vector<ParagraphStyle> paragraphStyles_;
   std::map<std::string, std::size_t> textStyleNumbers_;
   std::vector<CharFormat> textStyles_;
-  MarkupCache<CharFormat> spanStarts_;  // <text:span text:style-name="T..."> by format
+  MarkupCache<ParagraphStyle> paragraphStyleNames_;  // "P..." by style
+  MarkupCache<CharFormat> spanStarts_;               // <text:span text:style-name="T..."> by format
 };
 
 }  // namespace jw::convert
