@@ -144,37 +144,51 @@ void OdtRenderer::StartRun(const CharFormat& format) {
 }
 
 void OdtRenderer::EndRun(bool paragraphEnds) {
-  FlushText(paragraphEnds);
+  FlushText(paragraphEnds ? TextEnd::kParagraphEnd : TextEnd::kRunEnd);
   if (spanElement_) body().Raw("</text:span>");
   spanElement_ = false;
 }
 
 // ODF readers collapse runs of spaces and drop them at a paragraph's start and end, so only a
-// single space after a character stays literal; the others are <text:s/>. Text ends in a space
-// only when that is such a single space (held spaces are counted, not appended).
-void OdtRenderer::FlushSpaces(bool atParagraphEnd) {
-  std::uint32_t n = spaces_;
-  spaces_ = 0;
-  if (atParagraphEnd && text_.EndsWith(' ')) {
-    text_.DropLast();
-    ++n;
+// single space after a character stays literal; the others are <text:s/>. Spaces that end the
+// text are held until what follows them is known.
+void OdtRenderer::FlushText(TextEnd end) {
+  const std::string_view text = text_;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    for (; i < text.size() && text[i] == ' '; ++i) ++spaces_;
+    if (i == text.size()) break;
+    WriteSpaces(/*textFollows=*/true);
+    // The text up to two spaces in a row or a space at the end; a single space between
+    // characters stays in it.
+    std::size_t j = i;
+    while ((j = text.find(' ', j)) != std::string_view::npos && j + 1 < text.size() &&
+           text[j + 1] != ' ')
+      ++j;
+    if (j == std::string_view::npos) j = text.size();
+    body().Text(text.substr(i, j - i));
+    afterText_ = true;
+    i = j;
   }
-  if (n == 0) return;
-  body().Text(text_);
   text_.clear();
+  if (end != TextEnd::kMore) WriteSpaces(/*textFollows=*/end == TextEnd::kRunEnd);
+}
+
+void OdtRenderer::WriteSpaces(bool textFollows) {
+  std::uint32_t n = spaces_;
+  if (n == 0) return;
+  spaces_ = 0;
+  if (afterText_ && textFollows) {
+    body().Text(" ");
+    if (--n == 0) return;
+  }
   body().Raw(n == 1 ? std::string("<text:s/>") : fmt::format("<text:s text:c=\"{}\"/>", n));
   afterText_ = false;
 }
 
-void OdtRenderer::FlushText(bool atParagraphEnd) {
-  FlushSpaces(atParagraphEnd);
-  body().Text(text_);
-  text_.clear();
-}
-
 void OdtRenderer::Element(const char* name) {
   OpenRun();
-  FlushText(/*atParagraphEnd=*/true);  // spaces before an element are kept whole too
+  FlushText(TextEnd::kParagraphEnd);
   body().Start(name);
   if (std::string_view(name) == "text:page-number") body().Attribute("text:select-page", "current");
   body().End();

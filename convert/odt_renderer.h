@@ -49,24 +49,11 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
 
   void WriteCharacter(char32_t c) {  // also for the specials that are characters
     OpenRun();
-    if (c == ' ') {
-      // A single space after text stays literal; it is taken back if more follow it or the
-      // paragraph ends on it (see FlushSpaces).
-      if (spaces_ == 0 && afterText_ && !text_.EndsWith(' ')) {
-        text_ += ' ';
-        run_.Open();
-      } else {
-        ++spaces_;
-      }
-      return;
-    }
-    FlushSpaces(false);
-    afterText_ = true;
     AppendText(c);
-    run_.Open();  // no spaces held back: the next characters join the text
+    run_.Open();  // the run is in the wanted format: the next characters join its text
   }
-  // Spaces are counted, since only a single one after text stays literal.
-  static bool AppendedAsItIs(char32_t c) { return c != ' '; }
+  // Spaces too: FlushText finds where they must be <text:s/>.
+  static bool AppendedAsItIs(char32_t) { return true; }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
@@ -75,8 +62,11 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   // Text without a span takes the default style's font and size: a span would say nothing.
   bool ReadsAsDefault(const CharFormat& format) const;
   void EndRun(bool paragraphEnds);
-  void FlushSpaces(bool atParagraphEnd);
-  void FlushText(bool atParagraphEnd = false);
+  // What comes after the text written: more text (a piece of a long run), the run's end, or the
+  // paragraph's end (or an element, before which spaces are kept whole too).
+  enum class TextEnd { kMore, kRunEnd, kParagraphEnd };
+  void FlushText(TextEnd end = TextEnd::kMore);
+  void WriteSpaces(bool textFollows);
   void Element(const char* name);  // an empty inline element in the wanted format
   std::size_t ParagraphStyleNumber(const ParagraphStyle& style);
   std::size_t TextStyleNumber(const CharFormat& format);
@@ -95,7 +85,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends
   bool spanElement_ = false;       // the open run is a <text:span>
-  std::uint32_t spaces_ = 0;       // spaces after text_ (and its literal one), not yet written
+  std::uint32_t spaces_ = 0;       // spaces at the end of the text written, not yet written
   bool afterText_ = false;         // the last thing in the paragraph is a character
 
   std::map<std::string, std::size_t> paragraphStyleNumbers_;

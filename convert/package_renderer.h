@@ -100,9 +100,7 @@ class PackageRenderer : public FormattedRenderer<Derived> {
     operator std::string_view() const { return view(); }
     std::size_t size() const { return static_cast<std::size_t>(run_.next - bytes_.data()); }
     bool empty() const { return size() == 0; }
-    bool EndsWith(char c) const { return !empty() && bytes_[size() - 1] == c; }
     void clear() { Rebase(0); }
-    void DropLast() { Rebase(size() - 1); }  // only when not empty
     // Text appended outside AppendText (a space, a no-break space) may go past kTextChunk.
     void Append(std::string_view bytes) {
       const std::size_t n = size();
