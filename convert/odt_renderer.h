@@ -1,7 +1,8 @@
 // OpenDocument Text (ODT).
 //
 // The body is streamed (see PackageStream) while the distinct paragraph and character formats it
-// uses are collected as automatic styles (P1, P2, ... and T1, T2, ...). Finish() writes content.xml
+// uses are collected as automatic styles (P1, P2, ... and T1, T2, ...); text in the default style's
+// font and size needs no span, and has none. Finish() writes content.xml
 // as the font declarations and the styles, then the body copied from its temporary file a buffer
 // at a time, and packs it with the mimetype (first, stored), the manifest and styles.xml. Memory
 // grows with the number of distinct formats, not with the document's length.
