@@ -1,6 +1,7 @@
 #include "convert/docx_renderer.h"
 
 #include <span>
+#include <string_view>
 
 #include "convert/field_text.h"
 #include "convert/font_family.h"
@@ -130,7 +131,7 @@ std::string Styles(const PackageFonts& fonts) {
   xml.Start("w:rPr");
   WriteFontNames(xml, fonts.DefaultName());
   xml.Start("w:sz");
-  xml.Attribute("w:val", "24");
+  xml.Attribute("w:val", std::int64_t{PackageFonts::kDefaultHalfPoints});
   xml.End();
   xml.End();
   xml.End();
@@ -241,9 +242,16 @@ DocxRenderer::DocxRenderer(std::ostream& out, const RenderOptions& options)
 
 void DocxRenderer::StartParagraph() {
   anyParagraph_ = true;
-  XmlWriter& xml = body();
   const ParagraphFormat& format = paragraph_.format();
-  xml.Start("w:p");
+  body().Start("w:p");
+  body().Raw(paragraphProperties_.Get(format, [&format] {
+    XmlWriter xml;
+    WriteParagraphProperties(xml, format);
+    return xml.TakeText();
+  }));
+}
+
+void DocxRenderer::WriteParagraphProperties(XmlWriter& xml, const ParagraphFormat& format) {
   xml.Start("w:pPr");
   if (!format.tabs.empty()) {
     xml.Start("w:tabs");
@@ -283,22 +291,13 @@ void DocxRenderer::StartParagraph() {
   xml.End();  // w:pPr
 }
 
-void DocxRenderer::WriteRunProperties(const CharFormat& format) {
-  const std::string* font = format.font ? fonts_.Find(*format.font) : nullptr;
-  const std::string_view fontName = font != nullptr ? std::string_view(*font) : std::string_view();
-  for (const RunProperties& known : runProperties_) {
-    if (known.format == format && known.fontName == fontName) {
-      body().Raw(known.markup);
-      return;
-    }
-  }
-  constexpr std::size_t kMaxRunProperties = 64;
-  if (runProperties_.size() == kMaxRunProperties) runProperties_.clear();
-  XmlWriter xml;
-  WriteRunProperties(xml, format);
-  RunProperties& added =
-      runProperties_.emplace_back(RunProperties{format, std::string(fontName), xml.TakeText()});
-  body().Raw(added.markup);
+const std::string& DocxRenderer::RunStart(const CharFormat& format) {
+  const std::string* fontName = format.font ? fonts_.Find(*format.font) : nullptr;
+  return runStarts_.Get({format, fontName}, [&] {
+    XmlWriter xml;
+    WriteRunProperties(xml, format);
+    return "<w:r>" + xml.TakeText();
+  });
 }
 
 void DocxRenderer::WriteRunProperties(XmlWriter& xml, const CharFormat& format) const {
@@ -335,23 +334,19 @@ void DocxRenderer::WriteRunProperties(XmlWriter& xml, const CharFormat& format) 
   xml.End();  // w:rPr
 }
 
-void DocxRenderer::StartRun(const CharFormat& format) {
-  body().Start("w:r");
-  WriteRunProperties(format);
-}
+void DocxRenderer::StartRun(const CharFormat& format) { body().Raw(RunStart(format)); }
 
 void DocxRenderer::FlushText() {
   if (text_.empty()) return;
-  body().Start("w:t");
-  body().Attribute("xml:space", "preserve");
+  body().Raw("<w:t xml:space=\"preserve\">");
   body().Text(text_);
-  body().End();
+  body().Raw("</w:t>");
   text_.clear();
 }
 
 void DocxRenderer::EndRun(bool /*paragraphEnds*/) {
   FlushText();
-  body().End();  // w:r
+  body().Raw("</w:r>");
 }
 
 void DocxRenderer::WriteField(host::Special field, const char* instruction) {
@@ -366,39 +361,35 @@ void DocxRenderer::WriteField(host::Special field, const char* instruction) {
   xml.Start("w:fldSimple");
   xml.Attribute("w:instr", instruction);
   StartRun(wanted_);  // the field's own, inside it
-  xml.Start("w:t");
-  xml.End();
-  xml.End();  // w:r
+  xml.Raw("<w:t/></w:r>");
   xml.End();  // w:fldSimple
 }
 
 void DocxRenderer::WriteSpecial(host::Special special) {
-  const auto element = [this](const char* name, const char* type = nullptr) {
+  const auto element = [this](std::string_view markup) {
     OpenRun();
     FlushText();
-    body().Start(name);
-    if (type != nullptr) body().Attribute("w:type", type);
-    body().End();
+    body().Raw(markup);
   };
   switch (special) {
     case host::Special::kTab:
-      element("w:tab");
+      element("<w:tab/>");
       break;
     case host::Special::kPageBreak:
-      element("w:br", "page");
+      element("<w:br w:type=\"page\"/>");
       break;
     case host::Special::kLineBreak:
-      element("w:br");
+      element("<w:br/>");
       break;
     case host::Special::kNonBreakingSpace:
       OpenRun();
       text_.Append("\u00A0");  // the chunk size is checked at the next character
       break;
     case host::Special::kOptionalHyphen:
-      element("w:softHyphen");
+      element("<w:softHyphen/>");
       break;
     case host::Special::kNonBreakingHyphen:
-      element("w:noBreakHyphen");
+      element("<w:noBreakHyphen/>");
       break;
     case host::Special::kDateField:
       WriteField(special, " DATE ");

@@ -14,10 +14,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/char_format.h"
+#include "convert/markup_cache.h"
 #include "convert/package_renderer.h"
+#include "convert/paragraph_format.h"
 #include "convert/renderer.h"
 #include "convert/xml_writer.h"
 
@@ -44,10 +47,10 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void StartRun(const CharFormat& format);
   void FlushText();
   void EndRun(bool paragraphEnds);
-  // Through a small cache: a document uses a few formats over and over, and writing the same
-  // properties again element by element costs more than the run's text.
-  void WriteRunProperties(const CharFormat& format);
+  // <w:r> and the run's properties, and a paragraph's properties, made once for each format.
+  const std::string& RunStart(const CharFormat& format);
   void WriteRunProperties(XmlWriter& xml, const CharFormat& format) const;
+  static void WriteParagraphProperties(XmlWriter& xml, const ParagraphFormat& format);
   void WriteField(host::Special field, const char* instruction);
   void WriteSectionProperties(const PageLayout& page);
 
@@ -56,12 +59,10 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   FieldStyle fields_;
   std::string title_;
   std::string generator_;
-  struct RunProperties {
-    CharFormat format;
-    std::string fontName;  // the font table's name for format.font when the markup was made
-    std::string markup;    // <w:rPr>...</w:rPr>
-  };
-  std::vector<RunProperties> runProperties_;  // emptied when full, so it stays small
+  // A run's properties are keyed by the font's name as the font table had it when they were made
+  // (a name, once defined, stays where it is and never changes).
+  MarkupCache<std::pair<CharFormat, const std::string*>> runStarts_;
+  MarkupCache<ParagraphFormat> paragraphProperties_;
 };
 
 }  // namespace jw::convert

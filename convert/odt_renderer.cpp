@@ -114,55 +114,81 @@ std::size_t OdtRenderer::TextStyleNumber(const CharFormat& format) {
 }
 
 void OdtRenderer::StartParagraph() {
-  const std::size_t number = ParagraphStyleNumber({paragraph_.format(), pageBreakPending_});
+  const ParagraphStyle style{paragraph_.format(), pageBreakPending_};
+  const std::string& name = paragraphStyleNames_.Get(
+      style, [&] { return fmt::format("P{}", ParagraphStyleNumber(style)); });
   pageBreakPending_ = false;
   pageBreakEnded_ = false;
   body().Start("text:p");
-  body().Attribute("text:style-name", fmt::format("P{}", number));
+  body().Attribute("text:style-name", name);
   afterText_ = false;
 }
 
+bool OdtRenderer::ReadsAsDefault(const CharFormat& format) const {
+  if (!format.attributes.Empty()) return false;
+  if (format.halfPoints && *format.halfPoints > 0 &&
+      *format.halfPoints != PackageFonts::kDefaultHalfPoints)
+    return false;
+  if (!format.font) return true;
+  // A font the table does not define yet may be defined before the styles are written.
+  const std::string* name = fonts_.Find(*format.font);
+  return name != nullptr && *name == fonts_.DefaultName();
+}
+
 void OdtRenderer::StartRun(const CharFormat& format) {
-  if (format == CharFormat{}) return;  // nothing to say: text without a span
-  body().Start("text:span");
-  body().Attribute("text:style-name", fmt::format("T{}", TextStyleNumber(format)));
+  if (ReadsAsDefault(format)) return;  // text without a span
+  body().Raw(spanStarts_.Get(format, [&] {
+    return fmt::format("<text:span text:style-name=\"T{}\">", TextStyleNumber(format));
+  }));
   spanElement_ = true;
 }
 
 void OdtRenderer::EndRun(bool paragraphEnds) {
-  FlushText(paragraphEnds);
-  if (spanElement_) body().End();  // text:span
+  FlushText(paragraphEnds ? TextEnd::kParagraphEnd : TextEnd::kRunEnd);
+  if (spanElement_) body().Raw("</text:span>");
   spanElement_ = false;
 }
 
-// ODF readers collapse runs of spaces and drop them at a paragraph's start, so only a single
-// space after a character stays literal; the others are <text:s/>.
-void OdtRenderer::FlushSpaces(bool atParagraphEnd) {
-  if (spaces_ == 0) return;
-  std::uint32_t n = spaces_;
-  spaces_ = 0;
-  if (afterText_ && !atParagraphEnd) {
-    text_ += ' ';
-    --n;
+// ODF readers collapse runs of spaces and drop them at a paragraph's start and end, so only a
+// single space after a character stays literal; the others are <text:s/>. Spaces that end the
+// text are held until what follows them is known.
+void OdtRenderer::FlushText(TextEnd end) {
+  const std::string_view text = text_;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    for (; i < text.size() && text[i] == ' '; ++i) ++spaces_;
+    if (i == text.size()) break;
+    WriteSpaces(/*textFollows=*/true);
+    // The text up to two spaces in a row or a space at the end; a single space between
+    // characters stays in it.
+    std::size_t j = i;
+    while ((j = text.find(' ', j)) != std::string_view::npos && j + 1 < text.size() &&
+           text[j + 1] != ' ')
+      ++j;
+    if (j == std::string_view::npos) j = text.size();
+    body().Text(text.substr(i, j - i));
+    afterText_ = true;
+    i = j;
   }
-  if (n == 0) return;
-  body().Text(text_);
   text_.clear();
-  body().Start("text:s");
-  if (n > 1) body().Attribute("text:c", std::int64_t{n});
-  body().End();
-  afterText_ = false;
+  if (end != TextEnd::kMore) WriteSpaces(/*textFollows=*/end == TextEnd::kRunEnd);
 }
 
-void OdtRenderer::FlushText(bool atParagraphEnd) {
-  FlushSpaces(atParagraphEnd);
-  body().Text(text_);
-  text_.clear();
+void OdtRenderer::WriteSpaces(bool textFollows) {
+  std::uint32_t n = spaces_;
+  if (n == 0) return;
+  spaces_ = 0;
+  if (afterText_ && textFollows) {
+    body().Text(" ");
+    if (--n == 0) return;
+  }
+  body().Raw(n == 1 ? std::string("<text:s/>") : fmt::format("<text:s text:c=\"{}\"/>", n));
+  afterText_ = false;
 }
 
 void OdtRenderer::Element(const char* name) {
   OpenRun();
-  FlushText(/*atParagraphEnd=*/true);  // spaces before an element are kept whole too
+  FlushText(TextEnd::kParagraphEnd);
   body().Start(name);
   if (std::string_view(name) == "text:page-number") body().Attribute("text:select-page", "current");
   body().End();
@@ -388,7 +414,7 @@ void OdtRenderer::DoFinish() {
   }
   styles.Start("style:text-properties");
   styles.Attribute("style:font-name", fonts_.DefaultName());
-  styles.Attribute("fo:font-size", "12pt");
+  styles.Attribute("fo:font-size", HalfPointsToPoints(PackageFonts::kDefaultHalfPoints) + "pt");
   styles.End();
   styles.End();
   styles.Start("style:style");

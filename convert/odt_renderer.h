@@ -1,7 +1,8 @@
 // OpenDocument Text (ODT).
 //
 // The body is streamed (see PackageStream) while the distinct paragraph and character formats it
-// uses are collected as automatic styles (P1, P2, ... and T1, T2, ...). Finish() writes content.xml
+// uses are collected as automatic styles (P1, P2, ... and T1, T2, ...); text in the default style's
+// font and size needs no span, and has none. Finish() writes content.xml
 // as the font declarations and the styles, then the body copied from its temporary file a buffer
 // at a time, and packs it with the mimetype (first, stored), the manifest and styles.xml. Memory
 // grows with the number of distinct formats, not with the document's length.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "convert/char_format.h"
+#include "convert/markup_cache.h"
 #include "convert/package_renderer.h"
 #include "convert/paragraph_format.h"
 #include "convert/renderer.h"
@@ -40,6 +42,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   struct ParagraphStyle {
     ParagraphFormat format;
     bool pageBreakBefore = false;
+    bool operator==(const ParagraphStyle&) const = default;
   };
 
   friend DecodingRenderer<OdtRenderer>;
@@ -47,25 +50,24 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
 
   void WriteCharacter(char32_t c) {  // also for the specials that are characters
     OpenRun();
-    if (c == ' ') {
-      ++spaces_;
-      return;
-    }
-    FlushSpaces(false);
-    afterText_ = true;
     AppendText(c);
-    run_.Open();  // no spaces held back: the next characters join the text
+    run_.Open();  // the run is in the wanted format: the next characters join its text
   }
-  // Spaces are counted, since only a single one after text stays literal.
-  static bool AppendedAsItIs(char32_t c) { return c != ' '; }
+  // Spaces too: FlushText finds where they must be <text:s/>.
+  static bool AppendedAsItIs(char32_t) { return true; }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
   void StartParagraph();
-  void StartRun(const CharFormat& format);  // a span, unless the format is the default
+  void StartRun(const CharFormat& format);  // a span, unless the text reads as the default
+  // Text without a span takes the default style's font and size: a span would say nothing.
+  bool ReadsAsDefault(const CharFormat& format) const;
   void EndRun(bool paragraphEnds);
-  void FlushSpaces(bool atParagraphEnd);
-  void FlushText(bool atParagraphEnd = false);
+  // What comes after the text written: more text (a piece of a long run), the run's end, or the
+  // paragraph's end (or an element, before which spaces are kept whole too).
+  enum class TextEnd { kMore, kRunEnd, kParagraphEnd };
+  void FlushText(TextEnd end = TextEnd::kMore);
+  void WriteSpaces(bool textFollows);
   void Element(const char* name);  // an empty inline element in the wanted format
   std::size_t ParagraphStyleNumber(const ParagraphStyle& style);
   std::size_t TextStyleNumber(const CharFormat& format);
@@ -84,13 +86,15 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends
   bool spanElement_ = false;       // the open run is a <text:span>
-  std::uint32_t spaces_ = 0;       // spaces after text_, not yet written
+  std::uint32_t spaces_ = 0;       // spaces at the end of the text written, not yet written
   bool afterText_ = false;         // the last thing in the paragraph is a character
 
   std::map<std::string, std::size_t> paragraphStyleNumbers_;
   std::vector<ParagraphStyle> paragraphStyles_;
   std::map<std::string, std::size_t> textStyleNumbers_;
   std::vector<CharFormat> textStyles_;
+  MarkupCache<ParagraphStyle> paragraphStyleNames_;  // "P..." by style
+  MarkupCache<CharFormat> spanStarts_;               // <text:span text:style-name="T..."> by format
 };
 
 }  // namespace jw::convert

@@ -17,6 +17,8 @@ class PackageFonts {
   static constexpr std::size_t kMaxFonts = 256;
   // The font of a document without a font table (as in the RTF output).
   static constexpr std::string_view kFallbackName = "Courier New";
+  // The size of text that states none, as the packages' default style declares it: 12 pt.
+  static constexpr std::uint16_t kDefaultHalfPoints = 24;
 
   struct Face {
     std::string name;

@@ -18,6 +18,7 @@ struct ParagraphFormat {
   std::int32_t before = 0;      // twips
   std::int32_t after = 0;       // twips
   std::vector<host::TabStop> tabs;
+  bool operator==(const ParagraphFormat&) const = default;
 };
 
 class ParagraphFormatCollector {

@@ -1,5 +1,8 @@
 // libxml2's xmlTextWriter behind a small interface that throws on failure: every XML part of the
-// packaged formats is written with it, so escaping and well-formedness are the library's.
+// packaged formats is written with it, so elements and attributes are the library's. Character
+// data is escaped here, from a table, as the library escapes it (& < > " and CR), because going
+// through the library's own call copies and scans the text several times. The long parts write
+// their repeated markup, made ahead, with Raw().
 //
 // A writer writes either into memory (small parts, taken whole with TakeText) or into a C
 // stream it does not own (the long parts, a buffer at a time). A stream writer may also write a
@@ -46,12 +49,19 @@ class XmlWriter {
   std::string TakeText();
 
  private:
+  // Text and Raw markup gather here and go to the library a buffer at a time, and before any
+  // other call, which may close a start tag: one library call per small piece costs more than
+  // the piece.
+  static constexpr std::size_t kPendingLimit = 1 << 16;
+  void WritePending();
+  void WriteRaw(std::string_view markup);
   void Check(int result, const char* what);
   const unsigned char* Z(std::string_view text);  // NUL-terminated copy, valid until next call
 
   _xmlTextWriter* writer_ = nullptr;
   _xmlBuffer* buffer_ = nullptr;
   std::string scratch_;
+  std::string pending_;
 };
 
 }  // namespace jw::convert

@@ -60,6 +60,7 @@ struct TabStop {
   std::int32_t alignChar = '.';  // for decimal stops
   std::int32_t leader = 0;       // 0 none, '.' or '_'
   std::int32_t position = 0;     // twips
+  bool operator==(const TabStop&) const = default;
 };
 
 struct FontInfo {

@@ -1,6 +1,7 @@
 // The DOCX and ODT renderers: sound packages, well-formed parts, and the document's formatting
 // where a reader looks for it.
 #include <gtest/gtest.h>
+#include <libxml/xmlwriter.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "convert/event_script.h"
 #include "convert/package_reader.h"
+#include "convert/xml_writer.h"
 
 namespace jw::convert::testing {
 namespace {
@@ -292,6 +294,30 @@ TEST(OdtRenderer, KeepsRunsOfSpaces) {
   }
 }
 
+// The default style gives text its font and size; a span says only what differs.
+TEST(OdtRenderer, WritesSpansOnlyWhereTheTextDiffersFromTheDefault) {
+  const auto entries = ReadPackage(Render(Format::kOdt, Script()
+                                                            .Section()
+                                                            .Fonts({{0, "Times"}, {1, "Courier"}})
+                                                            .Font(0)
+                                                            .Height(24)
+                                                            .Text("plain ")
+                                                            .Font(1)
+                                                            .Text("mono")
+                                                            .Font(0)
+                                                            .Height(20)
+                                                            .Text(" small")
+                                                            .Para()
+                                                            .End()));
+  const auto part = std::ranges::find(entries, "content.xml", &PackageEntry::name);
+  ASSERT_NE(part, entries.end());
+  const XmlPart xml(part->data);
+  EXPECT_EQ(xml.Eval("string(//text:p)"), "plain mono small");
+  EXPECT_EQ(xml.Eval("count(//text:span)"), "2");
+  EXPECT_EQ(xml.Eval(OdtSpan("@style:font-name='Courier'")), "mono");
+  EXPECT_EQ(xml.Eval(OdtSpan("@fo:font-size='10pt'")), " small");
+}
+
 TEST(OdtRenderer, MimetypeEntryComesFirstStoredWithoutExtraField) {
   const std::string bytes = Render(Format::kOdt, OneParagraph("x"));
   ASSERT_GT(bytes.size(), 38u + 39u);
@@ -323,6 +349,32 @@ TEST(DocxRenderer, DeclaresTheFontTable) {
   EXPECT_EQ(table.Eval("//w:font[@w:name='Times']/w:family/@w:val"), "roman");
   EXPECT_EQ(table.Eval("//w:font[@w:name='Courier']/w:pitch/@w:val"), "fixed");
   EXPECT_EQ(XmlPart(styles->data).Eval("//w:docDefaults//w:rFonts/@w:ascii"), "Times");
+}
+
+// Character data comes out as libxml2's own writer escapes it, for every ASCII byte and for text
+// longer than what the writer gathers before it hands it on.
+TEST(XmlWriter, EscapesTextAsLibxml2Does) {
+  std::string text;
+  for (int c = 1; c < 0x80; ++c) text += static_cast<char>(c);
+  text += "\u00E9\u20AC]]>";
+  std::string longText;
+  while (longText.size() < (1 << 17)) longText += text;
+  for (const std::string& piece : {text, longText}) {
+    XmlWriter ours;
+    ours.Start("t");
+    ours.Text(piece);
+    ours.End();
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlTextWriterPtr theirs = xmlNewTextWriterMemory(buffer, 0);
+    xmlTextWriterStartElement(theirs, reinterpret_cast<const xmlChar*>("t"));
+    xmlTextWriterWriteString(theirs, reinterpret_cast<const xmlChar*>(piece.c_str()));
+    xmlTextWriterEndElement(theirs);
+    xmlFreeTextWriter(theirs);  // flushes into the buffer
+    const std::string expected(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                               static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    EXPECT_EQ(ours.TakeText(), expected) << piece.size() << " bytes";
+  }
 }
 
 }  // namespace
