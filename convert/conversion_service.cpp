@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
+#include <utility>
 
+#include "convert/formatted_prefix.h"
 #include "convert/generator.h"
 #include "host/document_facts.h"
 #include "host/driver.h"
@@ -33,46 +36,105 @@ class LimitedConversion {
     return outcome;
   }
 
-  // With salvage asked for: a first reading that renders nothing tells whether the document can
-  // be converted whole; if not, the salvage renders what the file's blocks still hold.
+  // With salvage asked for: one reading, rendered as it comes. A reading that ends early is
+  // continued by the salvage from where it stopped, so the text up to the damage keeps the
+  // formatting the filter gave it; a document that does not open, or whose text cannot be
+  // started, is salvaged whole from the blocks a scan of the file finds.
   Outcome RunWithSalvage(host::HostStreamBase& stream) {
-    Outcome probe;
-    probe.layoutVersion = host::LayoutVersion(stream);
-    host::EventSink silent;
-    try {
-      Convert(stream, silent, probe);
-    } catch (const host::Error& e) {
-      if (e.category() != host::ErrorCategory::kDamaged &&
-          e.category() != host::ErrorCategory::kNotThisFormat)
-        throw;
-      probe = Outcome::Failed(e.category(), e.what());
-      probe.layoutVersion = host::LayoutVersion(stream);
-    }
-    if (probe.ok()) return Run(stream);
-
-    Outcome outcome = probe;
+    Outcome outcome;
+    outcome.layoutVersion = host::LayoutVersion(stream);
     const RenderOptions render = RenderOptionsFor(stream, outcome);
     std::ostream out(&output_);
     auto renderer = MakeRenderer(request_.format, out, render);
-    host::SalvageLimits limits;
-    limits.stopRequested = [this] { return output_.stopped(); };
-    if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
-    const host::SalvageReport salvaged = host::Salvage(stream, *renderer, limits);
-    if (const auto failure = stream.FailureMessage(); !failure.empty())
-      throw host::Error(host::ErrorCategory::kIo, failure);
-    if (salvaged.stopped) throw StoppedError();
-    if (salvaged.textBlocks == 0) return probe;  // nothing to salvage: the first verdict stands
+    FormattedPrefix prefix(*renderer);
+    std::optional<host::Conversion::ReadingEnd> end;
+    try {
+      host::ConversionOptions options = OptionsFor(outcome);
+      options.endAtMissingData = true;
+      host::Conversion conversion(filter_, stream, prefix, options);
+      try {
+        conversion.Open();
+        conversion.StartSection();
+      } catch (const host::Error& e) {
+        if (e.category() != host::ErrorCategory::kDamaged &&
+            e.category() != host::ErrorCategory::kNotThisFormat)
+          throw;
+        Outcome failed = Outcome::Failed(e.category(), e.what());
+        failed.layoutVersion = outcome.layoutVersion;
+        return SalvageWhole(stream, *renderer, out, std::move(outcome), std::move(failed));
+      }
+      prefix.StartText();
+      try {
+        conversion.ReadToEnd();
+      } catch (const host::Error& e) {
+        // A reading the filter itself gave up is as damaged as one that ended early.
+        if (e.category() != host::ErrorCategory::kDamaged) throw;
+      }
+      end = conversion.EndOfReading();
+      CheckComplete(stream, *end, outcome);
+    } catch (const host::Error& e) {
+      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
+        throw StoppedError();
+      throw;
+    }
+    if (outcome.ok()) {
+      prefix.EndDocument();
+      Complete(*renderer, out, outcome);
+      return outcome;
+    }
+
+    const auto extent = host::ReadTextExtent(stream);
+    host::SalvageResume resume;
+    resume.characters = end->characters;
+    resume.paragraphEnded = end->paragraphEnded;
+    resume.attributesOn = prefix.attributesOn();
+    resume.recordBlocksRead =
+        std::clamp(end->recordBlock, 0, extent ? extent->recordBlockCount : 0);
+    const host::SalvageReport salvaged = SalvageInto(stream, *renderer, &resume);
     outcome.error = host::ErrorCategory::kDamaged;
     outcome.completeness = Completeness::kSalvaged;
     outcome.blocksUsed = salvaged.blocksUsed;
     outcome.blocksSkipped = salvaged.blocksSkipped;
+    outcome.textBlocksFormatted = salvaged.formattedTextBlocks;
     outcome.message = fmt::format("{}: damaged document: salvaged {}", request_.documentName,
-                                  DescribeSalvage(salvaged));
+                                  DescribeSalvage(salvaged, &resume));
     Complete(*renderer, out, outcome);
     return outcome;
   }
 
  private:
+  // The salvage of a document the filter cannot read at all. `outcome` holds what the document
+  // says of itself; when nothing is found, the `failed` verdict stands.
+  Outcome SalvageWhole(host::HostStreamBase& stream, Renderer& renderer, std::ostream& out,
+                       Outcome outcome, Outcome failed) {
+    const host::SalvageReport salvaged = SalvageInto(stream, renderer, nullptr);
+    if (salvaged.textBlocks == 0) {
+      failed.document = outcome.document;
+      failed.warnings = outcome.warnings;
+      return failed;
+    }
+    outcome.error = host::ErrorCategory::kDamaged;
+    outcome.completeness = Completeness::kSalvaged;
+    outcome.blocksUsed = salvaged.blocksUsed;
+    outcome.blocksSkipped = salvaged.blocksSkipped;
+    outcome.message = fmt::format("{}: damaged document: salvaged {}", request_.documentName,
+                                  DescribeSalvage(salvaged, nullptr));
+    Complete(renderer, out, outcome);
+    return outcome;
+  }
+
+  host::SalvageReport SalvageInto(host::HostStreamBase& stream, Renderer& renderer,
+                                  const host::SalvageResume* resume) {
+    host::SalvageLimits limits;
+    limits.stopRequested = [this] { return output_.stopped(); };
+    if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
+    const host::SalvageReport salvaged = host::Salvage(stream, renderer, limits, resume);
+    if (const auto failure = stream.FailureMessage(); !failure.empty())
+      throw host::Error(host::ErrorCategory::kIo, failure);
+    if (salvaged.stopped) throw StoppedError();
+    return salvaged;
+  }
+
   // The request's rendering, with what the document says of its page where its header table
   // can be read; a page that cannot be one is replaced, with a warning.
   RenderOptions RenderOptionsFor(host::HostStreamBase& stream, Outcome& outcome) const {
@@ -91,6 +153,19 @@ class LimitedConversion {
   // Runs the filter over the document into `sink`; a reading that ended early makes `outcome`
   // partial.
   void Convert(host::HostStreamBase& stream, host::EventSink& sink, Outcome& outcome) {
+    try {
+      host::Conversion conversion(filter_, stream, sink, OptionsFor(outcome));
+      conversion.Run();
+      CheckComplete(stream, conversion.EndOfReading(), outcome);
+    } catch (const host::Error& e) {
+      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
+        throw StoppedError();
+      throw;
+    }
+  }
+
+  // The limits and the document's name, for a reading whose outcome is `outcome`.
+  host::ConversionOptions OptionsFor(Outcome& outcome) {
     host::ConversionOptions options;
     options.documentName = request_.documentName;
     // Polled once an output call: the closure holds the output itself, not the way to it.
@@ -104,15 +179,7 @@ class LimitedConversion {
         request_.endNow(stopped);
       };
     }
-    try {
-      host::Conversion conversion(filter_, stream, sink, options);
-      conversion.Run();
-      CheckComplete(stream, conversion.EndOfReading(), outcome);
-    } catch (const host::Error& e) {
-      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
-        throw StoppedError();
-      throw;
-    }
+    return options;
   }
 
   // The filter ends a text whose next block cannot be found as it ends a whole one, so whether
@@ -150,8 +217,10 @@ class LimitedConversion {
     return request_.maxOutputCalls != 0 ? request_.maxOutputCalls : output_.budget();
   }
 
-  static std::string DescribeSalvage(const host::SalvageReport& r) {
-    std::string text = fmt::format("{} characters from {} text block{}", r.characters, r.textBlocks,
+  static std::string DescribeSalvage(const host::SalvageReport& r,
+                                     const host::SalvageResume* resume) {
+    const std::uint64_t characters = r.characters + (resume ? resume->characters : 0);
+    std::string text = fmt::format("{} characters from {} text block{}", characters, r.textBlocks,
                                    r.textBlocks == 1 ? "" : "s");
     if (r.textBlocksExpected > 0) text += fmt::format(" of {}", r.textBlocksExpected);
     if (r.brokenBlocks > 0) text += fmt::format(" ({} broken off)", r.brokenBlocks);
@@ -159,7 +228,13 @@ class LimitedConversion {
     text += fmt::format("; {} blocks used, {} skipped", r.blocksUsed, r.blocksSkipped);
     if (r.orderInferred)
       text += "; the text header is lost, so the order of the text was inferred from the blocks";
-    text += "; formatting is not recovered";
+    if (resume == nullptr)
+      text += "; formatting is not recovered";
+    else if (r.formattedTextBlocks > 0)
+      text +=
+          fmt::format("; formatting kept up to text block {}, plain after", r.formattedTextBlocks);
+    else
+      text += "; formatting kept where the text was read, plain after";
     return text;
   }
 

@@ -72,7 +72,10 @@ struct OutputRoutines {
   }
   static std::uint16_t Break(std::uint16_t kind, std::int32_t, std::uint64_t u1, std::uint64_t) {
     Conversion& c = From(u1);
-    if (kind == JW_BREAK_PARAGRAPH) ++c.stats_.paragraphs;
+    if (kind == JW_BREAK_PARAGRAPH) {
+      ++c.stats_.paragraphs;
+      if (!c.cutAtMissingData_) c.charactersAtParagraphEnd_ = c.stats_.characters;
+    }
     Guarded(u1, [kind](EventSink& s) { s.Break(static_cast<BreakKind>(kind)); });
     return c.AnswerBreak(kind);
   }
@@ -155,11 +158,13 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
   if (CharacterRun* run = sink_.Run()) run_ = run;
+  if (options_.endAtMissingData) stream_.SetEmptyReadHook([this] { EndAtMissingData(); });
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
 }
 
 Conversion::~Conversion() {
+  if (options_.endAtMissingData) stream_.SetEmptyReadHook({});
   if (localHandle_ != nullptr) {
     std::uint64_t hostWord = 0;
     entries_.localDown(localHandle_, &hostWord);
@@ -180,8 +185,19 @@ bool Conversion::Forwarding() {
   return true;
 }
 
+// Called from inside the filter's read of the window, so it only closes the sink's run (the
+// characters it took came before the request) and turns later events away.
+void Conversion::EndAtMissingData() {
+  if (!inReading_ || cutAtMissingData_ || stopping_) return;
+  cutAtMissingData_ = true;
+  charactersAtCut_ = stats_.characters;
+  run_->Close();
+  run_ = &noRun_;
+  stopping_ = true;
+}
+
 std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
-  if (kind == JW_BREAK_END_OF_DOCUMENT) ended_ = true;
+  if (kind == JW_BREAK_END_OF_DOCUMENT || cutAtMissingData_) ended_ = true;
   if (stopping_ || ended_ || options_.pauseAtParagraphs) return 1;
   return 0;
 }
@@ -229,7 +245,9 @@ void Conversion::Open() {
 }
 
 void Conversion::StartSection() {
+  inReading_ = true;
   const std::int32_t result = entries_.streamSection(nullptr, instance_);
+  inReading_ = false;
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged, "damaged document: its text cannot be read");
@@ -239,7 +257,9 @@ bool Conversion::ReadPortion() {
   if (ended_) return false;
   ++stats_.readCalls;
   const std::uint64_t breaksBefore = stats_.paragraphs;
+  inReading_ = true;
   const std::int32_t result = entries_.streamRead(stream_.handle(), instance_);
+  inReading_ = false;
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged,
@@ -251,12 +271,16 @@ bool Conversion::ReadPortion() {
   return !ended_;
 }
 
-void Conversion::Run() {
-  Open();
-  StartSection();
+void Conversion::ReadToEnd() {
   while (ReadPortion()) {
   }
   ThrowIfStopped();
+}
+
+void Conversion::Run() {
+  Open();
+  StartSection();
+  ReadToEnd();
 }
 
 SavedPosition Conversion::SavePosition() {
@@ -279,8 +303,10 @@ Conversion::ReadingEnd Conversion::EndOfReading() {
   const SavedPosition saved = SavePosition();
   StreamPosition position;
   std::memcpy(&position, saved.data(), sizeof position);
+  const std::uint64_t characters = cutAtMissingData_ ? charactersAtCut_ : stats_.characters;
   return {position.textBlockNumber, position.recordBlockNumber,
-          stream_.emptyReads() > emptyReadsAtOpen_};
+          stream_.emptyReads() > emptyReadsAtOpen_, characters,
+          charactersAtParagraphEnd_ == characters};
 }
 
 std::string DescribeVerdict(Identification::Verdict verdict) {

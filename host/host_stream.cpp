@@ -36,7 +36,10 @@ std::int32_t HostStreamBase::ReadThunk(HostIoRoutines* io, void* dst, std::uint3
   std::uint32_t got = 0;
   HostStreamBase& owner = Owner(io);
   const std::int32_t status = owner.Read(dst, want, &got);
-  if (want > 0 && got == 0) ++owner.emptyReads_;
+  if (want > 0 && got == 0) {
+    ++owner.emptyReads_;
+    if (owner.emptyReadHook_) owner.emptyReadHook_();
+  }
   if (delivered != nullptr) *delivered = got;
   return status;
 }

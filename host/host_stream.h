@@ -8,10 +8,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace jw::host {
 
@@ -32,6 +34,8 @@ class HostStreamBase {
   // Reads that found no byte to deliver: at the end of the data, or failed. A reader that asked
   // for bytes there took missing bytes for data.
   std::uint64_t emptyReads() const noexcept { return emptyReads_; }
+  // Called on each such read, before the reader gets its missing bytes; empty for none.
+  void SetEmptyReadHook(std::function<void()> hook) { emptyReadHook_ = std::move(hook); }
 
   // One byte at `position`, read through the same routines the filter uses (so it moves the
   // stream's position); nullopt when there is none.
@@ -59,6 +63,7 @@ class HostStreamBase {
   IoBlock block_{};
   HostStream stream_{};
   std::uint64_t emptyReads_ = 0;
+  std::function<void()> emptyReadHook_;
 };
 
 // The position arithmetic shared by the file and memory streams: a position within [0, 2^32-2]

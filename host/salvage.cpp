@@ -65,8 +65,13 @@ HeaderFacts ReadHeaderFacts(HostStreamBase& stream) {
 
 class Salvager {
  public:
-  Salvager(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits)
-      : stream_(stream), sink_(sink), limits_(limits) {
+  Salvager(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
+           const SalvageResume* resume)
+      : stream_(stream),
+        sink_(sink),
+        limits_(limits),
+        resume_(resume),
+        resumed_(resume == nullptr) {
     AttachFileWindow(w_, stream.handle());
   }
 
@@ -240,28 +245,39 @@ class Salvager {
 
   void Emit(const std::vector<const FoundBlock*>& text, const std::vector<FontInfoCopy>& fonts,
             std::uint16_t initialFontId) {
-    sink_.SectionStart(0, 0, 0);
-    sink_.BeginFontTable();
-    for (std::size_t i = 0; i < fonts.size(); ++i)
-      sink_.FontEntry({static_cast<std::uint16_t>(i), fonts[i].family, fonts[i].name});
-    sink_.EndFontTable();
-    sink_.CharHeight(kDefaultCharHeight);
-    sink_.Font(initialFontId);
-    sink_.Indents(0, 0, 0);
-    sink_.AlignmentChanged(Alignment::kLeft);
-    sink_.ParagraphSpacing(kDefaultLeading, kDefaultLineHeight, 0, 0);
-    sink_.BeginTabStops();
-    sink_.EndTabStops();
+    if (resume_ == nullptr) {
+      sink_.SectionStart(0, 0, 0);
+      sink_.BeginFontTable();
+      for (std::size_t i = 0; i < fonts.size(); ++i)
+        sink_.FontEntry({static_cast<std::uint16_t>(i), fonts[i].family, fonts[i].name});
+      sink_.EndFontTable();
+      PlainCharacters(initialFontId);
+      DefaultParagraphFormat();
+    } else {
+      report_.blocksUsed += resume_->recordBlocksRead;
+      // The filter's reading delivered the first `characters` printable bytes of the text; the
+      // bytes are counted off here, so that none of them comes twice.
+      charactersToPass_ = resume_->characters;
+      dropParagraphEnd_ = resume_->paragraphEnded;
+      if (charactersToPass_ == 0) Resume(initialFontId);
+    }
     std::uint64_t decoded = 0;
-    for (const FoundBlock* b : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const FoundBlock* b = text[i];
       if (Stopped(decoded)) break;
       const DecodedExtent extent =
           DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded,
-                             [this](std::span<const std::uint8_t> bytes) {
+                             [this, i, initialFontId](std::span<const std::uint8_t> bytes) {
                                for (const std::uint8_t c : bytes) {
-                                 if (c == kParagraphEnd) {
-                                   sink_.Break(BreakKind::kParagraph);
+                                 if (!resumed_) {
+                                   if (c >= kFirstPrintable && --charactersToPass_ == 0) {
+                                     report_.formattedTextBlocks = static_cast<int>(i) + 1;
+                                     Resume(initialFontId);
+                                   }
+                                 } else if (c == kParagraphEnd) {
+                                   EndParagraph();
                                  } else if (c >= kFirstPrintable) {
+                                   dropParagraphEnd_ = false;
                                    sink_.Character(c);
                                    ++report_.characters;
                                  }
@@ -277,6 +293,43 @@ class Salvager {
     if (!report_.stopped) sink_.Break(BreakKind::kEndOfDocument);
   }
 
+  // Where the filter's reading stopped: what follows is plain, in the default formatting.
+  void Resume(std::uint16_t initialFontId) {
+    resumed_ = true;
+    for (const Attribute a : resume_->attributesOn) sink_.AttributeChanged(a, false);
+    PlainCharacters(initialFontId);
+    if (dropParagraphEnd_)
+      DefaultParagraphFormat();
+    else
+      formatDue_ = true;
+  }
+
+  void EndParagraph() {
+    // The paragraph end the filter's reading took already.
+    if (dropParagraphEnd_) {
+      dropParagraphEnd_ = false;
+      return;
+    }
+    sink_.Break(BreakKind::kParagraph);
+    if (formatDue_) {
+      formatDue_ = false;
+      DefaultParagraphFormat();
+    }
+  }
+
+  void PlainCharacters(std::uint16_t initialFontId) {
+    sink_.CharHeight(kDefaultCharHeight);
+    sink_.Font(initialFontId);
+  }
+
+  void DefaultParagraphFormat() {
+    sink_.Indents(0, 0, 0);
+    sink_.AlignmentChanged(Alignment::kLeft);
+    sink_.ParagraphSpacing(kDefaultLeading, kDefaultLineHeight, 0, 0);
+    sink_.BeginTabStops();
+    sink_.EndTabStops();
+  }
+
   bool Stopped(std::uint64_t decoded) {
     if (decoded >= limits_.maxDecodedBytes || (limits_.stopRequested && limits_.stopRequested()))
       report_.stopped = true;
@@ -286,6 +339,13 @@ class Salvager {
   HostStreamBase& stream_;
   EventSink& sink_;
   const SalvageLimits& limits_;
+  const SalvageResume* resume_;
+  // Resumed: printable bytes still to count off, whether the text has reached the point where
+  // the filter's reading stopped, and the paragraph end that reading took.
+  std::uint64_t charactersToPass_ = 0;
+  bool resumed_;
+  bool dropParagraphEnd_ = false;
+  bool formatDue_ = false;
   FileWindow w_{};
   std::map<BlockKey, FoundBlock> blocks_;
   SalvageReport report_;
@@ -293,8 +353,9 @@ class Salvager {
 
 }  // namespace
 
-SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits) {
-  return Salvager(stream, sink, limits).Run();
+SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
+                      const SalvageResume* resume) {
+  return Salvager(stream, sink, limits, resume).Run();
 }
 
 }  // namespace jw::host
