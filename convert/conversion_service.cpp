@@ -9,12 +9,12 @@
 #include <ostream>
 #include <utility>
 
+#include "convert/damaged_reading.h"
 #include "convert/formatted_prefix.h"
 #include "convert/generator.h"
 #include "host/document_facts.h"
 #include "host/driver.h"
 #include "host/salvage.h"
-#include "host/text_extent.h"
 
 namespace jw::convert {
 namespace {
@@ -71,7 +71,7 @@ class LimitedConversion {
         if (e.category() != host::ErrorCategory::kDamaged) throw;
       }
       end = conversion.EndOfReading();
-      CheckComplete(stream, *end, outcome);
+      CheckReadingComplete(stream, *end, request_.documentName, outcome);
     } catch (const host::Error& e) {
       if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
         throw StoppedError();
@@ -83,21 +83,7 @@ class LimitedConversion {
       return outcome;
     }
 
-    const auto extent = host::ReadTextExtent(stream);
-    host::SalvageResume resume;
-    resume.characters = end->characters;
-    resume.paragraphEnded = end->paragraphEnded;
-    resume.attributesOn = prefix.attributesOn();
-    resume.recordBlocksRead =
-        std::clamp(end->recordBlock, 0, extent ? extent->recordBlockCount : 0);
-    const host::SalvageReport salvaged = SalvageInto(stream, *renderer, &resume);
-    outcome.error = host::ErrorCategory::kDamaged;
-    outcome.completeness = Completeness::kSalvaged;
-    outcome.blocksUsed = salvaged.blocksUsed;
-    outcome.blocksSkipped = salvaged.blocksSkipped;
-    outcome.textBlocksFormatted = salvaged.formattedTextBlocks;
-    outcome.message = fmt::format("{}: damaged document: salvaged {}", request_.documentName,
-                                  DescribeSalvage(salvaged, &resume));
+    SalvageInto(stream, *renderer, &prefix, &*end, outcome);
     Complete(*renderer, out, outcome);
     return outcome;
   }
@@ -107,32 +93,26 @@ class LimitedConversion {
   // says of itself; when nothing is found, the `failed` verdict stands.
   Outcome SalvageWhole(host::HostStreamBase& stream, Renderer& renderer, std::ostream& out,
                        Outcome outcome, Outcome failed) {
-    const host::SalvageReport salvaged = SalvageInto(stream, renderer, nullptr);
-    if (salvaged.textBlocks == 0) {
+    SalvageInto(stream, renderer, nullptr, nullptr, outcome);
+    if (outcome.ok()) {
       failed.document = outcome.document;
       failed.warnings = outcome.warnings;
       return failed;
     }
-    outcome.error = host::ErrorCategory::kDamaged;
-    outcome.completeness = Completeness::kSalvaged;
-    outcome.blocksUsed = salvaged.blocksUsed;
-    outcome.blocksSkipped = salvaged.blocksSkipped;
-    outcome.message = fmt::format("{}: damaged document: salvaged {}", request_.documentName,
-                                  DescribeSalvage(salvaged, nullptr));
     Complete(renderer, out, outcome);
     return outcome;
   }
 
-  host::SalvageReport SalvageInto(host::HostStreamBase& stream, Renderer& renderer,
-                                  const host::SalvageResume* resume) {
+  void SalvageInto(host::HostStreamBase& stream, Renderer& renderer, const FormattedPrefix* prefix,
+                   const host::Conversion::ReadingEnd* end, Outcome& outcome) {
     host::SalvageLimits limits;
     limits.stopRequested = [this] { return output_.stopped(); };
     if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
-    const host::SalvageReport salvaged = host::Salvage(stream, renderer, limits, resume);
+    const host::SalvageReport salvaged =
+        SalvageDocument(stream, renderer, limits, prefix, end, request_.documentName, outcome);
     if (const auto failure = stream.FailureMessage(); !failure.empty())
       throw host::Error(host::ErrorCategory::kIo, failure);
     if (salvaged.stopped) throw StoppedError();
-    return salvaged;
   }
 
   // The request's rendering, with what the document says of its page where its header table
@@ -156,7 +136,7 @@ class LimitedConversion {
     try {
       host::Conversion conversion(filter_, stream, sink, OptionsFor(outcome));
       conversion.Run();
-      CheckComplete(stream, conversion.EndOfReading(), outcome);
+      CheckReadingComplete(stream, conversion.EndOfReading(), request_.documentName, outcome);
     } catch (const host::Error& e) {
       if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
         throw StoppedError();
@@ -182,28 +162,6 @@ class LimitedConversion {
     return options;
   }
 
-  // The filter ends a text whose next block cannot be found as it ends a whole one, so whether
-  // the reading reached the end is judged against the text header: both of its index tables
-  // must have been used up.
-  // A reading that asked for bytes past the end of the file took the filler the filter reads
-  // there for text, so it is partial too: the file ends inside the text.
-  void CheckComplete(host::HostStreamBase& stream, host::Conversion::ReadingEnd end,
-                     Outcome& outcome) const {
-    const auto extent = host::ReadTextExtent(stream);
-    if (!extent) return;
-    if (!end.ranPastEnd && end.textBlock >= extent->textBlockCount &&
-        end.recordBlock >= extent->recordBlockCount)
-      return;
-    outcome.error = host::ErrorCategory::kDamaged;
-    outcome.completeness = Completeness::kPartial;
-    outcome.textBlocksRead = std::min(end.textBlock, extent->textBlockCount);
-    outcome.textBlocks = extent->textBlockCount;
-    outcome.message =
-        fmt::format("{}: damaged document: the text ends at text block {} of {}{}",
-                    request_.documentName, std::max(outcome.textBlocksRead, 1), outcome.textBlocks,
-                    end.ranPastEnd ? "; the file ends before the text does" : "");
-  }
-
   void Complete(Renderer& renderer, std::ostream& out, Outcome& outcome) {
     renderer.Finish();
     out.flush();
@@ -215,27 +173,6 @@ class LimitedConversion {
 
   std::uint64_t CallCeiling() const {
     return request_.maxOutputCalls != 0 ? request_.maxOutputCalls : output_.budget();
-  }
-
-  static std::string DescribeSalvage(const host::SalvageReport& r,
-                                     const host::SalvageResume* resume) {
-    const std::uint64_t characters = r.characters + (resume ? resume->characters : 0);
-    std::string text = fmt::format("{} characters from {} text block{}", characters, r.textBlocks,
-                                   r.textBlocks == 1 ? "" : "s");
-    if (r.textBlocksExpected > 0) text += fmt::format(" of {}", r.textBlocksExpected);
-    if (r.brokenBlocks > 0) text += fmt::format(" ({} broken off)", r.brokenBlocks);
-    if (r.fontTable) text += ", the font table";
-    text += fmt::format("; {} blocks used, {} skipped", r.blocksUsed, r.blocksSkipped);
-    if (r.orderInferred)
-      text += "; the text header is lost, so the order of the text was inferred from the blocks";
-    if (resume == nullptr)
-      text += "; formatting is not recovered";
-    else if (r.formattedTextBlocks > 0)
-      text +=
-          fmt::format("; formatting kept up to text block {}, plain after", r.formattedTextBlocks);
-    else
-      text += "; formatting kept where the text was read, plain after";
-    return text;
   }
 
   std::string OverBudget() const {

@@ -158,13 +158,13 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
   if (CharacterRun* run = sink_.Run()) run_ = run;
-  if (options_.endAtMissingData) stream_.SetEmptyReadHook([this] { EndAtMissingData(); });
+  // Enough for the longest text block a reading could take from beyond the end.
+  if (options_.endAtMissingData) zerosPastEnd_ = std::uint64_t{1} << 20;
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
 }
 
 Conversion::~Conversion() {
-  if (options_.endAtMissingData) stream_.SetEmptyReadHook({});
   if (localHandle_ != nullptr) {
     std::uint64_t hostWord = 0;
     entries_.localDown(localHandle_, &hostWord);
@@ -188,12 +188,22 @@ bool Conversion::Forwarding() {
 // Called from inside the filter's read of the window, so it only closes the sink's run (the
 // characters it took came before the request) and turns later events away.
 void Conversion::EndAtMissingData() {
-  if (!inReading_ || cutAtMissingData_ || stopping_) return;
+  if (cutAtMissingData_ || stopping_) return;
   cutAtMissingData_ = true;
   charactersAtCut_ = stats_.characters;
   run_->Close();
   run_ = &noRun_;
   stopping_ = true;
+}
+
+template <typename Step>
+std::int32_t Conversion::Reading(Step&& step) {
+  if (!options_.endAtMissingData) return step();
+  stream_.SetPastEnd(zerosPastEnd_, [this] { EndAtMissingData(); });
+  const std::int32_t result = step();
+  zerosPastEnd_ = stream_.zerosLeft();
+  stream_.SetPastEnd(0, {});
+  return result;
 }
 
 std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
@@ -245,9 +255,7 @@ void Conversion::Open() {
 }
 
 void Conversion::StartSection() {
-  inReading_ = true;
-  const std::int32_t result = entries_.streamSection(nullptr, instance_);
-  inReading_ = false;
+  const std::int32_t result = Reading([&] { return entries_.streamSection(nullptr, instance_); });
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged, "damaged document: its text cannot be read");
@@ -257,9 +265,8 @@ bool Conversion::ReadPortion() {
   if (ended_) return false;
   ++stats_.readCalls;
   const std::uint64_t breaksBefore = stats_.paragraphs;
-  inReading_ = true;
-  const std::int32_t result = entries_.streamRead(stream_.handle(), instance_);
-  inReading_ = false;
+  const std::int32_t result =
+      Reading([&] { return entries_.streamRead(stream_.handle(), instance_); });
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged,

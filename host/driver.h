@@ -37,8 +37,11 @@ struct ConversionOptions {
   // Answer 1 to paragraph breaks too, so that every ReadPortion() returns after one paragraph.
   bool pauseAtParagraphs = false;
   // A reading that asks for bytes past the end of the file takes filler for data from then on.
-  // With this set, no event after that request reaches the sink and the reading ends at the
-  // filter's next break as at the end of the document; EndOfReading() tells where it stood.
+  // With this set, the stream answers the reading's requests there with zero bytes, which the
+  // filter reads as text without characters and as the end of its records, so its reading ends
+  // with the last of the file's own bytes; past a bound on them, no event after the request
+  // reaches the sink and the reading ends at the filter's next break. EndOfReading() tells where
+  // it stood. The open is not changed: it decides what the file is.
   bool endAtMissingData = false;
 };
 
@@ -106,6 +109,9 @@ class Conversion {
   std::uint16_t AnswerBreak(std::uint16_t kind);
   void Fail(std::exception_ptr error);
   void EndAtMissingData();
+  // Calls the filter's `step` with the stream's answer past the end that the options ask for.
+  template <typename Step>
+  std::int32_t Reading(Step&& step);
   void ThrowIfStopped();
   [[noreturn]] void ThrowFor(ErrorCategory category, const std::string& what) const;
 
@@ -125,8 +131,8 @@ class Conversion {
   bool ended_ = false;
   bool stopping_ = false;
   bool limitHit_ = false;
-  // Set while the filter reads the text, so that only its own requests past the end count.
-  bool inReading_ = false;
+  // Zero bytes the reading may still get past the end of the file (endAtMissingData).
+  std::uint64_t zerosPastEnd_ = 0;
   bool cutAtMissingData_ = false;
   std::uint64_t charactersAtCut_ = 0;
   // The characters sent when the last paragraph break was, or none yet.

@@ -175,7 +175,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string TracedCharacters(const std::vector<std::string>& trace) {
   std::string chars;
   for (const std::string& line : trace)
-    if (line.starts_with("SOOutChar ")) chars.push_back(static_cast<char>(std::stoi(line.substr(10))));
+    if (line.starts_with("SOOutChar "))
+      chars.push_back(static_cast<char>(std::stoi(line.substr(10))));
   return chars;
 }
 
@@ -208,8 +209,8 @@ TEST(Salvage, KeepsTheFiltersFormattingUpToTheDamageAndGoesOnPlain) {
     EXPECT_GT(salvaged.outcome.textBlocksFormatted, 1);
     const std::vector<std::string> trace = Lines(salvaged.text);
     // Up to the damage the events are the undamaged document's, formatting and all.
-    const auto [formatted, rest] = std::mismatch(trace.begin(), trace.end(), whole.begin(),
-                                                  whole.end());
+    const auto [formatted, rest] =
+        std::mismatch(trace.begin(), trace.end(), whole.begin(), whole.end());
     const std::vector<std::string> prefix(trace.begin(), formatted);
     for (const char* event : {"SOOutProperty 8 2 1 0", "SOOutProperty 8 3 1 0", "SOOutSpecial 1",
                               "SOOutFontById 1", "SOOutFontEntry 1 4112 \"Helvetica\""})
