@@ -94,11 +94,7 @@ class LimitedConversion {
   Outcome SalvageWhole(host::HostStreamBase& stream, Renderer& renderer, std::ostream& out,
                        Outcome outcome, Outcome failed) {
     SalvageInto(stream, renderer, nullptr, nullptr, outcome);
-    if (outcome.ok()) {
-      failed.document = outcome.document;
-      failed.warnings = outcome.warnings;
-      return failed;
-    }
+    if (outcome.ok()) return failed;
     Complete(renderer, out, outcome);
     return outcome;
   }
@@ -120,7 +116,8 @@ class LimitedConversion {
   RenderOptions RenderOptionsFor(host::HostStreamBase& stream, Outcome& outcome) const {
     RenderOptions render = request_.render;
     render.generator = GeneratorName();
-    if (const auto facts = host::ReadDocumentFacts(stream)) {
+    // A salvage renders a damaged document: its page is the one its header table gives.
+    if (const auto facts = host::ReadDocumentFacts(stream, request_.salvage)) {
       outcome.document = DescribeDocument(*facts, render.codePage);
       ResolvedPage page = ResolvePageLayout(*facts, request_.paper);
       render.page = page.layout;

@@ -46,10 +46,10 @@ void CheckReadingComplete(host::HostStreamBase& stream, const host::Conversion::
   outcome.completeness = Completeness::kPartial;
   outcome.textBlocksRead = std::min(end.textBlock, extent->textBlockCount);
   outcome.textBlocks = extent->textBlockCount;
-  outcome.message = fmt::format("{}: damaged document: the text ends at text block {} of {}{}",
-                                documentName, std::max(outcome.textBlocksRead, 1),
-                                outcome.textBlocks,
-                                end.ranPastEnd ? "; the file ends before the text does" : "");
+  outcome.message =
+      fmt::format("{}: damaged document: the text ends at text block {} of {}{}", documentName,
+                  std::max(outcome.textBlocksRead, 1), outcome.textBlocks,
+                  end.ranPastEnd ? "; the file ends before the text does" : "");
 }
 
 host::SalvageReport SalvageDocument(host::HostStreamBase& stream, host::EventSink& sink,

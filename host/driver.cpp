@@ -158,7 +158,8 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
   if (CharacterRun* run = sink_.Run()) run_ = run;
-  // Enough for the longest text block a reading could take from beyond the end.
+  // Far more than a reading takes from beyond the end before its blocks end; past it the reading
+  // is cut (EndAtMissingData), so a document whose blocks claim more cannot run on.
   if (options_.endAtMissingData) zerosPastEnd_ = std::uint64_t{1} << 20;
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
@@ -185,8 +186,9 @@ bool Conversion::Forwarding() {
   return true;
 }
 
-// Called from inside the filter's read of the window, so it only closes the sink's run (the
-// characters it took came before the request) and turns later events away.
+// Called from inside the filter's read of its window once the zeros past the end are used up, so
+// it only closes the sink's run (the characters it took came before the request) and turns later
+// events away.
 void Conversion::EndAtMissingData() {
   if (cutAtMissingData_ || stopping_) return;
   cutAtMissingData_ = true;

@@ -236,6 +236,24 @@ TEST(Salvage, KeepsTheFiltersFormattingUpToTheDamageAndGoesOnPlain) {
   }
 }
 
+TEST(Salvage, AWholeFileSalvageKeepsThePageItsHeaderTableGives) {
+  dw::Document doc = FormattedDocument();
+  doc.page.pageWidth = 11906;
+  doc.page.leftMargin = 1000;
+  doc.page.rightMargin = 800;
+  // The open fails after the header table: its paragraph formats are lost.
+  const Converted salvaged =
+      Convert(WithMagicLost(doc, {doc.streams.format, 1}), true, 0, Format::kRtf);
+  EXPECT_EQ(StatusName(salvaged.outcome), "salvaged");
+  EXPECT_NE(salvaged.outcome.message.find("formatting is not recovered"), std::string::npos);
+  ASSERT_TRUE(salvaged.outcome.document);
+  EXPECT_EQ(salvaged.outcome.document->pageWidth, 11906);
+  EXPECT_EQ(salvaged.outcome.document->leftMargin, 1000);
+  EXPECT_EQ(salvaged.outcome.document->rightMargin, 800);
+  for (const char* word : {"\\paperw11906", "\\margl1000", "\\margr800"})
+    EXPECT_NE(salvaged.text.find(word), std::string::npos) << word;
+}
+
 TEST(Salvage, LeavesWholeDocumentsAndOtherFilesAlone) {
   const dw::Bytes original = ManyBlocks().serialize();
   const Converted plain = Convert(original, false);
