@@ -77,6 +77,11 @@ host::SalvageReport SalvageDocument(host::HostStreamBase& stream, host::EventSin
   outcome.textBlocksFormatted = salvaged.formattedTextBlocks;
   outcome.message = fmt::format("{}: damaged document: salvaged {}", documentName,
                                 DescribeSalvage(salvaged, from));
+  if (salvaged.zeroedBlocks > 0)
+    outcome.warnings.push_back(fmt::format(
+        "{}: {} text block{} a long run of zero bytes, as a sector of the file lost and zeroed "
+        "leaves: the text there is missing",
+        documentName, salvaged.zeroedBlocks, salvaged.zeroedBlocks == 1 ? " holds" : "s hold"));
   return salvaged;
 }
 

@@ -28,6 +28,8 @@ constexpr std::size_t kTableTextStreamIdOffset = 58;
 constexpr std::size_t kSampleSize = 2048;
 // Text is mostly printable; records are mostly small run lengths and zero value bytes.
 constexpr double kTextPrintableShare = 0.6;
+// Zero bytes in a row that text does not hold; half a sector, so a zeroed sector shows.
+constexpr std::uint64_t kZeroRun = 256;
 // The filter's default paragraph format, which the salvaged text is set in.
 constexpr std::int32_t kDefaultLeading = 2;
 constexpr std::int32_t kDefaultLineHeight = 240;
@@ -265,32 +267,42 @@ class Salvager {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const FoundBlock* b = text[i];
       if (Stopped(decoded)) break;
+      std::uint64_t zeros = 0;
+      bool zeroed = false;
+      const auto take = [&](std::span<const std::uint8_t> bytes) {
+        for (const std::uint8_t c : bytes) {
+          zeros = c == 0 ? zeros + 1 : 0;
+          zeroed = zeroed || zeros >= kZeroRun;
+          TakeTextByte(c, static_cast<int>(i) + 1, initialFontId);
+        }
+        return !(limits_.stopRequested && limits_.stopRequested());
+      };
       const DecodedExtent extent =
-          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded,
-                             [this, i, initialFontId](std::span<const std::uint8_t> bytes) {
-                               for (const std::uint8_t c : bytes) {
-                                 if (!resumed_) {
-                                   if (c >= kFirstPrintable && --charactersToPass_ == 0) {
-                                     report_.formattedTextBlocks = static_cast<int>(i) + 1;
-                                     Resume(initialFontId);
-                                   }
-                                 } else if (c == kParagraphEnd) {
-                                   EndParagraph();
-                                 } else if (c >= kFirstPrintable) {
-                                   dropParagraphEnd_ = false;
-                                   sink_.Character(c);
-                                   ++report_.characters;
-                                 }
-                               }
-                               return !(limits_.stopRequested && limits_.stopRequested());
-                             });
+          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded, take);
       decoded += extent.bytes;
       if (extent.brokeOff) ++report_.brokenBlocks;
+      if (zeroed) ++report_.zeroedBlocks;
       ++report_.textBlocks;
       ++report_.blocksUsed;
     }
     Stopped(decoded);
     if (!report_.stopped) sink_.Break(BreakKind::kEndOfDocument);
+  }
+
+  // One byte of text block `block` (counted from 1 in text order).
+  void TakeTextByte(std::uint8_t c, int block, std::uint16_t initialFontId) {
+    if (!resumed_) {
+      if (c >= kFirstPrintable && --charactersToPass_ == 0) {
+        report_.formattedTextBlocks = block;
+        Resume(initialFontId);
+      }
+    } else if (c == kParagraphEnd) {
+      EndParagraph();
+    } else if (c >= kFirstPrintable) {
+      dropParagraphEnd_ = false;
+      sink_.Character(c);
+      ++report_.characters;
+    }
   }
 
   // Where the filter's reading stopped: what follows is plain, in the default formatting.

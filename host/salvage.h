@@ -43,11 +43,14 @@ struct SalvageResume {
 };
 
 struct SalvageReport {
-  int textBlocks = 0;            // text blocks the salvage took the text from
-  int textBlocksExpected = 0;    // text blocks the text header lists; 0 when it is lost
-  int blocksUsed = 0;            // blocks the text, the font table or the text order came from
-  int blocksSkipped = 0;         // blocks found that gave nothing: other streams, records, doubles
-  int brokenBlocks = 0;          // text blocks whose data broke off before their end
+  int textBlocks = 0;          // text blocks the salvage took the text from
+  int textBlocksExpected = 0;  // text blocks the text header lists; 0 when it is lost
+  int blocksUsed = 0;          // blocks the text, the font table or the text order came from
+  int blocksSkipped = 0;       // blocks found that gave nothing: other streams, records, doubles
+  int brokenBlocks = 0;        // text blocks whose data broke off before their end
+  // Text blocks whose decoded data holds a long run of zero bytes, which text never has: a
+  // zeroed sector inside the encoded data still decodes, to zeros in place of its text.
+  int zeroedBlocks = 0;
   bool orderInferred = false;    // no text header: text blocks told apart by their content
   bool fontTable = false;        // the font table was recovered
   bool stopped = false;          // a limit stopped the salvage

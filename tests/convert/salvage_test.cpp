@@ -254,6 +254,25 @@ TEST(Salvage, AWholeFileSalvageKeepsThePageItsHeaderTableGives) {
     EXPECT_NE(salvaged.text.find(word), std::string::npos) << word;
 }
 
+TEST(Salvage, WarnsOfATextBlockThatAZeroedSectorLeftInPlace) {
+  dw::Document doc(3);
+  doc.blocks.textBlockSize = 20000;
+  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  for (int p = 1; p <= 250; ++p)
+    doc.content().paragraph(body).text("Line " + std::to_string(p) + " of one long text block.");
+  // Without the text header the whole file is salvaged; the sector lies inside the text block.
+  const dw::Bytes whole = WithMagicLost(doc, {doc.streams.text, 1});
+  dw::Bytes zeroed = whole;
+  std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(zeroed.size() / 2), 512, 0);
+  const Converted salvaged = Convert(zeroed, true);
+  EXPECT_EQ(StatusName(salvaged.outcome), "salvaged");
+  ASSERT_EQ(salvaged.outcome.warnings.size(), 1u);
+  EXPECT_EQ(salvaged.outcome.warnings[0],
+            "doc.jw: 1 text block holds a long run of zero bytes, as a sector of the file lost and "
+            "zeroed leaves: the text there is missing");
+  EXPECT_TRUE(Convert(whole, true).outcome.warnings.empty());
+}
+
 TEST(Salvage, LeavesWholeDocumentsAndOtherFilesAlone) {
   const dw::Bytes original = ManyBlocks().serialize();
   const Converted plain = Convert(original, false);
