@@ -64,14 +64,21 @@ class LimitedConversion {
         return SalvageWhole(stream, *renderer, out, std::move(outcome), std::move(failed));
       }
       prefix.StartText();
+      std::optional<std::string> gaveUp;
       try {
         conversion.ReadToEnd();
       } catch (const host::Error& e) {
         // A reading the filter itself gave up is as damaged as one that ended early.
         if (e.category() != host::ErrorCategory::kDamaged) throw;
+        gaveUp = e.what();
       }
       end = conversion.EndOfReading();
       CheckReadingComplete(stream, *end, request_.documentName, outcome);
+      if (gaveUp && outcome.ok()) {
+        outcome.error = host::ErrorCategory::kDamaged;
+        outcome.completeness = Completeness::kPartial;
+        outcome.message = *gaveUp;
+      }
     } catch (const host::Error& e) {
       if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
         throw StoppedError();
