@@ -10,7 +10,10 @@ text blocks the damage left intact (their header and encoded data unchanged). Ta
 document header or only the text header is lost. In every row without byte flips the recovered
 text must be a subsequence of the original text, in order; a flipped byte inside text data is
 delivered as the file now has it (nothing tells it from text), so those rows count the recovered
-characters that are out of order instead. --check exits 1 when a row misses its target.
+characters that are out of order instead. The "format" column is the share of the original's
+formatting events (attributes switched on, specials) that the salvaged document still has: the
+text up to the damage keeps the formatting the filter reads, the rest is plain.
+--check exits 1 when a row misses its target.
 """
 import difflib
 import json
@@ -102,6 +105,17 @@ def convert(bindir, path, work, salvage):
     return status, record, text
 
 
+def formatting_events(bindir, path, salvage):
+    """Attribute switches to on and specials in the document's trace."""
+    command = [os.path.join(bindir, "jwconvert"), "-q", "-t", "trace"]
+    command += ["--salvage"] if salvage else []
+    trace = subprocess.run(command + [path], capture_output=True, text=True,
+                           errors="replace").stdout
+    return sum(1 for line in trace.splitlines()
+               if line.startswith("SOOutSpecial ") or
+               (line.startswith("SOOutProperty 8 ") and line.endswith(" 1 0")))
+
+
 def is_subsequence(part, whole):
     it = iter(whole)
     return all(c in it for c in part)
@@ -129,7 +143,7 @@ def main(argv):
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         print(f"{'document':<14} {'damage':<19} {'status':<9} {'recovered':>9} {'intact':>7} "
-              f"{'of intact':>9} {'in order':>9}  verdict")
+              f"{'of intact':>9} {'in order':>9} {'format':>7}  verdict")
         for name, path in make_documents(bindir, work, layouts):
             with open(path, "rb") as f:
                 data = f.read()
@@ -142,6 +156,7 @@ def main(argv):
             if status != 0:
                 raise SystemExit(f"{path}: the undamaged document does not convert")
             total = original["characters"]
+            formatting = formatting_events(bindir, path, False)
             for damage, damaged, whole, flips in damages(data, text_header, zlib.crc32(name.encode()) + seed):
                 target = os.path.join(work, "damaged.jw")
                 with open(target, "wb") as f:
@@ -167,9 +182,11 @@ def main(argv):
                         misses.append("out of order")
                 failures += bool(misses)
                 of_intact = f"{100 * recovered / intact:.0f}%" if intact else "-"
+                kept = formatting_events(bindir, target, True) if recovered else 0
+                format_share = f"{100 * min(kept, formatting) / formatting:.0f}%" if formatting else "-"
                 print(f"{name:<14} {damage:<19} {record['status']:<9} "
                       f"{100 * recovered / total:>8.1f}% {100 * intact / total:>6.1f}% "
-                      f"{of_intact:>9} {in_order:>9}  {', '.join(misses) or 'ok'}")
+                      f"{of_intact:>9} {in_order:>9} {format_share:>7}  {', '.join(misses) or 'ok'}")
     print(f"{failures} rows missed their target")
     return 1 if check and failures else 0
 

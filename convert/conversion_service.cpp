@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
+#include <utility>
 
+#include "convert/damaged_reading.h"
+#include "convert/formatted_prefix.h"
 #include "convert/generator.h"
 #include "host/document_facts.h"
 #include "host/driver.h"
 #include "host/salvage.h"
-#include "host/text_extent.h"
 
 namespace jw::convert {
 namespace {
@@ -33,52 +36,95 @@ class LimitedConversion {
     return outcome;
   }
 
-  // With salvage asked for: a first reading that renders nothing tells whether the document can
-  // be converted whole; if not, the salvage renders what the file's blocks still hold.
+  // With salvage asked for: one reading, rendered as it comes. A reading that ends early is
+  // continued by the salvage from where it stopped, so the text up to the damage keeps the
+  // formatting the filter gave it; a document that does not open, or whose text cannot be
+  // started, is salvaged whole from the blocks a scan of the file finds.
   Outcome RunWithSalvage(host::HostStreamBase& stream) {
-    Outcome probe;
-    probe.layoutVersion = host::LayoutVersion(stream);
-    host::EventSink silent;
-    try {
-      Convert(stream, silent, probe);
-    } catch (const host::Error& e) {
-      if (e.category() != host::ErrorCategory::kDamaged &&
-          e.category() != host::ErrorCategory::kNotThisFormat)
-        throw;
-      probe = Outcome::Failed(e.category(), e.what());
-      probe.layoutVersion = host::LayoutVersion(stream);
-    }
-    if (probe.ok()) return Run(stream);
-
-    Outcome outcome = probe;
+    Outcome outcome;
+    outcome.layoutVersion = host::LayoutVersion(stream);
     const RenderOptions render = RenderOptionsFor(stream, outcome);
     std::ostream out(&output_);
     auto renderer = MakeRenderer(request_.format, out, render);
-    host::SalvageLimits limits;
-    limits.stopRequested = [this] { return output_.stopped(); };
-    if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
-    const host::SalvageReport salvaged = host::Salvage(stream, *renderer, limits);
-    if (const auto failure = stream.FailureMessage(); !failure.empty())
-      throw host::Error(host::ErrorCategory::kIo, failure);
-    if (salvaged.stopped) throw StoppedError();
-    if (salvaged.textBlocks == 0) return probe;  // nothing to salvage: the first verdict stands
-    outcome.error = host::ErrorCategory::kDamaged;
-    outcome.completeness = Completeness::kSalvaged;
-    outcome.blocksUsed = salvaged.blocksUsed;
-    outcome.blocksSkipped = salvaged.blocksSkipped;
-    outcome.message = fmt::format("{}: damaged document: salvaged {}", request_.documentName,
-                                  DescribeSalvage(salvaged));
+    FormattedPrefix prefix(*renderer);
+    std::optional<host::Conversion::ReadingEnd> end;
+    try {
+      host::ConversionOptions options = OptionsFor(outcome);
+      options.endAtMissingData = true;
+      host::Conversion conversion(filter_, stream, prefix, options);
+      try {
+        conversion.Open();
+        conversion.StartSection();
+      } catch (const host::Error& e) {
+        if (e.category() != host::ErrorCategory::kDamaged &&
+            e.category() != host::ErrorCategory::kNotThisFormat)
+          throw;
+        Outcome failed = Outcome::Failed(e.category(), e.what());
+        failed.layoutVersion = outcome.layoutVersion;
+        return SalvageWhole(stream, *renderer, out, std::move(outcome), std::move(failed));
+      }
+      prefix.StartText();
+      std::optional<std::string> gaveUp;
+      try {
+        conversion.ReadToEnd();
+      } catch (const host::Error& e) {
+        // A reading the filter itself gave up is as damaged as one that ended early.
+        if (e.category() != host::ErrorCategory::kDamaged) throw;
+        gaveUp = e.what();
+      }
+      end = conversion.EndOfReading();
+      CheckReadingComplete(stream, *end, request_.documentName, outcome);
+      if (gaveUp && outcome.ok()) {
+        outcome.error = host::ErrorCategory::kDamaged;
+        outcome.completeness = Completeness::kPartial;
+        outcome.message = *gaveUp;
+      }
+    } catch (const host::Error& e) {
+      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
+        throw StoppedError();
+      throw;
+    }
+    if (outcome.ok()) {
+      prefix.EndDocument();
+      Complete(*renderer, out, outcome);
+      return outcome;
+    }
+
+    SalvageInto(stream, *renderer, &prefix, &*end, outcome);
     Complete(*renderer, out, outcome);
     return outcome;
   }
 
  private:
+  // The salvage of a document the filter cannot read at all. `outcome` holds what the document
+  // says of itself; when nothing is found, the `failed` verdict stands.
+  Outcome SalvageWhole(host::HostStreamBase& stream, Renderer& renderer, std::ostream& out,
+                       Outcome outcome, Outcome failed) {
+    SalvageInto(stream, renderer, nullptr, nullptr, outcome);
+    if (outcome.ok()) return failed;
+    Complete(renderer, out, outcome);
+    return outcome;
+  }
+
+  void SalvageInto(host::HostStreamBase& stream, Renderer& renderer, const FormattedPrefix* prefix,
+                   const host::Conversion::ReadingEnd* end, Outcome& outcome) {
+    host::SalvageLimits limits;
+    limits.stopRequested = [this] { return output_.stopped(); };
+    if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
+    const host::SalvageReport salvaged =
+        SalvageDocument(stream, renderer, limits, prefix, end, request_.documentName, outcome);
+    if (const auto failure = stream.FailureMessage(); !failure.empty())
+      throw host::Error(host::ErrorCategory::kIo, failure);
+    if (salvaged.stopped) throw StoppedError();
+  }
+
   // The request's rendering, with what the document says of its page where its header table
   // can be read; a page that cannot be one is replaced, with a warning.
   RenderOptions RenderOptionsFor(host::HostStreamBase& stream, Outcome& outcome) const {
     RenderOptions render = request_.render;
     render.generator = GeneratorName();
-    if (const auto facts = host::ReadDocumentFacts(stream)) {
+    // A salvage renders a damaged document: its page is the one its header table gives.
+    if (const auto facts = host::ReadDocumentFacts(stream, request_.salvage)) {
       outcome.document = DescribeDocument(*facts, render.codePage);
       ResolvedPage page = ResolvePageLayout(*facts, request_.paper);
       render.page = page.layout;
@@ -91,6 +137,19 @@ class LimitedConversion {
   // Runs the filter over the document into `sink`; a reading that ended early makes `outcome`
   // partial.
   void Convert(host::HostStreamBase& stream, host::EventSink& sink, Outcome& outcome) {
+    try {
+      host::Conversion conversion(filter_, stream, sink, OptionsFor(outcome));
+      conversion.Run();
+      CheckReadingComplete(stream, conversion.EndOfReading(), request_.documentName, outcome);
+    } catch (const host::Error& e) {
+      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
+        throw StoppedError();
+      throw;
+    }
+  }
+
+  // The limits and the document's name, for a reading whose outcome is `outcome`.
+  host::ConversionOptions OptionsFor(Outcome& outcome) {
     host::ConversionOptions options;
     options.documentName = request_.documentName;
     // Polled once an output call: the closure holds the output itself, not the way to it.
@@ -104,37 +163,7 @@ class LimitedConversion {
         request_.endNow(stopped);
       };
     }
-    try {
-      host::Conversion conversion(filter_, stream, sink, options);
-      conversion.Run();
-      CheckComplete(stream, conversion.EndOfReading(), outcome);
-    } catch (const host::Error& e) {
-      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
-        throw StoppedError();
-      throw;
-    }
-  }
-
-  // The filter ends a text whose next block cannot be found as it ends a whole one, so whether
-  // the reading reached the end is judged against the text header: both of its index tables
-  // must have been used up.
-  // A reading that asked for bytes past the end of the file took the filler the filter reads
-  // there for text, so it is partial too: the file ends inside the text.
-  void CheckComplete(host::HostStreamBase& stream, host::Conversion::ReadingEnd end,
-                     Outcome& outcome) const {
-    const auto extent = host::ReadTextExtent(stream);
-    if (!extent) return;
-    if (!end.ranPastEnd && end.textBlock >= extent->textBlockCount &&
-        end.recordBlock >= extent->recordBlockCount)
-      return;
-    outcome.error = host::ErrorCategory::kDamaged;
-    outcome.completeness = Completeness::kPartial;
-    outcome.textBlocksRead = std::min(end.textBlock, extent->textBlockCount);
-    outcome.textBlocks = extent->textBlockCount;
-    outcome.message =
-        fmt::format("{}: damaged document: the text ends at text block {} of {}{}",
-                    request_.documentName, std::max(outcome.textBlocksRead, 1), outcome.textBlocks,
-                    end.ranPastEnd ? "; the file ends before the text does" : "");
+    return options;
   }
 
   void Complete(Renderer& renderer, std::ostream& out, Outcome& outcome) {
@@ -148,19 +177,6 @@ class LimitedConversion {
 
   std::uint64_t CallCeiling() const {
     return request_.maxOutputCalls != 0 ? request_.maxOutputCalls : output_.budget();
-  }
-
-  static std::string DescribeSalvage(const host::SalvageReport& r) {
-    std::string text = fmt::format("{} characters from {} text block{}", r.characters, r.textBlocks,
-                                   r.textBlocks == 1 ? "" : "s");
-    if (r.textBlocksExpected > 0) text += fmt::format(" of {}", r.textBlocksExpected);
-    if (r.brokenBlocks > 0) text += fmt::format(" ({} broken off)", r.brokenBlocks);
-    if (r.fontTable) text += ", the font table";
-    text += fmt::format("; {} blocks used, {} skipped", r.blocksUsed, r.blocksSkipped);
-    if (r.orderInferred)
-      text += "; the text header is lost, so the order of the text was inferred from the blocks";
-    text += "; formatting is not recovered";
-    return text;
   }
 
   std::string OverBudget() const {

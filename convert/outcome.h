@@ -49,6 +49,9 @@ struct Outcome {
   int textBlocks = 0;      // partial: text blocks the text header lists
   int blocksUsed = 0;      // salvaged: blocks the output came from
   int blocksSkipped = 0;   // salvaged: blocks found that gave nothing to it
+  // salvaged: the text block up to which the text kept its formatting (the filter read it), 0
+  // when all of it is plain
+  int textBlocksFormatted = 0;
 
   bool ok() const noexcept { return !error.has_value(); }
   // Whether there is output to keep: the document's, whole or as much of it as was read.

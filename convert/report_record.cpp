@@ -46,6 +46,7 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   } else if (outcome.completeness == Completeness::kSalvaged) {
     line["blocksUsed"] = outcome.blocksUsed;
     line["blocksSkipped"] = outcome.blocksSkipped;
+    line["textBlocksFormatted"] = outcome.textBlocksFormatted;
   }
   return line;
 }

@@ -34,9 +34,11 @@ std::string ReadFontName(FileWindow& w, BlockReader& r) {
 
 }  // namespace
 
-std::optional<DocumentFacts> ReadDocumentFacts(HostStreamBase& stream) {
+std::optional<DocumentFacts> ReadDocumentFacts(HostStreamBase& stream, bool damagedToo) {
   auto storage = std::make_unique<DocumentStorage>();
-  if (OpenDocumentStorage(*storage, stream.handle()) != JW_RESULT_OK) return std::nullopt;
+  const std::int32_t opened = OpenDocumentStorage(*storage, stream.handle());
+  const bool damagedButRead = damagedToo && opened == JW_RESULT_DAMAGED && storage->headerTableRead;
+  if (opened != JW_RESULT_OK && !damagedButRead) return std::nullopt;
   const DocumentFields& d = storage->document;
   DocumentFacts facts;
   facts.layoutVersion = d.documentVersion;

@@ -24,7 +24,9 @@ struct DocumentFacts {
 };
 
 // The facts of the document in `stream`, or nullopt when the stream does not open as a document
-// of this kind. Moves the stream's position, as LayoutVersion() does.
-std::optional<DocumentFacts> ReadDocumentFacts(HostStreamBase& stream);
+// of this kind. With `damagedToo`, a damaged document whose open fails after its header table was
+// read still gives what it read: the version, the page geometry, the tab interval and the font
+// names where the font table is found. Moves the stream's position, as LayoutVersion() does.
+std::optional<DocumentFacts> ReadDocumentFacts(HostStreamBase& stream, bool damagedToo = false);
 
 }  // namespace jw::host

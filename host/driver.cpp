@@ -72,7 +72,10 @@ struct OutputRoutines {
   }
   static std::uint16_t Break(std::uint16_t kind, std::int32_t, std::uint64_t u1, std::uint64_t) {
     Conversion& c = From(u1);
-    if (kind == JW_BREAK_PARAGRAPH) ++c.stats_.paragraphs;
+    if (kind == JW_BREAK_PARAGRAPH) {
+      ++c.stats_.paragraphs;
+      if (!c.cutAtMissingData_) c.charactersAtParagraphEnd_ = c.stats_.characters;
+    }
     Guarded(u1, [kind](EventSink& s) { s.Break(static_cast<BreakKind>(kind)); });
     return c.AnswerBreak(kind);
   }
@@ -155,6 +158,9 @@ Conversion::Conversion(const FilterLibrary& filter, HostStreamBase& stream, Even
   entries_.localUp(0, &localHandle_, instance_);
   OutputRoutines::RegisterAll(entries_, instance_);
   if (CharacterRun* run = sink_.Run()) run_ = run;
+  // Far more than a reading takes from beyond the end before its blocks end; past it the reading
+  // is cut (EndAtMissingData), so a document whose blocks claim more cannot run on.
+  if (options_.endAtMissingData) zerosPastEnd_ = std::uint64_t{1} << 20;
   entries_.setUser(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this)), 0,
                    instance_);
 }
@@ -180,8 +186,30 @@ bool Conversion::Forwarding() {
   return true;
 }
 
+// Called from inside the filter's read of its window once the zeros past the end are used up, so
+// it only closes the sink's run (the characters it took came before the request) and turns later
+// events away.
+void Conversion::EndAtMissingData() {
+  if (cutAtMissingData_ || stopping_) return;
+  cutAtMissingData_ = true;
+  charactersAtCut_ = stats_.characters;
+  run_->Close();
+  run_ = &noRun_;
+  stopping_ = true;
+}
+
+template <typename Step>
+std::int32_t Conversion::Reading(Step&& step) {
+  if (!options_.endAtMissingData) return step();
+  stream_.SetPastEnd(zerosPastEnd_, [this] { EndAtMissingData(); });
+  const std::int32_t result = step();
+  zerosPastEnd_ = stream_.zerosLeft();
+  stream_.SetPastEnd(0, {});
+  return result;
+}
+
 std::uint16_t Conversion::AnswerBreak(std::uint16_t kind) {
-  if (kind == JW_BREAK_END_OF_DOCUMENT) ended_ = true;
+  if (kind == JW_BREAK_END_OF_DOCUMENT || cutAtMissingData_) ended_ = true;
   if (stopping_ || ended_ || options_.pauseAtParagraphs) return 1;
   return 0;
 }
@@ -229,7 +257,7 @@ void Conversion::Open() {
 }
 
 void Conversion::StartSection() {
-  const std::int32_t result = entries_.streamSection(nullptr, instance_);
+  const std::int32_t result = Reading([&] { return entries_.streamSection(nullptr, instance_); });
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged, "damaged document: its text cannot be read");
@@ -239,7 +267,8 @@ bool Conversion::ReadPortion() {
   if (ended_) return false;
   ++stats_.readCalls;
   const std::uint64_t breaksBefore = stats_.paragraphs;
-  const std::int32_t result = entries_.streamRead(stream_.handle(), instance_);
+  const std::int32_t result =
+      Reading([&] { return entries_.streamRead(stream_.handle(), instance_); });
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged,
@@ -251,12 +280,16 @@ bool Conversion::ReadPortion() {
   return !ended_;
 }
 
-void Conversion::Run() {
-  Open();
-  StartSection();
+void Conversion::ReadToEnd() {
   while (ReadPortion()) {
   }
   ThrowIfStopped();
+}
+
+void Conversion::Run() {
+  Open();
+  StartSection();
+  ReadToEnd();
 }
 
 SavedPosition Conversion::SavePosition() {
@@ -279,8 +312,10 @@ Conversion::ReadingEnd Conversion::EndOfReading() {
   const SavedPosition saved = SavePosition();
   StreamPosition position;
   std::memcpy(&position, saved.data(), sizeof position);
+  const std::uint64_t characters = cutAtMissingData_ ? charactersAtCut_ : stats_.characters;
   return {position.textBlockNumber, position.recordBlockNumber,
-          stream_.emptyReads() > emptyReadsAtOpen_};
+          stream_.emptyReads() > emptyReadsAtOpen_, characters,
+          charactersAtParagraphEnd_ == characters};
 }
 
 std::string DescribeVerdict(Identification::Verdict verdict) {

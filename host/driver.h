@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "host/error.h"
@@ -35,6 +36,13 @@ struct ConversionOptions {
   std::uint64_t maxOutputCalls = std::numeric_limits<std::uint64_t>::max();
   // Answer 1 to paragraph breaks too, so that every ReadPortion() returns after one paragraph.
   bool pauseAtParagraphs = false;
+  // A reading that asks for bytes past the end of the file takes filler for data from then on.
+  // With this set, the stream answers the reading's requests there with zero bytes, which the
+  // filter reads as text without characters and as the end of its records, so its reading ends
+  // with the last of the file's own bytes; past a bound on them, no event after the request
+  // reaches the sink and the reading ends at the filter's next break. EndOfReading() tells where
+  // it stood. The open is not changed: it decides what the file is.
+  bool endAtMissingData = false;
 };
 
 struct ConversionStats {
@@ -62,7 +70,9 @@ class Conversion {
   void StartSection();
   // One VwStreamRead. False once the document has ended; the sink has then seen its last event.
   bool ReadPortion();
-  // Open, StartSection and ReadPortion until the end of the document.
+  // ReadPortion until the end of the document.
+  void ReadToEnd();
+  // Open, StartSection and ReadToEnd.
   void Run();
 
   // Between portions: VwStreamTell + VwGetData, and VwSetData + VwStreamSeek.
@@ -73,10 +83,14 @@ class Conversion {
   // on, and whether it asked for bytes past the end of the file after the open (the filter reads
   // them as filler). A reading that used up both index tables within the file reached the end
   // of the document.
+  // `characters` and `paragraphEnded` describe what reached the sink: its Character events (with
+  // those its run took), and whether a paragraph break came after the last of them.
   struct ReadingEnd {
     int textBlock = 0;
     int recordBlock = 0;
     bool ranPastEnd = false;
+    std::uint64_t characters = 0;
+    bool paragraphEnded = false;
   };
   ReadingEnd EndOfReading();
 
@@ -94,6 +108,10 @@ class Conversion {
   std::uint64_t OutputCalls() const noexcept { return stats_.outputCalls + stats_.characters; }
   std::uint16_t AnswerBreak(std::uint16_t kind);
   void Fail(std::exception_ptr error);
+  void EndAtMissingData();
+  // Calls the filter's `step` with the stream's answer past the end that the options ask for.
+  template <typename Step>
+  std::int32_t Reading(Step&& step);
   void ThrowIfStopped();
   [[noreturn]] void ThrowFor(ErrorCategory category, const std::string& what) const;
 
@@ -113,6 +131,12 @@ class Conversion {
   bool ended_ = false;
   bool stopping_ = false;
   bool limitHit_ = false;
+  // Zero bytes the reading may still get past the end of the file (endAtMissingData).
+  std::uint64_t zerosPastEnd_ = 0;
+  bool cutAtMissingData_ = false;
+  std::uint64_t charactersAtCut_ = 0;
+  // The characters sent when the last paragraph break was, or none yet.
+  std::optional<std::uint64_t> charactersAtParagraphEnd_;
   std::exception_ptr sinkError_;
 };
 

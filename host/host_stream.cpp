@@ -36,7 +36,16 @@ std::int32_t HostStreamBase::ReadThunk(HostIoRoutines* io, void* dst, std::uint3
   std::uint32_t got = 0;
   HostStreamBase& owner = Owner(io);
   const std::int32_t status = owner.Read(dst, want, &got);
-  if (want > 0 && got == 0) ++owner.emptyReads_;
+  if (want > 0 && got == 0) {
+    ++owner.emptyReads_;
+    if (status == kOk && owner.zerosLeft_ > 0 && dst != nullptr && owner.FailureMessage().empty()) {
+      got = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, owner.zerosLeft_));
+      std::memset(dst, 0, got);
+      owner.zerosLeft_ -= got;
+    } else if (owner.pastEndHook_) {
+      owner.pastEndHook_();
+    }
+  }
   if (delivered != nullptr) *delivered = got;
   return status;
 }

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace jw::host {
 
@@ -32,6 +34,14 @@ class HostStreamBase {
   // Reads that found no byte to deliver: at the end of the data, or failed. A reader that asked
   // for bytes there took missing bytes for data.
   std::uint64_t emptyReads() const noexcept { return emptyReads_; }
+  // What such a read delivers from now on: zero bytes, `zeros` of them in all, and once they are
+  // used up nothing, with `onEmpty` called before the reader gets its missing bytes. The default
+  // is nothing and no call. A read that failed gets no zeros.
+  void SetPastEnd(std::uint64_t zeros, std::function<void()> onEmpty) {
+    zerosLeft_ = zeros;
+    pastEndHook_ = std::move(onEmpty);
+  }
+  std::uint64_t zerosLeft() const noexcept { return zerosLeft_; }
 
   // One byte at `position`, read through the same routines the filter uses (so it moves the
   // stream's position); nullopt when there is none.
@@ -59,6 +69,8 @@ class HostStreamBase {
   IoBlock block_{};
   HostStream stream_{};
   std::uint64_t emptyReads_ = 0;
+  std::uint64_t zerosLeft_ = 0;
+  std::function<void()> pastEndHook_;
 };
 
 // The position arithmetic shared by the file and memory streams: a position within [0, 2^32-2]

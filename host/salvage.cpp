@@ -28,6 +28,8 @@ constexpr std::size_t kTableTextStreamIdOffset = 58;
 constexpr std::size_t kSampleSize = 2048;
 // Text is mostly printable; records are mostly small run lengths and zero value bytes.
 constexpr double kTextPrintableShare = 0.6;
+// Zero bytes in a row that text does not hold; half a sector, so a zeroed sector shows.
+constexpr std::uint64_t kZeroRun = 256;
 // The filter's default paragraph format, which the salvaged text is set in.
 constexpr std::int32_t kDefaultLeading = 2;
 constexpr std::int32_t kDefaultLineHeight = 240;
@@ -65,8 +67,13 @@ HeaderFacts ReadHeaderFacts(HostStreamBase& stream) {
 
 class Salvager {
  public:
-  Salvager(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits)
-      : stream_(stream), sink_(sink), limits_(limits) {
+  Salvager(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
+           const SalvageResume* resume)
+      : stream_(stream),
+        sink_(sink),
+        limits_(limits),
+        resume_(resume),
+        resumed_(resume == nullptr) {
     AttachFileWindow(w_, stream.handle());
   }
 
@@ -240,41 +247,99 @@ class Salvager {
 
   void Emit(const std::vector<const FoundBlock*>& text, const std::vector<FontInfoCopy>& fonts,
             std::uint16_t initialFontId) {
-    sink_.SectionStart(0, 0, 0);
-    sink_.BeginFontTable();
-    for (std::size_t i = 0; i < fonts.size(); ++i)
-      sink_.FontEntry({static_cast<std::uint16_t>(i), fonts[i].family, fonts[i].name});
-    sink_.EndFontTable();
-    sink_.CharHeight(kDefaultCharHeight);
-    sink_.Font(initialFontId);
-    sink_.Indents(0, 0, 0);
-    sink_.AlignmentChanged(Alignment::kLeft);
-    sink_.ParagraphSpacing(kDefaultLeading, kDefaultLineHeight, 0, 0);
-    sink_.BeginTabStops();
-    sink_.EndTabStops();
+    if (resume_ == nullptr) {
+      sink_.SectionStart(0, 0, 0);
+      sink_.BeginFontTable();
+      for (std::size_t i = 0; i < fonts.size(); ++i)
+        sink_.FontEntry({static_cast<std::uint16_t>(i), fonts[i].family, fonts[i].name});
+      sink_.EndFontTable();
+      PlainCharacters(initialFontId);
+      DefaultParagraphFormat();
+    } else {
+      report_.blocksUsed += resume_->recordBlocksRead;
+      // The filter's reading delivered the first `characters` printable bytes of the text; the
+      // bytes are counted off here, so that none of them comes twice.
+      charactersToPass_ = resume_->characters;
+      dropParagraphEnd_ = resume_->paragraphEnded;
+      if (charactersToPass_ == 0) Resume(initialFontId);
+    }
     std::uint64_t decoded = 0;
-    for (const FoundBlock* b : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const FoundBlock* b = text[i];
       if (Stopped(decoded)) break;
+      std::uint64_t zeros = 0;
+      bool zeroed = false;
+      const auto take = [&](std::span<const std::uint8_t> bytes) {
+        for (const std::uint8_t c : bytes) {
+          zeros = c == 0 ? zeros + 1 : 0;
+          zeroed = zeroed || zeros >= kZeroRun;
+          TakeTextByte(c, static_cast<int>(i) + 1, initialFontId);
+        }
+        return !(limits_.stopRequested && limits_.stopRequested());
+      };
       const DecodedExtent extent =
-          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded,
-                             [this](std::span<const std::uint8_t> bytes) {
-                               for (const std::uint8_t c : bytes) {
-                                 if (c == kParagraphEnd) {
-                                   sink_.Break(BreakKind::kParagraph);
-                                 } else if (c >= kFirstPrintable) {
-                                   sink_.Character(c);
-                                   ++report_.characters;
-                                 }
-                               }
-                               return !(limits_.stopRequested && limits_.stopRequested());
-                             });
+          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded, take);
       decoded += extent.bytes;
       if (extent.brokeOff) ++report_.brokenBlocks;
+      if (zeroed) ++report_.zeroedBlocks;
       ++report_.textBlocks;
       ++report_.blocksUsed;
     }
     Stopped(decoded);
     if (!report_.stopped) sink_.Break(BreakKind::kEndOfDocument);
+  }
+
+  // One byte of text block `block` (counted from 1 in text order).
+  void TakeTextByte(std::uint8_t c, int block, std::uint16_t initialFontId) {
+    if (!resumed_) {
+      if (c >= kFirstPrintable && --charactersToPass_ == 0) {
+        report_.formattedTextBlocks = block;
+        Resume(initialFontId);
+      }
+    } else if (c == kParagraphEnd) {
+      EndParagraph();
+    } else if (c >= kFirstPrintable) {
+      dropParagraphEnd_ = false;
+      sink_.Character(c);
+      ++report_.characters;
+    }
+  }
+
+  // Where the filter's reading stopped: what follows is plain, in the default formatting.
+  void Resume(std::uint16_t initialFontId) {
+    resumed_ = true;
+    for (const Attribute a : resume_->attributesOn) sink_.AttributeChanged(a, false);
+    PlainCharacters(initialFontId);
+    if (dropParagraphEnd_)
+      DefaultParagraphFormat();
+    else
+      formatDue_ = true;
+  }
+
+  void EndParagraph() {
+    // The paragraph end the filter's reading took already.
+    if (dropParagraphEnd_) {
+      dropParagraphEnd_ = false;
+      return;
+    }
+    sink_.Break(BreakKind::kParagraph);
+    if (formatDue_) {
+      formatDue_ = false;
+      DefaultParagraphFormat();
+    }
+  }
+
+  void PlainCharacters(std::uint16_t initialFontId) {
+    sink_.CharHeight(kDefaultCharHeight);
+    sink_.Font(initialFontId);
+  }
+
+  void DefaultParagraphFormat() {
+    sink_.Indents(0, 0, 0);
+    sink_.AlignmentChanged(Alignment::kLeft);
+    sink_.ParagraphSpacing(kDefaultLeading, kDefaultLineHeight, 0, 0);
+    sink_.BeginTabStops();
+    sink_.EndTabStops();
   }
 
   bool Stopped(std::uint64_t decoded) {
@@ -286,6 +351,13 @@ class Salvager {
   HostStreamBase& stream_;
   EventSink& sink_;
   const SalvageLimits& limits_;
+  const SalvageResume* resume_;
+  // Resumed: printable bytes still to count off, whether the text has reached the point where
+  // the filter's reading stopped, and the paragraph end that reading took.
+  std::uint64_t charactersToPass_ = 0;
+  bool resumed_;
+  bool dropParagraphEnd_ = false;
+  bool formatDue_ = false;
   FileWindow w_{};
   std::map<BlockKey, FoundBlock> blocks_;
   SalvageReport report_;
@@ -293,8 +365,9 @@ class Salvager {
 
 }  // namespace
 
-SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits) {
-  return Salvager(stream, sink, limits).Run();
+SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
+                      const SalvageResume* resume) {
+  return Salvager(stream, sink, limits, resume).Run();
 }
 
 }  // namespace jw::host

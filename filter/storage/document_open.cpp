@@ -130,6 +130,7 @@ std::int32_t OpenDocument(const OpenTarget& t) {
   if (!FindChainStart(t)) return JW_RESULT_DAMAGED;
   d.chainStart = CurrentFilePosition(w);
   if (!ReadHeaderTable(t)) return JW_RESULT_DAMAGED;
+  if (t.headerTableRead != nullptr) *t.headerTableRead = true;
   SetFilePosition(w, d.chainStart);
   if (!BuildFormatOffsets(t)) return JW_RESULT_DAMAGED;
   return JW_RESULT_OK;

@@ -20,6 +20,9 @@ struct OpenTarget {
   DocumentFields& document;
   FontTableFields& fonts;
   std::uint16_t& initialFontId;  // left alone for version 0, which names none
+  // Set once the header table is read, for a host-side reader that wants the page geometry of a
+  // document that fails to open after it; null for none.
+  bool* headerTableRead;
 };
 
 // Marks every paragraph format as having no known position.

@@ -13,8 +13,8 @@ std::int32_t OpenDocumentStorage(DocumentStorage& s, HostStream* stream) {
   BindReader(s.tableReader, s.tableState, s.tableWindow, kTableWindowSize);
   BindReader(s.formatReader, s.formatState, s.formatWindow, kFormatWindowSize);
   ClearFormatOffsets(s.document);
-  return OpenDocument(
-      {s.window, s.header, s.tableReader, s.formatReader, s.document, s.fonts, s.initialFontId});
+  return OpenDocument({s.window, s.header, s.tableReader, s.formatReader, s.document, s.fonts,
+                       s.initialFontId, &s.headerTableRead});
 }
 
 }  // namespace jw

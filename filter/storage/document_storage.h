@@ -24,11 +24,13 @@ struct DocumentStorage {
   DocumentFields document;
   FontTableFields fonts;
   std::uint16_t initialFontId;
+  bool headerTableRead;  // the open got as far as the header table, even if it failed later
 };
 
 // Attaches the storage to `stream` and opens the document: JW_RESULT_OK, JW_RESULT_FAILED (not a
 // document of this kind) or JW_RESULT_DAMAGED, exactly as the filter's open answers. Afterwards
-// the table reader may be used to read other blocks, from any file position.
+// the table reader may be used to read other blocks, from any file position. A failed open keeps
+// what it read before it failed (see headerTableRead).
 std::int32_t OpenDocumentStorage(DocumentStorage& storage, HostStream* stream);
 
 }  // namespace jw

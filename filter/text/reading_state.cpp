@@ -19,7 +19,7 @@ std::int32_t OpenForReading(ReadingState& s, HostStream* stream) {
   s.position.attributeBits = 0;
   SetDefaultFormat(s.format);
   return OpenDocument({s.file, s.blockHeader, s.tableReader, s.formatReader, s.document, s.fonts,
-                       s.position.currentFontId});
+                       s.position.currentFontId, nullptr});
 }
 
 void NotePosition(ReadingState& s) {

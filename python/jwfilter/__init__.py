@@ -220,7 +220,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
 def events(source: Source, *, name: Optional[str] = None,
            max_pending: Optional[int] = 1 << 22,
            timeout: Optional[float] = DEFAULT_TIMEOUT,
-           isolate: bool = True) -> Iterator[Event]:
+           isolate: bool = True,
+           salvage: bool = False) -> Iterator[Event]:
     """Iterate over a document's decoded events (see jwfilter._events for their order).
 
     The document is read one paragraph at a time as the iterator advances, so memory follows the
@@ -229,11 +230,19 @@ def events(source: Source, *, name: Optional[str] = None,
     raises at once; a damaged document raises once the events before the damage were yielded.
     `timeout` bounds the time the reading takes, not counting the time between two steps (None
     or 0: no limit). `isolate=False` reads in this process: unbounded, for trusted input only.
+
+    A reading that ends before the end of the document raises DamagedDocument with ``e.status``
+    "partial" after its events. With `salvage` (jwconvert's --salvage) the text after the damage,
+    or the whole text of a document that cannot be opened, is recovered from the blocks that
+    survive and yielded as plain paragraphs after the events read before the damage, which keep
+    their formatting; then DamagedDocument is raised with ``e.status`` "salvaged", and
+    ``e.message`` says what was recovered. The salvaged text comes as one step, bounded by
+    `max_pending`.
     """
     source, name = _source(source, name)
     try:
         reader = _jwfilter._EventReader(source, name, _limit(max_pending, "max_pending"),
-                                        _seconds(timeout), isolate)
+                                        _seconds(timeout), isolate, salvage)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
     return _iterate(reader)

@@ -41,8 +41,9 @@ class DamagedDocument(Error):
     """A document of this kind whose structure cannot be read.
 
     When part of it could still be converted, ``status`` is "partial" (the reading ended early)
-    or "salvaged" (convert(..., salvage=True) recovered the text its surviving blocks hold) and
-    ``output`` holds that conversion; otherwise ``status`` is "damaged" and ``output`` None.
+    or "salvaged" (``salvage=True`` recovered the text its surviving blocks hold) and, from
+    convert(), ``output`` holds that conversion (events() has yielded its events before raising,
+    so ``output`` is None there); otherwise ``status`` is "damaged" and ``output`` None.
     """
 
     category = "damaged"
@@ -112,6 +113,11 @@ def _rebuild(category: str, message: str, err: Optional[int], path: Optional[str
 
 
 def from_host(error: BaseException) -> Error:
-    """The jwfilter exception for the extension's HostError(category, message, errno, path)."""
-    category, message, err, path = error.args
-    return _rebuild(category, message, err, path)
+    """The jwfilter exception for the extension's HostError(category, message, errno, path,
+    status): status is "partial" or "salvaged" for a damaged document whose events were still
+    delivered (events()), else None."""
+    category, message, err, path, status = error.args
+    rebuilt = _rebuild(category, message, err, path)
+    if status is not None and isinstance(rebuilt, DamagedDocument):
+        rebuilt.status = status
+    return rebuilt

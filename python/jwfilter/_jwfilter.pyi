@@ -6,7 +6,7 @@ from typing import List, Optional, Tuple, Union
 _Source = Union[str, os.PathLike, bytes, bytearray, memoryview]
 
 class HostError(Exception):
-    """args: (category, message, errno or None, path or None)."""
+    """args: (category, message, errno or None, path or None, status or None)."""
 
 EXIT_OK: int
 EXIT_IO: int

@@ -114,7 +114,9 @@ class Pool {
     if (!job.result)
       throw Failure{host::ErrorCategory::kIo,
                     host::SystemError(job.program, "cannot start a worker", job.err).what(),
-                    job.err, job.program};
+                    job.err,
+                    job.program,
+                    {}};
     return std::move(*job.result);
   }
 
@@ -205,8 +207,8 @@ class WorkerCall {
   // The worker answered what it must not: it cannot be trusted with more.
   [[noreturn]] void Garbled() {
     Kill();
-    throw Failure{host::ErrorCategory::kIo, name_ + ": the worker's answer cannot be read", 0,
-                  path_};
+    throw Failure{
+        host::ErrorCategory::kIo, name_ + ": the worker's answer cannot be read", 0, path_, {}};
   }
 
  private:
@@ -240,14 +242,20 @@ class WorkerCall {
   [[noreturn]] void TimedOut() {
     Kill();
     throw Failure{host::ErrorCategory::kLimitExceeded,
-                  name_ + ": " + convert::TimeLimitMessage(timeout_, "timeout"), 0, path_};
+                  name_ + ": " + convert::TimeLimitMessage(timeout_, "timeout"),
+                  0,
+                  path_,
+                  {}};
   }
 
   // The worker ended without answering: it crashed, or something killed it.
   [[noreturn]] void Lost() {
     const int status = workers::Reap(worker_);
     throw Failure{host::ErrorCategory::kDamaged,
-                  name_ + ": " + workers::CrashedOutcome(status).message, 0, path_};
+                  name_ + ": " + workers::CrashedOutcome(status).message,
+                  0,
+                  path_,
+                  {}};
   }
 
   void Kill() {
@@ -309,11 +317,12 @@ ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& s
 }
 
 IsolatedEventReader::IsolatedEventReader(const host::FilterLibrary& filter, const Source& source,
-                                         std::size_t maxPending, double timeoutSeconds,
-                                         const InterruptCheck& interrupted)
+                                         std::size_t maxPending, bool salvage,
+                                         double timeoutSeconds, const InterruptCheck& interrupted)
     : call_(std::make_unique<WorkerCall>(filter, source, timeoutSeconds)) {
   protocol::Request request = RequestFor(protocol::Request::Mode::kEvents, source);
   request.maxPending = maxPending;
+  request.salvage = salvage;
   call_->Start(request, source.bytes);
   const protocol::Frame frame = call_->Receive(interrupted);
   if (frame.tag == protocol::kFailure) {

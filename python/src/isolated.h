@@ -40,7 +40,7 @@ class IsolatedEventReader {
  public:
   // Opens the document in a worker. Throws Failure or Interrupted.
   IsolatedEventReader(const host::FilterLibrary& filter, const Source& source,
-                      std::size_t maxPending, double timeoutSeconds,
+                      std::size_t maxPending, bool salvage, double timeoutSeconds,
                       const InterruptCheck& interrupted);
   ~IsolatedEventReader();
   IsolatedEventReader(const IsolatedEventReader&) = delete;

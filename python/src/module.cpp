@@ -243,16 +243,16 @@ InterruptCheck PythonInterrupt() {
 class PyEventReader {
  public:
   PyEventReader(py::handle source, std::optional<py::object> name, std::size_t maxPending,
-                double timeout, bool isolate)
+                double timeout, bool isolate, bool salvage)
       : held_(ToSource(source, name)) {
     const auto& filter = Filter();
     try {
       py::gil_scoped_release release;
       if (isolate)
-        isolated_ = std::make_unique<IsolatedEventReader>(filter, held_.source, maxPending, timeout,
-                                                          PythonInterrupt());
+        isolated_ = std::make_unique<IsolatedEventReader>(filter, held_.source, maxPending, salvage,
+                                                          timeout, PythonInterrupt());
       else
-        reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending);
+        reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending, salvage);
     } catch (const Interrupted&) {
       throw py::error_already_set();
     }
@@ -347,7 +347,8 @@ PYBIND11_MODULE(_jwfilter, m) {
       py::tuple args =
           py::make_tuple(std::string(jw::host::CategoryName(f.category)), FromFsBytes(f.message),
                          f.err != 0 ? py::object(py::int_(f.err)) : py::object(py::none()),
-                         f.path.empty() ? py::object(py::none()) : py::object(FromFsBytes(f.path)));
+                         f.path.empty() ? py::object(py::none()) : py::object(FromFsBytes(f.path)),
+                         f.status.empty() ? py::object(py::none()) : py::object(py::str(f.status)));
       PyErr_SetObject(hostError.ptr(), args.ptr());
     }
   });
@@ -545,8 +546,8 @@ PYBIND11_MODULE(_jwfilter, m) {
   }));
 
   py::class_<PyEventReader>(m, "_EventReader")
-      .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool>(),
+      .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool, bool>(),
            py::arg("source"), py::arg("name") = py::none(), py::arg("max_pending") = 0,
-           py::arg("timeout") = 0.0, py::arg("isolate") = false)
+           py::arg("timeout") = 0.0, py::arg("isolate") = false, py::arg("salvage") = false)
       .def("next_batch", &PyEventReader::NextBatch);
 }

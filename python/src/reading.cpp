@@ -11,6 +11,7 @@
 #include <span>
 
 #include "convert/conversion_service.h"
+#include "convert/damaged_reading.h"
 
 namespace jw::python {
 namespace fs = std::filesystem;
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kLibraryName = "libjwfilter.so";
 
 Failure FromOutcome(const convert::Outcome& outcome, const Source& source) {
-  return Failure{*outcome.error, outcome.message, 0, source.path.value_or("")};
+  return Failure{*outcome.error, outcome.message, 0, source.path.value_or(""), {}};
 }
 
 // The checks FileStream::Open makes, done first so that the caller learns the system's error
@@ -28,8 +29,11 @@ void CheckOpenable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
-    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot open", err).what(), err,
-                  path};
+    throw Failure{host::ErrorCategory::kIo,
+                  host::SystemError(path, "cannot open", err).what(),
+                  err,
+                  path,
+                  {}};
   }
   struct stat st {};
   int err = 0;
@@ -39,8 +43,11 @@ void CheckOpenable(const std::string& path) {
     err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   ::close(fd);
   if (err != 0)
-    throw Failure{host::ErrorCategory::kIo, host::SystemError(path, "cannot read", err).what(), err,
-                  path};
+    throw Failure{host::ErrorCategory::kIo,
+                  host::SystemError(path, "cannot read", err).what(),
+                  err,
+                  path,
+                  {}};
 }
 
 // Opens the source's stream once CheckOpenable() has passed. Throws host::Error.
@@ -104,7 +111,7 @@ const host::FilterLibrary& Filter() {
   try {
     loaded = std::make_unique<host::FilterLibrary>(host::FilterLibrary::Load(where));
   } catch (const host::Error& e) {
-    throw Failure{e.category(), e.what(), 0, {}};
+    throw Failure{e.category(), e.what(), 0, {}, {}};
   }
   return *loaded;
 }
@@ -206,16 +213,18 @@ class EventReader::Collector final : public host::EventSink {
 };
 
 EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending,
-                         StopNow stopNow)
+                         bool salvage, StopNow stopNow)
     : source_(std::move(source)),
       maxPending_(maxPending),
-      collector_(std::make_unique<Collector>()) {
+      collector_(std::make_unique<Collector>()),
+      salvage_(salvage) {
   Guarded(source_, [&] {
     if (source_.path) CheckOpenable(*source_.path);
     stream_ = OpenChecked(source_);
     host::ConversionOptions options;
     options.documentName = source_.name;
     options.pauseAtParagraphs = true;
+    options.endAtMissingData = salvage_;
     if (maxPending_ != 0) {
       options.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
       options.stopMessage =
@@ -224,12 +233,19 @@ EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::
         options.onStop = [this, stopNow, message = options.stopMessage] {
           stopNow(collector_->events,
                   Failure{host::ErrorCategory::kLimitExceeded,
-                          fmt::format("{}: conversion stopped: {}", source_.name, message), 0,
-                          source_.path.value_or("")});
+                          fmt::format("{}: conversion stopped: {}", source_.name, message),
+                          0,
+                          source_.path.value_or(""),
+                          {}});
         };
       }
     }
-    conversion_ = std::make_unique<host::Conversion>(filter, *stream_, *collector_, options);
+    host::EventSink* sink = collector_.get();
+    if (salvage_) {
+      prefix_ = std::make_unique<convert::FormattedPrefix>(*collector_);
+      sink = prefix_.get();
+    }
+    conversion_ = std::make_unique<host::Conversion>(filter, *stream_, *sink, options);
   });
 }
 
@@ -244,25 +260,88 @@ bool EventReader::Next(std::vector<Event>& out) {
     throw failure;
   }
   if (ended_) return false;
+  const bool starting = !started_;
+  std::optional<Failure> failed;
   try {
     Guarded(source_, [&] {
-      if (!started_) {
+      if (starting) {
         started_ = true;
         conversion_->Open();
         conversion_->StartSection();
+        if (prefix_) prefix_->StartText();
       } else if (!conversion_->ReadPortion()) {
         ended_ = true;
       }
     });
   } catch (const Failure& failure) {
     ended_ = true;
-    // The events that came before the failure are handed out first; the next step raises it.
-    if (collector_->events.empty()) throw;
-    failure_ = failure;
+    failed = failure;
+  }
+  if (ended_) AfterReading(failed, starting);
+  // The events that came before a failure are handed out first; the next step raises it.
+  if (failure_ && collector_->events.empty()) {
+    const Failure failure = std::move(*failure_);
+    failure_.reset();
+    throw failure;
   }
   collector_->events.swap(out);
   // A step that gave nothing (the document ended right after its last break) ends the reading.
   return !out.empty() || !ended_;
+}
+
+void EventReader::AfterReading(const std::optional<Failure>& failed, bool starting) {
+  const bool salvageable =
+      failed && (failed->category == host::ErrorCategory::kDamaged ||
+                 (starting && failed->category == host::ErrorCategory::kNotThisFormat));
+  if (failed && !(salvage_ && salvageable)) {
+    failure_ = failed;
+    return;
+  }
+  try {
+    Guarded(source_, [&] {
+      convert::Outcome outcome;
+      std::optional<host::Conversion::ReadingEnd> end;
+      if (!starting) {
+        end = conversion_->EndOfReading();
+        // A reading the filter gave up is judged as one that ended there.
+        if (!failed) convert::CheckReadingComplete(*stream_, *end, source_.name, outcome);
+        if (!failed && outcome.ok()) {
+          if (prefix_) prefix_->EndDocument();
+          return;
+        }
+        if (!salvage_) {
+          failure_ =
+              Failure{*outcome.error, outcome.message, 0, source_.path.value_or(""), "partial"};
+          return;
+        }
+      }
+      host::SalvageLimits limits;
+      if (maxPending_ != 0)
+        limits.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
+      const host::SalvageReport salvaged = convert::SalvageDocument(
+          *stream_, *collector_, limits, starting ? nullptr : prefix_.get(), end ? &*end : nullptr,
+          source_.name, outcome);
+      if (const auto io = stream_->FailureMessage(); !io.empty())
+        throw host::Error(host::ErrorCategory::kIo, io);
+      if (salvaged.stopped) {
+        failure_ = Failure{host::ErrorCategory::kLimitExceeded,
+                           fmt::format("{}: conversion stopped: the salvaged text produces more "
+                                       "than {} events (max_pending)",
+                                       source_.name, maxPending_),
+                           0,
+                           source_.path.value_or(""),
+                           {}};
+        return;
+      }
+      if (outcome.ok()) {
+        failure_ = failed;  // nothing found to salvage: the reading's own failure stands
+        return;
+      }
+      failure_ = Failure{*outcome.error, outcome.message, 0, source_.path.value_or(""), "salvaged"};
+    });
+  } catch (const Failure& failure) {
+    failure_ = failure;
+  }
 }
 
 }  // namespace jw::python

@@ -15,6 +15,7 @@
 
 #include "convert/codepage.h"
 #include "convert/format_registry.h"
+#include "convert/formatted_prefix.h"
 #include "convert/outcome.h"
 #include "host/driver.h"
 #include "host/error.h"
@@ -31,6 +32,8 @@ struct Failure {
   std::string message;
   int err = 0;
   std::string path;
+  // A damaged document's events that were still delivered: "partial" or "salvaged"; else empty.
+  std::string status;
 };
 
 // A document to read: a file, or bytes the caller keeps alive and unchanged while it is read.
@@ -100,7 +103,11 @@ struct Event {
 };
 
 // Reads a document one paragraph per step. The events of a step are held until the caller takes
-// them, so memory follows the longest paragraph; `maxPending` bounds it (0: no limit).
+// them, so memory follows the longest paragraph; `maxPending` bounds it (0: no limit). A reading
+// that ends before the end of the document fails as partial once its events are handed out; with
+// `salvage` (jwconvert's --salvage) the rest of its text, or the whole of a document that cannot
+// be opened or started, is salvaged first and comes as the last step, bounded by `maxPending` as
+// one step is.
 class EventReader {
  public:
   // Called when `maxPending` stops the reading, with the events so far and the failure a later
@@ -110,7 +117,7 @@ class EventReader {
 
   // Opens the document's stream. Throws Failure.
   EventReader(const host::FilterLibrary& filter, Source source, std::size_t maxPending,
-              StopNow stopNow = {});
+              bool salvage = false, StopNow stopNow = {});
   ~EventReader();
   EventReader(const EventReader&) = delete;
   EventReader& operator=(const EventReader&) = delete;
@@ -123,11 +130,17 @@ class EventReader {
  private:
   class Collector;
 
+  // The step after the reading ended, or failed in `failure`: the judgement and the salvage.
+  void AfterReading(const std::optional<Failure>& failure, bool starting);
+
   std::mutex mutex_;  // one step at a time, whichever thread asks
   Source source_;
   std::size_t maxPending_;
   std::unique_ptr<host::HostStreamBase> stream_;
   std::unique_ptr<Collector> collector_;
+  bool salvage_;
+  // With salvage: the filter's events go through it, so that the rest can be salvaged after them.
+  std::unique_ptr<convert::FormattedPrefix> prefix_;
   std::unique_ptr<host::Conversion> conversion_;
   std::optional<Failure> failure_;
   bool started_ = false;

@@ -61,7 +61,7 @@ class Worker {
       try {
         filter_ = std::make_unique<host::FilterLibrary>(host::FilterLibrary::Load(filterPath_));
       } catch (const host::Error& e) {
-        throw Failure{e.category(), e.what(), 0, {}};
+        throw Failure{e.category(), e.what(), 0, {}, {}};
       }
     }
     return *filter_;
@@ -94,7 +94,7 @@ class Worker {
       protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
       ::_exit(0);
     };
-    EventReader reader(Filter(), request.source, request.maxPending, stopNow);
+    EventReader reader(Filter(), request.source, request.maxPending, request.salvage, stopNow);
     if (!protocol::WriteFrame(kSocket, protocol::kOpened)) return false;
     std::vector<Event> events;
     for (;;) {

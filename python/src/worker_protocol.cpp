@@ -140,6 +140,7 @@ std::string EncodeFailure(const Failure& f) {
   w.Bytes(f.message);
   w.Signed(f.err);
   w.Bytes(f.path);
+  w.Bytes(f.status);
   return w.Take();
 }
 
@@ -150,6 +151,7 @@ Failure DecodeFailure(std::string_view payload) {
   f.message = in.Bytes();
   f.err = static_cast<int>(in.Signed());
   f.path = in.Bytes();
+  f.status = in.Bytes();
   return f;
 }
 

@@ -242,6 +242,33 @@ def test_events_carry_the_calls_the_trace_shows(sample):
     assert list(jwfilter.events(sample.read_bytes())) == events
 
 
+@pytest.mark.parametrize("isolate", [True, False], ids=["isolated", "in-process"])
+@pytest.mark.parametrize("salvage, status", [(False, "partial"), (True, "salvaged")])
+def test_a_damaged_documents_events_come_before_its_status(files, tmp_path, isolate, salvage,
+                                                          status):
+    # Cut inside its record block: the text opens and reads, but ends early. The events are the
+    # ones the trace of jwconvert (--salvage) shows, and the error its message.
+    report = files["report.jw"].read_bytes()
+    path = tmp_path / "cut.jw"
+    path.write_bytes(report[:len(report) * 95 // 100])
+    options = ["--salvage"] if salvage else []
+    cli = run_jwconvert(*options, "-t", "trace", path)
+    seen = []
+    with pytest.raises(jwfilter.DamagedDocument) as caught:
+        for event in jwfilter.events(str(path), isolate=isolate, salvage=salvage):
+            seen.append(event)
+    assert caught.value.status == status
+    assert str(caught.value) == cli_message(cli)
+    trace = [line.split() for line in cli.stdout.decode("latin-1").splitlines()]
+    characters = [e.byte for e in seen if isinstance(e, jwfilter.Character)]
+    assert characters == [int(line[1]) for line in trace if line[0] == "SOOutChar"]
+    breaks = [e.kind for e in seen if isinstance(e, jwfilter.Break)]
+    kinds = {"1": "paragraph", "2": "end_of_document"}
+    assert breaks == [kinds[line[1]] for line in trace if line[0] == "SOOutBreak"]
+    # What the filter read before the damage keeps its formatting.
+    assert jwfilter.Attribute("bold", True) in seen
+
+
 def test_events_decode_attributes_and_specials(make_document):
     doc = make_document("{b}Bold{/b} and{tab}{i}italic{/i}{br}next\n")
     events = list(jwfilter.events(doc))

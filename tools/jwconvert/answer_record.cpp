@@ -35,11 +35,15 @@ constexpr std::uint8_t kMaxError = static_cast<std::uint8_t>(host::ErrorCategory
 constexpr std::uint8_t kMaxCompleteness =
     static_cast<std::uint8_t>(convert::Completeness::kSalvaged);
 
-// What not every answer has: the kind of a file that is another format's, the warnings and the
-// document's facts. Text, and rarely more than a few hundred bytes.
+// What not every answer has: the kind of a file that is another format's, the warnings, the
+// document's facts and how far a salvaged text kept its formatting. Text, and rarely more than a
+// few hundred bytes.
 std::string EncodeExtras(const convert::Outcome& outcome) {
-  if (outcome.looksLike.empty() && outcome.warnings.empty() && !outcome.document) return {};
+  if (outcome.looksLike.empty() && outcome.warnings.empty() && !outcome.document &&
+      outcome.textBlocksFormatted == 0)
+    return {};
   nlohmann::json extras = nlohmann::json::object();
+  if (outcome.textBlocksFormatted != 0) extras["textBlocksFormatted"] = outcome.textBlocksFormatted;
   if (!outcome.looksLike.empty()) extras["looksLike"] = outcome.looksLike;
   if (!outcome.warnings.empty()) extras["warnings"] = outcome.warnings;
   if (outcome.document) extras["document"] = convert::DocumentInfoRecord(*outcome.document);
@@ -51,6 +55,7 @@ bool DecodeExtras(std::string_view text, convert::Outcome& outcome) {
   const auto extras = nlohmann::json::parse(text, nullptr, false);
   if (extras.is_discarded() || !extras.is_object()) return false;
   outcome.looksLike = extras.value("looksLike", "");
+  outcome.textBlocksFormatted = extras.value("textBlocksFormatted", 0);
   outcome.warnings = extras.value("warnings", std::vector<std::string>{});
   if (const auto d = extras.find("document"); d != extras.end() && d->is_object())
     outcome.document = convert::DocumentInfoFromRecord(*d);
