@@ -14,7 +14,7 @@
 #include <random>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "convert/owned_temporary.h"
 #include "host/error.h"
@@ -81,18 +81,40 @@ int ConnectTo(const fs::path& socketPath) {
   return fd;
 }
 
-// Once per directory and run: the directory is made, and what killed runs left there goes
-// before this one writes. A directory that goes away during the run is made again when a
-// temporary cannot be created in it.
-void PrepareDirectoryOnce(const fs::path& dir, bool again = false) {
-  static std::mutex lock;
-  static std::unordered_set<std::string> prepared;
-  const std::lock_guard guard(lock);
-  if (!again && prepared.contains(dir.native())) return;
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
-  if (prepared.insert(dir.native()).second) convert::RemoveOrphanedTemporaries(dir);
+// The output directories of this run: made (with what killed runs left there removed) once each,
+// and whether this run made them.
+class OutputDirectories {
+ public:
+  static OutputDirectories& Get() {
+    static OutputDirectories directories;
+    return directories;
+  }
+  // `again`: the directory went away during the run and is made anew.
+  void Prepare(const fs::path& dir, bool again = false) {
+    const std::lock_guard guard(lock_);
+    const auto known = madeHere_.find(dir.native());
+    if (!again && known != madeHere_.end()) return;
+    std::error_code ec;
+    const bool made = fs::create_directories(dir, ec);
+    if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
+    madeHere_[dir.native()] = made;
+    if (known == madeHere_.end()) convert::RemoveOrphanedTemporaries(dir);
+  }
+  // True for a directory this run made: nothing is in it but what the run wrote there, so no
+  // name in it is a link, a device or a pipe.
+  bool MadeHere(const fs::path& dir) {
+    const std::lock_guard guard(lock_);
+    const auto known = madeHere_.find(dir.native());
+    return known != madeHere_.end() && known->second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<std::string, bool> madeHere_;
+};
+
+fs::path DirectoryOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 // Creates a fresh hidden temporary for `target` in `dir`, exclusive and never following a link,
@@ -122,7 +144,9 @@ int CreateTemporary(const fs::path& dir, const fs::path& target, fs::path& temp)
 
 PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
   std::optional<struct stat> st;
-  target_ = FollowLinks(path_, st);
+  auto& directories = OutputDirectories::Get();
+  const bool fresh = !DescriptorNamed(path_) && directories.MadeHere(DirectoryOf(path_));
+  target_ = fresh ? path_ : FollowLinks(path_, st);
   if (const auto named = DescriptorNamed(target_)) {
     fd_ = ::fcntl(*named, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
@@ -135,11 +159,11 @@ PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
     return;
   }
 
-  const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  PrepareDirectoryOnce(dir);
+  const fs::path dir = DirectoryOf(target_);
+  directories.Prepare(dir);
   fd_ = CreateTemporary(dir, target_, temp_);
   if (fd_ < 0 && errno == ENOENT) {
-    PrepareDirectoryOnce(dir, true);
+    directories.Prepare(dir, true);
     fd_ = CreateTemporary(dir, target_, temp_);
   }
   if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
