@@ -32,6 +32,7 @@ from __future__ import annotations
 
 import argparse
 import errno
+import itertools
 import json
 import os
 import secrets
@@ -609,21 +610,23 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
         indices_of = {}
         running = as_completed()
 
-        def submit_next() -> None:
-            indices = next(queue, None)
-            if indices is None:
+        def submit(count: int) -> None:
+            """The next `count` chunks, in one message to the scheduler."""
+            batch = list(itertools.islice(queue, count))
+            if not batch:
                 return
-            documents = [{"input": jobs[i].input, "output": jobs[i].output} for i in indices]
-            task = dict(common, documents=documents,
-                        journal=os.path.join(journal, str(indices[0])))
+            tasks = [dict(common, documents=[{"input": jobs[i].input, "output": jobs[i].output}
+                                             for i in indices],
+                          journal=os.path.join(journal, str(indices[0])))
+                     for indices in batch]
             # One key per chunk and run: a retried task is the same task, never a second one.
-            future = client.submit(convert_documents, task,
-                                   key=f"jwfilter-{run_id}-{indices[0]}", pure=False)
-            indices_of[future.key] = indices
-            running.add(future)
+            keys = [f"jwfilter-{run_id}-{indices[0]}" for indices in batch]
+            for future, indices in zip(client.map(convert_documents, tasks, key=keys, pure=False),
+                                       batch):
+                indices_of[future.key] = indices
+                running.add(future)
 
-        for _ in range(_WINDOW):
-            submit_next()
+        submit(_WINDOW)
         for future in running:
             indices = indices_of.pop(future.key)
             try:
@@ -635,7 +638,7 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
             future.release()
             for index, result in zip(indices, results):
                 finish(index, result)
-            submit_next()
+            submit(1)
     finally:
         if journal:
             shutil.rmtree(journal, ignore_errors=True)
