@@ -3,7 +3,8 @@ cluster of N single-threaded worker processes on this machine, started once for 
 jwconvert with N jobs, each the median of REPEATS runs.
 
 The batch is timed twice: the whole command, and its run alone in a process that has already
-imported Dask (its start-up is the same half second whatever the batch holds).
+imported Dask and run the version check of Dask's client, which imports NumPy and pandas when they
+are installed: together about a second, the same whatever the batch holds.
 """
 import json
 import os
@@ -19,7 +20,8 @@ PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else "pyth
 
 TIMED_RUN = """
 import sys, time
-import distributed, jwfilter.batch
+import distributed, distributed.versions, jwfilter.batch
+distributed.versions.get_versions()
 started = time.perf_counter()
 code = jwfilter.batch.main(sys.argv[1:])
 print(time.perf_counter() - started)
@@ -125,4 +127,5 @@ def print_rows(build, jwconvert, batches, jobs, repeats):
         for n, ours, whole, run in rows[label]:
             print(f"{n:>3} {ours:>10.0f} {whole:>8.0f} {whole / ours:>6.0%} {run:>10.0f} "
                   f"{run / ours:>6.0%}")
-    print("  batch: the whole command; batch run: the run after Dask is imported")
+    print("  batch: the whole command; batch run: the run after Dask's start-up (import, version "
+          "check)")

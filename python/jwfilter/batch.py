@@ -59,11 +59,14 @@ PROGRAM = "jwfilter.batch"
 _GRACE_SECONDS = 30
 # Tasks handed to the scheduler at once; more are submitted as these end.
 _WINDOW = 4096
-# Documents a task converts, at most: enough that starting jwconvert is a small part of a task,
-# few enough that a lost worker costs little (measured in bench/run.py).
+# Documents a task converts, at most: enough that starting jwconvert is a small part of a task
+# (measured in bench/run.py); a retried task redoes only what its lost run did not report.
 DEFAULT_CHUNK = 64
-# Tasks are made small enough that each worker thread gets several.
-_TASKS_PER_JOB = 4
+# Tasks are made small enough that each worker thread gets two, so that one thread's slow
+# documents hold up less of the run; more but smaller tasks start jwconvert more often, which
+# costs more for large documents (bench/dask_batch.py: 48 documents of 1 MB on 8 workers ran at
+# 169 documents/s with four tasks a thread, 266 with two).
+_TASKS_PER_JOB = 2
 
 
 def format_seconds(seconds: float) -> str:
