@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Prints the benchmark table: the filter against its floors, jwconvert's throughput and memory
 at 1, 8 and 64 MB, the same text converted by catdoc, antiword or wpd2text where they are
-installed, the browser page against jwconvert at 16 MB (when the page is built), and batch
-throughput against the number of jobs.
+installed, the browser page against jwconvert at 16 MB (when the page is built), batch
+throughput against the number of jobs, and the Dask batch against jwconvert -j N on the same
+documents (bench/dask_batch.py).
 
 Every timed row is the median of REPEATS runs; peak memory is that of the converting processes
 (jwconvert and its workers, or the peer program), never of this script. Wall-clock figures on a
@@ -19,6 +20,7 @@ import sys
 import tempfile
 import time
 
+import dask_batch
 from startup import print_startup
 
 SIZES_MB = (1, 8, 64)
@@ -27,6 +29,7 @@ SMALL_DOCUMENTS = 2000
 REPEATS = 5
 PEERS = ("catdoc", "antiword")  # read the .doc LibreOffice writes from the same text
 WEB_MB = 16
+DASK_WORKERS = (1, 2, 4, 8)  # clusters of this many worker processes, against jwconvert -j N
 
 
 def run_benchmarks(bindir, program="filter_bench"):
@@ -162,6 +165,7 @@ def main():
             print("\nthe browser page: not measured (bash scripts/build-web.sh; chromium)")
 
         cores = os.cpu_count() or 1
+        dask_batches = []
         batches = (
             ("documents of 1 MB", os.path.join(tmp, "doc1.jw"), BATCH_DOCUMENTS),
             ("small documents (samples/report.jw)", os.path.join("samples", "report.jw"),
@@ -179,6 +183,8 @@ def main():
                 seconds, _ = timed([jwconvert, "-q", "-j", str(jobs), "-t", "html", "-o", out,
                                     batch])
                 print(f"{jobs:>5} {seconds:>8.2f} {count / seconds:>8.1f}")
+            dask_batches.append((label, batch, count))
+        dask_batch.print_rows(build, jwconvert, dask_batches, DASK_WORKERS, REPEATS)
 
     python_calls(build)
     print_startup(jwconvert)

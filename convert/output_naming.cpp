@@ -1,14 +1,16 @@
 #include "convert/output_naming.h"
 
-#include <map>
+#include <string>
+#include <unordered_map>
 
 namespace jw::convert {
 namespace fs = std::filesystem;
 
 std::vector<fs::path> OutputNamesFor(std::span<const fs::path> inputs, Format format,
                                      bool keepWholeNames) {
-  const auto stemOf = [](const fs::path& p) { return p.parent_path() / p.stem(); };
-  std::map<fs::path, int> sharing;
+  // By text: the names come from one listing, so one stem has one spelling.
+  const auto stemOf = [](const fs::path& p) { return (p.parent_path() / p.stem()).native(); };
+  std::unordered_map<std::string, int> sharing;
   for (const auto& input : inputs) ++sharing[stemOf(input)];
   std::vector<fs::path> names;
   names.reserve(inputs.size());

@@ -4,10 +4,13 @@
 
 Every file under INPUT_DIR is converted by jwconvert with its --timeout and --max-output, in a
 process of its own, so a document that runs too long, writes too much or crashes the filter costs
-only itself. By default each document is one task. With --chunk N a task holds up to N documents
-that share an output directory (fewer when there are not enough to keep every worker busy), which
-one jwconvert converts, each still in a worker process of its own: for many small documents,
-starting a process per document is most of the work. The output tree mirrors the input
+only itself. A task holds up to --chunk documents (default 64) that share an output directory
+(fewer when there are not enough to keep every worker busy), which one jwconvert converts, each
+still under its own limits in a worker process of jwconvert's: for many small documents, starting
+a process per document would be most of the work. jwconvert writes each document's report line
+to the run's journal (a hidden directory in OUTPUT_DIR, removed at the end) as soon as the
+document ends, so that a task Dask runs again after losing its worker converts only the documents
+of its chunk that the lost run did not finish. The output tree mirrors the input
 tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
 writes each output under a temporary name and renames it into place when complete, so a task that
 Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
@@ -29,6 +32,7 @@ from __future__ import annotations
 
 import argparse
 import errno
+import itertools
 import json
 import os
 import secrets
@@ -55,8 +59,14 @@ PROGRAM = "jwfilter.batch"
 _GRACE_SECONDS = 30
 # Tasks handed to the scheduler at once; more are submitted as these end.
 _WINDOW = 4096
-# With --chunk, tasks are made small enough that each worker gets several.
-_TASKS_PER_JOB = 4
+# Documents a task converts, at most: enough that starting jwconvert is a small part of a task
+# (measured in bench/run.py); a retried task redoes only what its lost run did not report.
+DEFAULT_CHUNK = 64
+# Tasks are made small enough that each worker thread gets two, so that one thread's slow
+# documents hold up less of the run; more but smaller tasks start jwconvert more often, which
+# costs more for large documents (bench/dask_batch.py: 48 documents of 1 MB on 8 workers ran at
+# 169 documents/s with four tasks a thread, 266 with two).
+_TASKS_PER_JOB = 2
 
 
 def format_seconds(seconds: float) -> str:
@@ -182,57 +192,124 @@ def convert_documents(task: dict) -> List[dict]:
 
     `task` has: documents (each with input and output; the outputs in one directory, each named
     as jwconvert names it there), cwd, to, codepage, timeout, max_output, jwconvert (or None),
-    and optionally salvage (jwconvert's --salvage).
+    and optionally salvage (jwconvert's --salvage) and journal.
     jwconvert converts each document in a worker process of its own under the same limits as
     when it is given one, and reports each on a line of its own, in order. Returns one
     {"record", "line"} for each document, in order.
+
+    `journal` is a directory (on a file system every worker sees) where jwconvert writes its
+    report lines as the documents end. A task that Dask runs again after losing its worker
+    converts only the documents that have no line there yet: none is lost, and none that the
+    lost run reported is converted again.
     """
     documents = task["documents"]
+    journal = task.get("journal")
+    done: Dict[str, dict] = _journal_results(journal) if journal else {}
+    rest = [d for d in documents if d["input"] not in done]
+    if rest:
+        done.update(_convert_with_jwconvert(task, rest, journal))
+    return [done[d["input"]] for d in documents]
+
+
+def _journal_results(journal: str) -> Dict[str, dict]:
+    """The report lines earlier runs of a task wrote to its journal, by input path. Each run
+    left the inputs it was given (NAME.inputs) and jwconvert's report of them (NAME.jsonl), whose
+    lines are in the same order."""
+    results: Dict[str, dict] = {}
+    try:
+        names = sorted(n[:-len(".inputs")] for n in os.listdir(journal) if n.endswith(".inputs"))
+    except OSError:
+        return results
+    for name in names:
+        try:
+            with open(os.path.join(journal, name + ".inputs"), encoding="utf-8") as f:
+                paths = json.load(f)
+            with open(os.path.join(journal, name + ".jsonl"), "rb") as f:
+                lines = _whole_lines(f.read())
+        except (OSError, ValueError):
+            continue
+        for path, line in zip(paths, lines):
+            record = _report_record(line)
+            if record is not None:
+                results[path] = {"record": record, "line": line}
+    return results
+
+
+def _whole_lines(data: bytes) -> List[str]:
+    # A line is whole once its newline is written; a run killed midway may leave a part.
+    return data.decode("utf-8", "surrogateescape").split("\n")[:-1]
+
+
+def _report_record(line: str) -> Optional[dict]:
+    try:
+        record = json.loads(line)
+    except ValueError:
+        return None
+    if not isinstance(record, dict) or "status" not in record or "path" not in record:
+        return None
+    return record
+
+
+def _convert_with_jwconvert(task: dict, documents: List[dict],
+                            journal: Optional[str]) -> Dict[str, dict]:
+    """`documents` converted by one jwconvert, by input path, its report lines also left in
+    `journal` when there is one."""
     paths = [d["input"] for d in documents]
     started = time.monotonic()
 
-    def all_failed(status: str, message) -> List[dict]:
+    def all_failed(status: str, message) -> Dict[str, dict]:
         ms = (time.monotonic() - started) * 1000
-        return [failure(path, status, message(path), ms) for path in paths]
+        return {path: failure(path, status, message(path), ms) for path in paths}
 
     exe = task.get("jwconvert") or bundled_jwconvert()
     if not exe:
         return all_failed("io-error", lambda path: f"{path}: cannot convert: jwconvert is not "
                                                    "installed on this worker")
     timeout = float(task["timeout"])
-    # Every value is attached to its option and the inputs follow "--", so no file name can be
-    # taken for an option. The report lines come back on standard output, which jwconvert does
-    # not otherwise use when it writes to files. With one document, -o names its output file;
-    # with several, the directory they are written in.
-    output = documents[0]["output"] if len(documents) == 1 else \
-        os.path.dirname(documents[0]["output"]) or "."
-    argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
-            f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
-            f"--output={output}", "--report=/dev/stdout"]
-    if task.get("salvage"):
-        argv.append("--salvage")
-    argv += ["--"] + paths
     # The task's temporaries live in a directory of its own, removed however jwconvert ends;
     # what a killed task left is removed by the next task on the machine.
     _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
     try:
         scratch = _scratch_directory()
+        if journal:
+            os.makedirs(journal, exist_ok=True)
     except OSError as e:
         return all_failed("io-error",
                           lambda path: f"{path}: cannot create a temporary directory: {e.strerror}")
+    run = os.path.join(journal or scratch, uuid.uuid4().hex)
+    report = run + ".jsonl"
+    if journal:
+        try:
+            with open(run + ".inputs", "w", encoding="utf-8") as f:
+                json.dump(paths, f)
+        except OSError as e:
+            shutil.rmtree(scratch, ignore_errors=True)
+            return all_failed("io-error",
+                              lambda path: f"{path}: cannot write the task's journal: {e.strerror}")
+    # Every value is attached to its option and the inputs follow "--", so no file name can be
+    # taken for an option. jwconvert writes each report line as soon as its document ends.
+    # With one document, -o names its output file; with several, the directory they are
+    # written in.
+    output = documents[0]["output"] if len(documents) == 1 else \
+        os.path.dirname(documents[0]["output"]) or "."
+    argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
+            f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
+            f"--output={output}", f"--report={report}"]
+    if task.get("salvage"):
+        argv.append("--salvage")
+    argv += ["--"] + paths
     env = dict(os.environ, TMPDIR=scratch)
     try:
         try:
             process = subprocess.Popen(_dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
-                                       stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                       start_new_session=True, env=env)
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, start_new_session=True, env=env)
         except OSError as e:
             return all_failed("io-error",
                               lambda path: f"{path}: cannot start jwconvert: {e.strerror}")
         limit = (timeout + _GRACE_SECONDS) * len(paths) if timeout > 0 else None
         try:
-            out, err = process.communicate(timeout=limit)
+            _, err = process.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
             _kill_group(process, task)
             return all_failed("limit-exceeded",
@@ -240,24 +317,24 @@ def convert_documents(task: dict) -> List[dict]:
         except BaseException:
             _kill_group(process, task)
             raise
+        try:
+            with open(os.path.join(task["cwd"], report), "rb") as f:
+                lines = _whole_lines(f.read())
+        except OSError:
+            lines = []
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    lines = out.decode("utf-8", "surrogateescape").splitlines()
-    results = []
+    results = {}
     for index, path in enumerate(paths):
-        line = lines[index] if index < len(lines) else ""
-        try:
-            record = json.loads(line)
-            if not isinstance(record, dict) or "status" not in record:
-                raise ValueError(line)
-        except ValueError:
+        record = _report_record(lines[index]) if index < len(lines) else None
+        if record is None:
             detail = err.decode("utf-8", "replace").strip().splitlines()
             why = f": {detail[-1]}" if detail else ""
-            results.append(failure(path, "io-error",
-                                   f"{path}: jwconvert ended with status {process.returncode} "
-                                   f"and no report{why}", (time.monotonic() - started) * 1000))
+            results[path] = failure(path, "io-error",
+                                    f"{path}: jwconvert ended with status {process.returncode} "
+                                    f"and no report{why}", (time.monotonic() - started) * 1000)
             continue
-        results.append({"record": record, "line": line})
+        results[path] = {"record": record, "line": lines[index]}
     return results
 
 
@@ -286,13 +363,13 @@ def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
     return [setpriv, "--pdeathsig", "KILL", "--", *argv]
 
 
-def _scratch_directory() -> str:
-    """A new directory in the temporary directory, named for this process."""
-    pattern = _jwfilter.owned_temporary_pattern("jwfilter-task")
+def _scratch_directory(where: Optional[str] = None, stem: str = "jwfilter-task") -> str:
+    """A new directory in `where` (default: the temporary directory), named for this process."""
+    pattern = _jwfilter.owned_temporary_pattern(stem)
     for _ in range(100):
         name = pattern.replace("XXXXXX", "".join(
             secrets.choice(string.ascii_letters + string.digits) for _ in range(6)))
-        path = os.path.join(tempfile.gettempdir(), name)
+        path = os.path.join(where or tempfile.gettempdir(), name)
         try:
             os.mkdir(path, 0o700)
             return path
@@ -347,7 +424,8 @@ def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog=f"python3 -m {PROGRAM}",
         description="Converts a tree of JustWrite and Q&A Write documents on a Dask cluster, "
-                    "one task per document, each converted by jwconvert in a process of its own.",
+                    "in tasks of a few documents, each converted by jwconvert in a process of "
+                    "its own.",
         epilog=_jwfilter.exit_status_help())
     parser.add_argument("input_dir", metavar="INPUT_DIR", help="the tree of documents")
     parser.add_argument("output_dir", metavar="OUTPUT_DIR",
@@ -371,8 +449,9 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1, metavar="N",
                         help="with the local cluster: documents converted at once "
                              "(default: the cores)")
-    parser.add_argument("--chunk", type=int, default=1, metavar="N",
-                        help="documents one task converts with one jwconvert (default 1)")
+    parser.add_argument("--chunk", type=int, default=DEFAULT_CHUNK, metavar="N",
+                        help="documents one task converts with one jwconvert, at most (default "
+                             f"{DEFAULT_CHUNK})")
     parser.add_argument("--jwconvert", metavar="PATH",
                         help="the jwconvert the workers run (default: the one installed with "
                              "this package, else jwconvert on PATH)")
@@ -520,25 +599,37 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
         _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
         return EXIT_IO
     run_id = uuid.uuid4().hex[:12]
+    journal = None
     try:
-        queue = iter(chunks(jobs, pending, args.chunk, args.jobs))
+        try:
+            journal = _journal_directory(args.output_dir)
+        except OSError as e:
+            _error(f"{args.output_dir}: cannot create the run's journal: {e.strerror}")
+            return EXIT_IO
+        # The tasks are sized for the threads the cluster has, which a scheduler of one's own
+        # knows better than --jobs.
+        threads = sum(client.nthreads().values()) or args.jobs
+        queue = iter(chunks(jobs, pending, args.chunk, threads))
         indices_of = {}
         running = as_completed()
 
-        def submit_next() -> None:
-            indices = next(queue, None)
-            if indices is None:
+        def submit(count: int) -> None:
+            """The next `count` chunks, in one message to the scheduler."""
+            batch = list(itertools.islice(queue, count))
+            if not batch:
                 return
-            documents = [{"input": jobs[i].input, "output": jobs[i].output} for i in indices]
-            task = dict(common, documents=documents)
+            tasks = [dict(common, documents=[{"input": jobs[i].input, "output": jobs[i].output}
+                                             for i in indices],
+                          journal=os.path.join(journal, str(indices[0])))
+                     for indices in batch]
             # One key per chunk and run: a retried task is the same task, never a second one.
-            future = client.submit(convert_documents, task,
-                                   key=f"jwfilter-{run_id}-{indices[0]}", pure=False)
-            indices_of[future.key] = indices
-            running.add(future)
+            keys = [f"jwfilter-{run_id}-{indices[0]}" for indices in batch]
+            for future, indices in zip(client.map(convert_documents, tasks, key=keys, pure=False),
+                                       batch):
+                indices_of[future.key] = indices
+                running.add(future)
 
-        for _ in range(_WINDOW):
-            submit_next()
+        submit(_WINDOW)
         for future in running:
             indices = indices_of.pop(future.key)
             try:
@@ -550,12 +641,22 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
             future.release()
             for index, result in zip(indices, results):
                 finish(index, result)
-            submit_next()
+            submit(1)
     finally:
+        if journal:
+            shutil.rmtree(journal, ignore_errors=True)
         client.close()
         if cluster is not None:
             cluster.close()
     return EXIT_OK
+
+
+def _journal_directory(output_dir: str) -> str:
+    """Where the run's tasks leave their report lines: a hidden directory in OUTPUT_DIR, which
+    every worker sees, named for this process so that a later run removes it should this one be
+    killed. Removed when the run ends."""
+    os.makedirs(output_dir, exist_ok=True)
+    return os.path.abspath(_scratch_directory(output_dir, ".jwfilter-batch"))
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:

@@ -179,12 +179,41 @@ def test_chunks_of_documents_convert_the_tree_as_jwconvert_does(cluster, tree, o
     shutil.rmtree(tree / "out-chunked")
 
 
+# A jwconvert that converts one document at a time, slowly, with the real one, so that a kill
+# lands in the middle of a chunk. It logs the documents each run is handed, and each document
+# once its report line is written, in the report file the batch reads as jwconvert's.
+SLOW_JWCONVERT = """#!{python}
+import ctypes, json, os, subprocess, sys, time
+args = sys.argv[1:]
+cut = args.index("--")
+options, paths = args[:cut], args[cut + 1:]
+report = next(a for a in options if a.startswith("--report="))[len("--report="):]
+options = [a for a in options if not a.startswith("--report=")]
+if len(paths) > 1:  # --output names the chunk's directory
+    options = [a + "/" if a.startswith("--output=") else a for a in options]
+with open(os.path.join({log!r}, f"handed-{{os.getpid()}}-{{time.monotonic_ns()}}"), "w") as f:
+    json.dump(paths, f)
+libc = ctypes.CDLL(None)
+with open(report, "wb") as out:
+    for path in paths:
+        time.sleep(0.02)
+        line = subprocess.run([{jwconvert!r}, *options, "--report=/dev/stdout", "--", path],
+                              stdout=subprocess.PIPE, preexec_fn=lambda: libc.prctl(1, 9)).stdout
+        out.write(line)
+        out.flush()
+        done = os.open(os.path.join({log!r}, "done"), os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+        os.write(done, (json.dumps(path) + "\\n").encode())
+        os.close(done)
+"""
+
+
 def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree, tmp_path):
     files, report, status = expected(tree, ["-t", "rtf"])
-    # A jwconvert that takes a little longer and logs each run, so the kill lands midway.
-    runs = tmp_path / "runs.log"
+    log = tmp_path / "log"
+    log.mkdir()
     slow = tmp_path / "slow-jwconvert"
-    slow.write_text(f'#!/bin/sh\necho "$*" >> "{runs}"\nsleep 0.05\nexec "{JWCONVERT}" "$@"\n')
+    slow.write_text(SLOW_JWCONVERT.format(python=sys.executable, log=str(log),
+                                          jwconvert=str(JWCONVERT)))
     slow.chmod(0o755)
     out = tree / "out-killed"
     process = batch(tree, "--scheduler", cluster.address, "-t", "rtf", "--jwconvert", slow,
@@ -200,13 +229,20 @@ def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree
     finally:
         _stop(process)
     assert code == status
-    # One line per input, each as jwconvert reports it, and every output complete.
+    # None lost: one line per input, each as jwconvert reports it, and every output complete.
     assert report_without_times(tree / "killed.jsonl") == report
     assert tree_files(out) == files
     assert not [p for p in out.rglob(".*")], "a temporary file was left behind"
-    started = runs.read_text().splitlines()
-    assert len(started) >= count_inputs(tree)
-    print(f"{len(started) - count_inputs(tree)} conversions ran again after the kill")
+    # None converted twice: every document was reported by one run only.
+    converted = [json.loads(line) for line in (log / "done").read_text().splitlines()]
+    assert sorted(converted) == sorted(set(converted))
+    assert len(converted) == count_inputs(tree)
+    # The chunks the killed worker held were run again for the documents it had not reported,
+    # and only for those.
+    runs = [json.loads(p.read_text()) for p in sorted(log.glob("handed-*"))]
+    again = [r for r in runs if any(set(r) < set(earlier) for earlier in runs)]
+    assert again, "no chunk was cut short by the kill"
+    assert all(any(earlier[-len(r):] == r for earlier in runs if earlier != r) for r in again)
     cluster.wait_for_workers(2)  # the nanny replaced the worker
     assert victim not in cluster.worker_pids()
 

@@ -232,6 +232,29 @@ TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
   EXPECT_NE(id.out.find("crash.jw: crashed while converting"), std::string::npos) << id.out;
 }
 
+// A worker holds the next document while it converts one: when it crashes, that one goes to a
+// fresh worker and is converted, neither lost nor reported as the crash.
+TEST_F(Cli, TheDocumentsAWorkerHeldWhenItCrashedAreConvertedByAnother) {
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    std::vector<std::string> args = {"--filter", CRASHING_FILTER_PATH,   "-j", jobs,
+                                     "-o",       (dir_ / "out").string()};
+    for (const char* name : {"a.jw", "crash1.jw", "b.jw", "c.jw", "crash2.jw", "d.jw", "e.jw"})
+      args.push_back(
+          WriteText(name, name[0] == 'c' && name[1] == 'r' ? "Crash" : "other").string());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    std::size_t crashed = 0, others = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      crashed += line.find(": crashed while converting") != std::string::npos;
+      others += line.find("not a JustWrite or Q&A Write document") != std::string::npos;
+    }
+    EXPECT_EQ(crashed, 2u) << r.err;
+    EXPECT_EQ(others, 5u) << r.err;
+  }
+}
+
 TEST_F(Cli, InfoTellsWhatEachDocumentSaysAboutItself) {
   std::vector<std::string> args = {"--info", "--json"};
   for (int version = 0; version <= 8; ++version)

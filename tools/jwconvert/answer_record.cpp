@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
 
 #include "convert/document_info.h"
@@ -24,10 +24,11 @@ struct Header {
   std::int32_t textBlocks;
   std::int32_t blocksUsed;
   std::int32_t blocksSkipped;
+  std::int32_t textBlocksFormatted;
   std::uint32_t messageSize;  // the message's bytes follow the header
-  std::uint32_t extrasSize;   // then, when there are any, the rest as a JSON object
+  std::uint32_t extrasSize;   // then, when there are any, the extras below
 };
-static_assert(sizeof(Header) == 56);
+static_assert(sizeof(Header) == 64);
 
 constexpr std::uint32_t kMaxMessage = 1 << 20;
 constexpr std::uint32_t kMaxExtras = 1 << 24;
@@ -35,31 +36,93 @@ constexpr std::uint8_t kMaxError = static_cast<std::uint8_t>(host::ErrorCategory
 constexpr std::uint8_t kMaxCompleteness =
     static_cast<std::uint8_t>(convert::Completeness::kSalvaged);
 
-// What not every answer has: the kind of a file that is another format's, the warnings, the
-// document's facts and how far a salvaged text kept its formatting. Text, and rarely more than a
-// few hundred bytes.
+// What not every answer has: the kind of a file that is another format's, the warnings and the
+// document's facts. Each string is its length (32 bits) and its bytes; a list is its length and
+// its strings; the document's facts follow a presence byte. A few hundred bytes at most, and read
+// with no parsing of text, since the parent reads one per document.
+class ExtrasWriter {
+ public:
+  void Int(std::int32_t v) { Raw(&v, sizeof v); }
+  void Text(std::string_view s) {
+    Int(static_cast<std::int32_t>(s.size()));
+    bytes_.append(s);
+  }
+  void List(const std::vector<std::string>& list) {
+    Int(static_cast<std::int32_t>(list.size()));
+    for (const std::string& s : list) Text(s);
+  }
+  std::string Take() { return std::move(bytes_); }
+
+ private:
+  void Raw(const void* p, std::size_t n) { bytes_.append(static_cast<const char*>(p), n); }
+  std::string bytes_;
+};
+
+class ExtrasReader {
+ public:
+  explicit ExtrasReader(std::string_view bytes) : rest_(bytes) {}
+  bool Int(std::int32_t& v) {
+    if (rest_.size() < sizeof v) return false;
+    std::memcpy(&v, rest_.data(), sizeof v);
+    rest_.remove_prefix(sizeof v);
+    return true;
+  }
+  bool Text(std::string& s) {
+    std::int32_t size = 0;
+    if (!Int(size) || size < 0 || static_cast<std::size_t>(size) > rest_.size()) return false;
+    s.assign(rest_.substr(0, static_cast<std::size_t>(size)));
+    rest_.remove_prefix(static_cast<std::size_t>(size));
+    return true;
+  }
+  bool List(std::vector<std::string>& list) {
+    std::int32_t count = 0;
+    // Each string takes at least its length: a count beyond that is garbled, not a huge list.
+    if (!Int(count) || count < 0 || static_cast<std::size_t>(count) > rest_.size() / 4)
+      return false;
+    list.resize(static_cast<std::size_t>(count));
+    for (std::string& s : list)
+      if (!Text(s)) return false;
+    return true;
+  }
+  bool AtEnd() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
 std::string EncodeExtras(const convert::Outcome& outcome) {
-  if (outcome.looksLike.empty() && outcome.warnings.empty() && !outcome.document &&
-      outcome.textBlocksFormatted == 0)
-    return {};
-  nlohmann::json extras = nlohmann::json::object();
-  if (outcome.textBlocksFormatted != 0) extras["textBlocksFormatted"] = outcome.textBlocksFormatted;
-  if (!outcome.looksLike.empty()) extras["looksLike"] = outcome.looksLike;
-  if (!outcome.warnings.empty()) extras["warnings"] = outcome.warnings;
-  if (outcome.document) extras["document"] = convert::DocumentInfoRecord(*outcome.document);
-  return extras.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (outcome.looksLike.empty() && outcome.warnings.empty() && !outcome.document) return {};
+  ExtrasWriter w;
+  w.Text(outcome.looksLike);
+  w.List(outcome.warnings);
+  w.Int(outcome.document ? 1 : 0);
+  if (const auto& d = outcome.document) {
+    w.Int(d->layoutVersion);
+    w.Int(d->pageWidth);
+    w.Int(d->leftMargin);
+    w.Int(d->rightMargin);
+    w.Int(d->defaultTabInterval);
+    w.List(d->fonts);
+  }
+  return w.Take();
 }
 
-bool DecodeExtras(std::string_view text, convert::Outcome& outcome) {
-  if (text.empty()) return true;
-  const auto extras = nlohmann::json::parse(text, nullptr, false);
-  if (extras.is_discarded() || !extras.is_object()) return false;
-  outcome.looksLike = extras.value("looksLike", "");
-  outcome.textBlocksFormatted = extras.value("textBlocksFormatted", 0);
-  outcome.warnings = extras.value("warnings", std::vector<std::string>{});
-  if (const auto d = extras.find("document"); d != extras.end() && d->is_object())
-    outcome.document = convert::DocumentInfoFromRecord(*d);
-  return true;
+bool DecodeExtras(std::string_view bytes, convert::Outcome& outcome) {
+  if (bytes.empty()) return true;
+  ExtrasReader r(bytes);
+  std::int32_t hasDocument = 0;
+  if (!r.Text(outcome.looksLike) || !r.List(outcome.warnings) || !r.Int(hasDocument)) return false;
+  if (hasDocument == 1) {
+    convert::DocumentInfo& d = outcome.document.emplace();
+    std::int32_t layoutVersion = 0;
+    if (!r.Int(layoutVersion) || !r.Int(d.pageWidth) || !r.Int(d.leftMargin) ||
+        !r.Int(d.rightMargin) || !r.Int(d.defaultTabInterval) || !r.List(d.fonts))
+      return false;
+    d.layoutVersion = layoutVersion;
+  } else if (hasDocument != 0) {
+    return false;
+  }
+  return r.AtEnd();
 }
 
 }  // namespace
@@ -77,6 +140,7 @@ std::string EncodeAnswer(const convert::Outcome& outcome, AfterAnswer then) {
   header.textBlocks = outcome.textBlocks;
   header.blocksUsed = outcome.blocksUsed;
   header.blocksSkipped = outcome.blocksSkipped;
+  header.textBlocksFormatted = outcome.textBlocksFormatted;
   const std::string_view message =
       std::string_view(outcome.message).substr(0, std::size_t{kMaxMessage});
   std::string extras = EncodeExtras(outcome);
@@ -117,6 +181,7 @@ std::optional<DecodedAnswer> DecodeAnswer(std::string_view bytes, bool& garbled)
   o.textBlocks = header.textBlocks;
   o.blocksUsed = header.blocksUsed;
   o.blocksSkipped = header.blocksSkipped;
+  o.textBlocksFormatted = header.textBlocksFormatted;
   o.message.assign(bytes.substr(sizeof header, header.messageSize));
   if (!DecodeExtras(bytes.substr(sizeof header + header.messageSize, header.extrasSize), o)) {
     garbled = true;

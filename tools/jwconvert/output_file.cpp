@@ -11,9 +11,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <random>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "convert/owned_temporary.h"
 #include "host/error.h"
@@ -40,13 +41,20 @@ std::optional<int> DescriptorNamed(const fs::path& path) {
 }
 
 // `path` with its symbolic links followed, up to the name that is no link (and may not exist
-// yet), or a descriptor's name.
-fs::path FollowLinks(const fs::path& path) {
+// yet), or a descriptor's name; `st` is what that name is, when it exists and is no descriptor's.
+// One lstat for an output that is a plain file or not there yet, the common case.
+fs::path FollowLinks(const fs::path& path, std::optional<struct stat>& st) {
   fs::path p = path;
   for (int hops = 0; hops < 40; ++hops) {
+    st.reset();
     if (DescriptorNamed(p)) return p;
+    struct stat link {};
+    if (::lstat(p.c_str(), &link) != 0) return p;
+    if (!S_ISLNK(link.st_mode)) {
+      st = link;
+      return p;
+    }
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) return p;
     const fs::path to = fs::read_symlink(p, ec);
     if (ec) throw host::SystemError(path.string(), "cannot write", ec.value());
     p = to.is_absolute() ? to : p.parent_path() / to;
@@ -73,46 +81,92 @@ int ConnectTo(const fs::path& socketPath) {
   return fd;
 }
 
-// Once per directory and run: what killed runs left there goes before this one writes.
-void ClearOrphansOnce(const fs::path& dir) {
-  static std::mutex lock;
-  static std::set<fs::path> cleared;
-  const std::lock_guard guard(lock);
-  if (cleared.insert(dir).second) convert::RemoveOrphanedTemporaries(dir);
+// The output directories of this run: made (with what killed runs left there removed) once each,
+// and whether this run made them.
+class OutputDirectories {
+ public:
+  static OutputDirectories& Get() {
+    static OutputDirectories directories;
+    return directories;
+  }
+  // `again`: the directory went away during the run and is made anew.
+  void Prepare(const fs::path& dir, bool again = false) {
+    const std::lock_guard guard(lock_);
+    const auto known = madeHere_.find(dir.native());
+    if (!again && known != madeHere_.end()) return;
+    std::error_code ec;
+    const bool made = fs::create_directories(dir, ec);
+    if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
+    madeHere_[dir.native()] = made;
+    if (known == madeHere_.end()) convert::RemoveOrphanedTemporaries(dir);
+  }
+  // True for a directory this run made: nothing is in it but what the run wrote there, so no
+  // name in it is a link, a device or a pipe.
+  bool MadeHere(const fs::path& dir) {
+    const std::lock_guard guard(lock_);
+    const auto known = madeHere_.find(dir.native());
+    return known != madeHere_.end() && known->second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<std::string, bool> madeHere_;
+};
+
+fs::path DirectoryOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// Creates a fresh hidden temporary for `target` in `dir`, exclusive and never following a link,
+// with the mode a plain create gives under the user's umask. Returns -1 with errno set.
+int CreateTemporary(const fs::path& dir, const fs::path& target, fs::path& temp) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string name =
+      (dir / convert::OwnedTemporaryPattern("." + target.filename().string())).native();
+  const std::size_t suffix = name.rfind("XXXXXX");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = suffix; i < name.size(); ++i)
+      name[i] = kLetters[random() % kLetters.size()];
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
 
-PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)), target_(FollowLinks(path_)) {
+PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
+  std::optional<struct stat> st;
+  auto& directories = OutputDirectories::Get();
+  const bool fresh = !DescriptorNamed(path_) && directories.MadeHere(DirectoryOf(path_));
+  target_ = fresh ? path_ : FollowLinks(path_, st);
   if (const auto named = DescriptorNamed(target_)) {
     fd_ = ::fcntl(*named, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
     return;
   }
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    fd_ = S_ISSOCK(st.st_mode) ? ConnectTo(target_)
-                               : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (st && !S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) {
+    fd_ = S_ISSOCK(st->st_mode) ? ConnectTo(target_)
+                                : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
     return;
   }
 
-  const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
-  ClearOrphansOnce(dir);
-
-  // mkstemp gives an exclusive, fresh name; the mode is then widened to what a plain create
-  // would give under the user's umask.
-  std::string pattern =
-      (dir / convert::OwnedTemporaryPattern("." + target_.filename().string())).string();
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  const fs::path dir = DirectoryOf(target_);
+  directories.Prepare(dir);
+  fd_ = CreateTemporary(dir, target_, temp_);
+  if (fd_ < 0 && errno == ENOENT) {
+    directories.Prepare(dir, true);
+    fd_ = CreateTemporary(dir, target_, temp_);
+  }
   if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
-  temp_ = pattern;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd_, 0666 & ~mask);
 }
 
 PendingOutput::~PendingOutput() { Discard(); }
@@ -145,10 +199,10 @@ void PendingOutput::Discard() noexcept {
 
 bool IsTerminal(const fs::path& path) {
   try {
-    const fs::path target = FollowLinks(path);
+    std::optional<struct stat> st;
+    const fs::path target = FollowLinks(path, st);
     if (const auto named = DescriptorNamed(target)) return ::isatty(*named) != 0;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    if (!st || !S_ISCHR(st->st_mode)) return false;
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const bool terminal = ::isatty(fd) != 0;

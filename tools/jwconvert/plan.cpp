@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "convert/output_naming.h"
 #include "host/error.h"
@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Found {
+  // Component by component, as fs::path orders relative paths: the separators are '\0', which
+  // sorts before every byte of a name. Comparing these is a plain memcmp.
+  std::string sortKey;
   fs::path input;
   fs::path relative;  // below the -o directory, before the extension is replaced
   std::optional<convert::Outcome> error;  // the input cannot be opened or walked
@@ -24,12 +27,19 @@ struct Found {
   std::optional<std::string> skipped;
 };
 
+std::string SortKey(const fs::path& relative) {
+  std::string key = relative.native();
+  for (char& c : key)
+    if (c == fs::path::preferred_separator) c = '\0';
+  return key;
+}
+
 Found Readable(const fs::path& input, const fs::path& relative, bool readWhole = false) {
-  return {input, relative, std::nullopt, readWhole, std::nullopt};
+  return {SortKey(relative), input, relative, std::nullopt, readWhole, std::nullopt};
 }
 
 Found Unreadable(const fs::path& input, const fs::path& relative, convert::Outcome error) {
-  return {input, relative, std::move(error), false, std::nullopt};
+  return {SortKey(relative), input, relative, std::move(error), false, std::nullopt};
 }
 
 fs::path Normalised(const fs::path& p) {
@@ -78,22 +88,26 @@ std::vector<Found> Walk(const fs::path& root, const std::optional<Inode>& exclud
   std::error_code ec;
   fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    // The directory listing tells most entries' types; only links are asked about.
     std::error_code typeEc;
-    const auto status = it->status(typeEc);
+    const bool isDirectory = it->is_directory(typeEc);
     if (typeEc) continue;
     const fs::path relative = it->path().lexically_relative(root);
-    if (fs::is_directory(status)) {
+    if (isDirectory) {
       if (excluded && InodeOf(it->path()) == excluded) it.disable_recursion_pending();
       continue;
     }
     Found f = Readable(it->path(), relative);
-    if (!fs::is_regular_file(status))
+    if (!it->is_regular_file(typeEc) || typeEc) {
+      const auto status = it->status(typeEc);
+      if (typeEc) continue;
       f.skipped = fmt::format("it is {}, not a regular file", KindOf(status.type()));
+    }
     inDir.push_back(std::move(f));
   }
   if (ec) inDir.push_back(Unreadable(root, root.filename(), InputError(root, ec)));
   std::sort(inDir.begin(), inDir.end(),
-            [](const Found& a, const Found& b) { return a.relative < b.relative; });
+            [](const Found& a, const Found& b) { return a.sortKey < b.sortKey; });
   return inDir;
 }
 
@@ -164,15 +178,21 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   }
   if (plan.usageError) return plan;
 
-  // Inputs by inode, so an output reached through another name or a link is still caught.
-  std::set<Inode> inputInodes;
-  for (const auto& f : found) {
-    if (f.error || f.readWhole) continue;
-    if (const auto inode = InodeOf(f.input)) inputInodes.insert(*inode);
-  }
+  // Inputs by inode, so an output reached through another name or a link is still caught. Only
+  // an output that exists can be an input: the inputs are asked for their inodes the first time
+  // one does, so a run into a new directory asks nothing of them.
+  std::optional<std::set<Inode>> inputInodes;
   const auto isInput = [&](const fs::path& p) {
     const auto inode = InodeOf(p);
-    return inode && inputInodes.count(*inode) > 0;
+    if (!inode) return false;
+    if (!inputInodes) {
+      inputInodes.emplace();
+      for (const auto& f : found) {
+        if (f.error || f.readWhole) continue;
+        if (const auto in = InodeOf(f.input)) inputInodes->insert(*in);
+      }
+    }
+    return inputInodes->count(*inode) > 0;
   };
 
   // Names for every input at once, so that inputs sharing a stem all keep their whole names.
@@ -181,15 +201,17 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     if (!f.error && !f.skipped) relatives.push_back(f.relative);
   const auto names = convert::OutputNamesFor(relatives, settings.format, settings.keepExtension);
   std::size_t nextName = 0;
-  std::map<fs::path, fs::path> claimed;  // normalised output -> the input writing it
+  // Normalised output -> the input writing it. Keyed by the normalised text, in which one file
+  // has one spelling.
+  std::unordered_map<std::string, const fs::path*> claimed;
   // Resolving a path asks the file system about each of its directories: done once for each
   // output directory, not for each of the thousands of documents written into it.
-  std::map<fs::path, fs::path> normalisedDirectories;
+  std::unordered_map<std::string, fs::path> normalisedDirectories;
   const auto outputKey = [&normalisedDirectories](const fs::path& path) {
     const fs::path parent = path.parent_path();
-    auto [it, inserted] = normalisedDirectories.try_emplace(parent);
+    auto [it, inserted] = normalisedDirectories.try_emplace(parent.native());
     if (inserted) it->second = Normalised(parent.empty() ? fs::path(".") : parent);
-    return it->second / path.filename();
+    return (it->second / path.filename()).native();
   };
   for (const auto& f : found) {
     Task task{f.input, std::nullopt, f.readWhole, f.error, f.skipped};
@@ -210,11 +232,11 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
             host::ErrorCategory::kIo,
             fmt::format("{}: refusing to write {}: it is one of the inputs", f.input.string(),
                         task.output->string()));
-      } else if (auto [pos, inserted] = claimed.emplace(key, f.input); !inserted) {
+      } else if (auto [pos, inserted] = claimed.emplace(key, &f.input); !inserted) {
         task.refused = convert::Outcome::Failed(
             host::ErrorCategory::kIo,
             fmt::format("{}: refusing to write {}: {} is written there already", f.input.string(),
-                        task.output->string(), pos->second.string()));
+                        task.output->string(), pos->second->string()));
       }
     }
     plan.tasks.push_back(std::move(task));

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,12 +32,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Tasks a worker holds at once: the one it works on and the next, waiting in its socket, so that
+// it goes on to the next as soon as it answers instead of waiting for the parent to take the
+// answer and hand out another. The waiting one starts its time when the one before is answered.
+constexpr std::size_t kTasksHeld = 2;
+
 struct Worker {
-  workers::WorkerProcess process;   // its pid, its socket (tasks go out, answers come back)
-  std::optional<std::size_t> task;  // the task it is working on
-  Clock::time_point started;
+  workers::WorkerProcess process;  // its pid, its socket (tasks go out, answers come back)
+  std::deque<std::size_t> tasks;   // handed to it, in order: the first is the one it works on
+  Clock::time_point started;       // of the first task
   std::optional<Clock::time_point> deadline;
-  std::string answer;  // what has come back of the current task's answer
+  std::string answer;  // what has come back of the first task's answer
   bool timedOut = false;
 };
 
@@ -159,66 +165,98 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
   convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
   std::vector<Worker> pool;
   std::size_t next = 0;
+  // Prepared tasks whose worker ended before it started them, to be handed out again first.
+  std::deque<std::size_t> returned;
   const auto done = [&](std::size_t task, convert::Outcome outcome, Clock::time_point started) {
     outcome.milliseconds =
         std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     callbacks.finish(task, outcome);
   };
   const auto busy = [&] {
-    return std::ranges::count_if(pool, [](const Worker& w) { return w.task.has_value(); });
+    return std::ranges::any_of(pool, [](const Worker& w) { return !w.tasks.empty(); });
+  };
+  // The first task's time starts when the worker can start on it.
+  const auto startFirst = [timeoutSeconds](Worker& w, Clock::time_point now) {
+    w.started = now;
+    w.deadline.reset();
+    if (timeoutSeconds > 0)
+      w.deadline = now + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(timeoutSeconds));
+  };
+  // A worker that is gone gives back the tasks it had not started.
+  const auto giveBack = [&returned](Worker& w) {
+    returned.insert(returned.begin(), w.tasks.begin(), w.tasks.end());
+    w.tasks.clear();
   };
 
   const auto stopping = [&] { return callbacks.stopRequested && callbacks.stopRequested(); };
-  while ((next < count || busy() > 0) && !stopping()) {
-    // Hand out tasks to idle workers, starting workers up to `jobs`.
-    while (next < count && busy() < static_cast<std::ptrdiff_t>(jobs) && !stopping()) {
-      const std::size_t task = next++;
-      const auto started = Clock::now();
-      if (auto early = callbacks.prepare(task)) {
-        done(task, std::move(*early), started);
-        continue;
-      }
-      // A worker that cannot take the task has ended; a fresh one gets it.
-      bool handedOut = false;
-      for (int attempt = 0; attempt < 2 && !handedOut; ++attempt) {
-        auto idle = std::ranges::find_if(pool, [](const Worker& w) { return !w.task; });
-        if (idle == pool.end()) {
-          auto fresh = StartWorker(callbacks, pool);
-          if (!fresh) break;
-          pool.push_back(std::move(*fresh));
-          idle = pool.end() - 1;
-        }
-        if (SendTask(idle->process.socket, task,
-                     callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
-          Worker& w = *idle;
-          w.task = task;
-          w.started = started;
-          w.answer.clear();
-          w.timedOut = false;
-          w.deadline.reset();
-          if (timeoutSeconds > 0)
-            w.deadline = started + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(timeoutSeconds));
-          handedOut = true;
+  while ((next < count || !returned.empty() || busy()) && !stopping()) {
+    // Hand out tasks: first one to each worker, starting workers up to `jobs`, then a second.
+    for (std::size_t held = 0; held < kTasksHeld; ++held) {
+      while ((next < count || !returned.empty()) && !stopping()) {
+        auto worker =
+            std::ranges::find_if(pool, [held](const Worker& w) { return w.tasks.size() <= held; });
+        if (worker == pool.end() && (held > 0 || pool.size() >= jobs)) break;
+        const bool prepared = !returned.empty();
+        const std::size_t task = prepared ? returned.front() : next;
+        if (prepared) {
+          returned.pop_front();
         } else {
-          Reap(*idle);
-          pool.erase(idle);
+          ++next;
+          const auto preparing = Clock::now();
+          if (auto early = callbacks.prepare(task)) {
+            done(task, std::move(*early), preparing);
+            continue;
+          }
         }
-      }
-      if (!handedOut)
+        // A worker that cannot take the task has ended; a fresh one gets it.
+        bool handedOut = false;
+        for (int attempt = 0; attempt < 2 && !handedOut; ++attempt) {
+          if (worker == pool.end()) {
+            auto fresh = StartWorker(callbacks, pool);
+            if (!fresh) break;
+            pool.push_back(std::move(*fresh));
+            worker = pool.end() - 1;
+          }
+          if (SendTask(worker->process.socket, task,
+                       callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
+            Worker& w = *worker;
+            if (w.tasks.empty()) {
+              w.answer.clear();
+              w.timedOut = false;
+              startFirst(w, Clock::now());
+            }
+            w.tasks.push_back(task);
+            handedOut = true;
+          } else if (worker->tasks.empty()) {
+            Reap(*worker);
+            pool.erase(worker);
+            worker = pool.end();
+          } else {
+            // It is busy with another task: it is seen to end when its socket is read.
+            ::kill(worker->process.pid, SIGKILL);
+            break;
+          }
+        }
+        if (handedOut) continue;
+        if (worker != pool.end()) {
+          returned.push_front(task);
+          break;
+        }
         done(task,
              convert::Outcome::Failed(
                  host::ErrorCategory::kIo,
                  fmt::format("cannot start a worker: {}", std::strerror(errno))),
-             started);
+             Clock::now());
+      }
     }
-    if (busy() == 0) continue;
+    if (!busy()) continue;
 
     // Wait for an answer, an exit or the nearest deadline.
     int waitMs = -1;
     const auto now = Clock::now();
     for (const auto& w : pool) {
-      if (!w.task || !w.deadline) continue;
+      if (w.tasks.empty() || !w.deadline) continue;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*w.deadline - now).count() + 1;
       const int ms = left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
@@ -227,7 +265,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
     std::vector<pollfd> polls;
     std::vector<std::size_t> polled;
     for (std::size_t i = 0; i < pool.size(); ++i) {
-      if (!pool[i].task) continue;
+      if (pool[i].tasks.empty()) continue;
       polls.push_back({pool[i].process.socket, POLLIN, 0});
       polled.push_back(i);
     }
@@ -247,19 +285,31 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         else if (n == 0 || errno != EINTR)
           ended = true;
       }
+      // Every whole answer that came back, in order: each is the first task's.
       bool garbled = false;
-      if (const auto answer = DecodeAnswer(w.answer, garbled)) {
+      bool endsHere = false;
+      while (!w.tasks.empty()) {
+        const auto answer = DecodeAnswer(w.answer, garbled);
+        if (!answer) break;
         w.answer.erase(0, answer->size);
-        const std::size_t task = *w.task;
-        w.task.reset();
-        done(task, answer->outcome, w.started);
-        if (answer->then == AfterAnswer::kEnd || ended) {
-          Reap(w);
-          w.process.socket = -1;
-          gone.push_back(polled[k]);
+        const std::size_t task = w.tasks.front();
+        w.tasks.pop_front();
+        const Clock::time_point started = w.started;
+        startFirst(w, Clock::now());
+        done(task, answer->outcome, started);
+        if (answer->then == AfterAnswer::kEnd) {
+          endsHere = true;
+          break;
         }
+      }
+      if (endsHere || (ended && w.tasks.empty())) {
+        giveBack(w);
+        Reap(w);
+        w.process.socket = -1;
+        gone.push_back(polled[k]);
         continue;
       }
+      if (w.tasks.empty()) continue;
       if (garbled) {
         ended = true;  // the worker cannot be trusted with more
         ::kill(w.process.pid, SIGKILL);
@@ -270,9 +320,10 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
         ended = true;
       }
       if (ended) {
-        const std::size_t task = *w.task;
+        const std::size_t task = w.tasks.front();
+        w.tasks.pop_front();
         done(task, Lost(w, timeoutSeconds), w.started);
-        w.task.reset();
+        giveBack(w);
         w.process.socket = -1;
         gone.push_back(polled[k]);
       }
@@ -282,7 +333,7 @@ void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
   }
   // Workers still busy were stopped part-way: they are ended before their temporaries go.
   for (Worker& w : pool)
-    if (w.task) ::kill(w.process.pid, SIGKILL);
+    if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
   // No more tasks: closing the sockets tells the workers to end.
   for (Worker& w : pool) Reap(w);
 }
