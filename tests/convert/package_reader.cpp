@@ -72,9 +72,9 @@ std::string WordAttribute(const xmlNode* node, const char* name) {
 // `properties` (a w:pPr or w:rPr), made the first child of `owner` when it has none.
 xmlNode* Properties(xmlNode* owner, const char* name) {
   if (xmlNode* found = Child(owner, name)) return found;
-  xmlNode* made = xmlNewDocNode(owner->doc, xmlSearchNsByHref(owner->doc, owner,
-                                                              BAD_CAST kWordNamespace),
-                                BAD_CAST name, nullptr);
+  xmlNode* made =
+      xmlNewDocNode(owner->doc, xmlSearchNsByHref(owner->doc, owner, BAD_CAST kWordNamespace),
+                    BAD_CAST name, nullptr);
   return owner->children ? xmlAddPrevSibling(owner->children, made) : xmlAddChild(owner, made);
 }
 
@@ -94,8 +94,7 @@ void Inherit(xmlNode* into, const xmlNode* from) {
       const xmlChar* href = a->ns ? a->ns->href : nullptr;
       if (xmlHasNsProp(own, a->name, href) != nullptr) continue;
       xmlChar* value = xmlNodeGetContent(a->children);
-      xmlSetNsProp(own, a->ns ? xmlSearchNsByHref(own->doc, own, href) : nullptr, a->name,
-                   value);
+      xmlSetNsProp(own, a->ns ? xmlSearchNsByHref(own->doc, own, href) : nullptr, a->name, value);
       xmlFree(value);
     }
   }

@@ -331,7 +331,8 @@ TEST(DocxRenderer, StatesEachParagraphFormatOnceAsAStyle) {
   constexpr int kFormats = static_cast<int>(DocxParagraphStyles::kMaxStyles) + 2;
   Script script;
   script.Section().Fonts({{0, "Times"}}).Font(0).Height(24);
-  for (int i = 0; i < kFormats; ++i) script.Indents(10 * i, 0, 10 * i).Text("a").Para().Text("b").Para();
+  for (int i = 0; i < kFormats; ++i)
+    script.Indents(10 * i, 0, 10 * i).Text("a").Para().Text("b").Para();
   const auto entries = ReadPackage(Render(Format::kDocx, std::move(script.End())));
   const auto styles = std::ranges::find(entries, "word/styles.xml", &PackageEntry::name);
   const auto body = std::ranges::find(entries, "word/document.xml", &PackageEntry::name);
