@@ -1,5 +1,6 @@
 #include "convert/docx_renderer.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -121,7 +122,7 @@ std::string Relationships(std::span<const Relationship> relationships) {
   return xml.TakeText();
 }
 
-std::string Styles(const PackageFonts& fonts) {
+std::string Styles(const PackageFonts& fonts, const DocxParagraphStyles& paragraphStyles) {
   XmlWriter xml;
   xml.StartDocument();
   xml.Start("w:styles");
@@ -154,6 +155,7 @@ std::string Styles(const PackageFonts& fonts) {
   xml.Attribute("w:val", "Normal");
   xml.End();
   xml.End();
+  paragraphStyles.WriteStyles(xml, "Normal");
   xml.EndDocument();
   return xml.TakeText();
 }
@@ -244,10 +246,10 @@ void DocxRenderer::StartParagraph() {
   anyParagraph_ = true;
   const ParagraphFormat& format = paragraph_.format();
   body().Start("w:p");
-  body().Raw(paragraphProperties_.Get(format, [&format] {
+  body().Raw(paragraphProperties_.Get(format, [this, &format] {
     XmlWriter xml;
     WriteParagraphProperties(xml, format);
-    return xml.TakeText();
+    return paragraphStyles_.ParagraphProperties(xml.TakeText());
   }));
 }
 
@@ -301,10 +303,18 @@ const std::string& DocxRenderer::RunStart(const CharFormat& format) {
 }
 
 void DocxRenderer::WriteRunProperties(XmlWriter& xml, const CharFormat& format) const {
+  // The font and size the document's text starts in are the defaults styles.xml declares, and
+  // a run in them says nothing of them. (Once the table names a font, the first name, which is
+  // the default, stays.)
+  const std::string* fontName = format.font ? fonts_.Find(*format.font) : nullptr;
+  if (fontName != nullptr && *fontName == fonts_.DefaultName()) fontName = nullptr;
+  std::optional<std::uint16_t> halfPoints;
+  if (format.halfPoints && *format.halfPoints > 0 &&
+      *format.halfPoints != PackageFonts::kDefaultHalfPoints)
+    halfPoints = format.halfPoints;
+  if (fontName == nullptr && !halfPoints && format.attributes.Empty()) return;
   xml.Start("w:rPr");
-  if (format.font) {
-    if (const std::string* name = fonts_.Find(*format.font)) WriteFontNames(xml, *name);
-  }
+  if (fontName != nullptr) WriteFontNames(xml, *fontName);
   const auto flag = [&xml](const char* name) {
     xml.Start(name);
     xml.End();
@@ -312,9 +322,9 @@ void DocxRenderer::WriteRunProperties(XmlWriter& xml, const CharFormat& format) 
   if (format.attributes.Has(host::Attribute::kBold)) flag("w:b");
   if (format.attributes.Has(host::Attribute::kItalic)) flag("w:i");
   if (format.attributes.Has(host::Attribute::kStrikethrough)) flag("w:strike");
-  if (format.halfPoints && *format.halfPoints > 0) {
+  if (halfPoints) {
     xml.Start("w:sz");
-    xml.Attribute("w:val", *format.halfPoints);
+    xml.Attribute("w:val", *halfPoints);
     xml.End();
   }
   if (format.attributes.Has(host::Attribute::kUnderline)) {
@@ -456,7 +466,7 @@ void DocxRenderer::DoFinish() {
          "settings.xml"}};
     package.Add("word/_rels/document.xml.rels",
                 Relationships(std::span(documentRelationships).first(page_ ? 3 : 2)));
-    package.Add("word/styles.xml", Styles(fonts_));
+    package.Add("word/styles.xml", Styles(fonts_, paragraphStyles_));
     package.Add("word/fontTable.xml", FontTable(fonts_));
     if (page_) package.Add("word/settings.xml", Settings(*page_));
     if (metadata) {

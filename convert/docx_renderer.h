@@ -3,8 +3,10 @@
 // word/document.xml is the streamed body (see PackageStream); Finish() packs it with the small
 // parts (content types, relationships, styles, the font table).
 //
-// Every paragraph carries its format as direct properties (alignment, indents, spacing, tab
-// stops); each run of like-formatted text is one <w:r> with its own properties. Fields are
+// Each distinct paragraph format (alignment, indents, spacing, tab stops) is a paragraph style in
+// word/styles.xml, which its paragraphs name (see DocxParagraphStyles); each run of
+// like-formatted text is one <w:r> with the properties that differ from the defaults styles.xml
+// declares (the document's first font, 12 pt). Fields are
 // w:fldSimple DATE and PAGE with an empty result, for the reading program to fill in, in the run's
 // own format; with FieldStyle::kText they are the placeholders "[date]" and "[page]". Given a page,
 // the body ends with its size and margins and word/settings.xml holds the default tab interval;
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "convert/char_format.h"
+#include "convert/docx_paragraph_styles.h"
 #include "convert/markup_cache.h"
 #include "convert/package_renderer.h"
 #include "convert/paragraph_format.h"
@@ -63,6 +66,7 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   // (a name, once defined, stays where it is and never changes).
   MarkupCache<std::pair<CharFormat, const std::string*>> runStarts_;
   MarkupCache<ParagraphFormat> paragraphProperties_;
+  DocxParagraphStyles paragraphStyles_;
 };
 
 }  // namespace jw::convert

@@ -2,6 +2,9 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "host/error.h"
@@ -11,29 +14,63 @@ namespace {
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
+// The bytes of character data written otherwise, as libxml2 writes them.
+struct Escape {
+  char byte;
+  const char* spelling;
+};
+constexpr Escape kEscapes[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\r', "&#13;"},
+};
+
 // What each byte of character data becomes; nullptr: the byte itself.
 struct TextEscapes {
   const char* spelling[256] = {};
   constexpr TextEscapes() {
-    spelling[static_cast<unsigned char>('&')] = "&amp;";
-    spelling[static_cast<unsigned char>('<')] = "&lt;";
-    spelling[static_cast<unsigned char>('>')] = "&gt;";
-    spelling[static_cast<unsigned char>('"')] = "&quot;";
-    spelling[static_cast<unsigned char>('\r')] = "&#13;";
+    for (const Escape& e : kEscapes) spelling[static_cast<unsigned char>(e.byte)] = e.spelling;
   }
 };
 constexpr TextEscapes kTextEscapes;
 
+// Whether any of the 8 bytes in `word` is one of kEscapes: for each such byte value, a
+// byte of `word ^ value` is zero exactly where `word` holds it, and the usual test finds whether a
+// word has a zero byte. Most of the text has none, and is looked at a word at a time.
+bool MayNeedEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto hasByte = [word](unsigned char value) {
+    const std::uint64_t x = word ^ (kOnes * value);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  std::uint64_t found = 0;
+  for (const Escape& e : kEscapes) found |= hasByte(static_cast<unsigned char>(e.byte));
+  return found != 0;
+}
+
 void AppendEscaped(std::string& out, std::string_view utf8) {
+  const char* const data = utf8.data();
+  const std::size_t size = utf8.size();
   std::size_t plain = 0;  // start of the bytes not yet appended
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char* escape = kTextEscapes.spelling[static_cast<unsigned char>(utf8[i])];
-    if (escape == nullptr) continue;
-    out.append(utf8.data() + plain, i - plain);
-    out.append(escape);
-    plain = i + 1;
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if (!MayNeedEscape(word)) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const std::size_t end = std::min(size, i + sizeof(std::uint64_t));
+    for (; i < end; ++i) {
+      const char* escape = kTextEscapes.spelling[static_cast<unsigned char>(data[i])];
+      if (escape == nullptr) continue;
+      out.append(data + plain, i - plain);
+      out.append(escape);
+      plain = i + 1;
+    }
   }
-  out.append(utf8.data() + plain, utf8.size() - plain);
+  out.append(data + plain, size - plain);
 }
 
 [[noreturn]] void Fail(const char* what) {

@@ -13,9 +13,9 @@ namespace {
 // 2000-01-01 12:00 UTC: late enough for every zip reader's DOS date, and the same on every run.
 constexpr std::time_t kEntryTime = 946728000;
 
-// zlib's level 3, chosen by measurement on a 64 MB document (see the README): within a few per
-// cent of level 1's time for a package 12-15% smaller; level 4 and above search lazily and cost
-// 40-60% more work up to level 6, libzip's default (9) three times as much.
+// zlib's level 3, chosen by measurement on a 64 MB document (see the README): 7-10% more work
+// than level 1 for a package 15-19% smaller; level 4 and above search lazily, level 6 costs 1.7
+// times the work, libzip's default (9) four to five times the time.
 constexpr zip_uint32_t kDeflateLevel = 3;
 
 }  // namespace

@@ -18,6 +18,12 @@ struct PackageEntry {
 // Entries in archive order; empty when `bytes` is no zip.
 std::vector<PackageEntry> ReadPackage(const std::string& bytes);
 
+// word/document.xml of a DOCX package as a reader takes it in: each paragraph's and each run's
+// properties written out whole, from the paragraph's style and the styles it is based on and
+// from the document's defaults, where the paragraph or the run says nothing of them itself. Empty
+// when the package has no document part or a part is no well-formed XML.
+std::string ResolvedDocxDocument(const std::vector<PackageEntry>& entries);
+
 // Null when the text is no well-formed XML.
 class XmlPart {
  public:

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/docx_paragraph_styles.h"
 #include "convert/event_script.h"
 #include "convert/package_reader.h"
 #include "convert/xml_writer.h"
@@ -21,6 +22,14 @@ namespace {
 
 const char* Part(Format format) {
   return format == Format::kDocx ? "word/document.xml" : "content.xml";
+}
+
+// The body as a reader takes it in: for DOCX with each paragraph's and run's properties resolved
+// from the styles and the defaults (see ResolvedDocxDocument).
+std::string ReadBody(Format format, const std::vector<PackageEntry>& entries) {
+  if (format == Format::kDocx) return ResolvedDocxDocument(entries);
+  const auto part = std::ranges::find(entries, Part(format), &PackageEntry::name);
+  return part == entries.end() ? std::string() : part->data;
 }
 
 // Every paragraph format and every character attribute, fields, and the specials.
@@ -222,10 +231,8 @@ TEST_P(PackageRendering, WritesSoundPackagesOfWellFormedParts) {
 }
 
 TEST_P(PackageRendering, PutsTheFormattingWhereReadersLook) {
-  const auto entries = ReadPackage(Render(GetParam().format, RichDocument()));
-  const auto part = std::ranges::find(entries, Part(GetParam().format), &PackageEntry::name);
-  ASSERT_NE(part, entries.end());
-  const XmlPart xml(part->data);
+  const XmlPart xml(
+      ReadBody(GetParam().format, ReadPackage(Render(GetParam().format, RichDocument()))));
   ASSERT_TRUE(xml.ok());
   for (const Check& check : GetParam().format == Format::kDocx ? kDocxChecks : kOdtChecks)
     EXPECT_EQ(xml.Eval(check.xpath), check.expected) << check.xpath;
@@ -265,9 +272,8 @@ TEST_P(PackageRendering, ReadsTextAndFontNamesInTheChosenCodePage) {
   const auto entries = ReadPackage(Render(
       GetParam().format,
       Script().Section().Fonts({{0, "F\x01\x9B"}}).Font(0).Text("\x9B\x01").Para().End(), options));
-  const auto part = std::ranges::find(entries, Part(GetParam().format), &PackageEntry::name);
-  ASSERT_NE(part, entries.end());
-  const XmlPart xml(part->data);
+  const XmlPart xml(ReadBody(GetParam().format, entries));
+  ASSERT_TRUE(xml.ok());
   const Check docx[] = {{"//w:p", "\u00F8"}, {"//w:rPr/w:rFonts/@w:ascii", "F\u00F8"}};
   const Check odt[] = {{"//text:p", "\u00F8"}, {"//style:font-face/@style:name", "F\u00F8"}};
   for (const Check& check : GetParam().format == Format::kDocx ? docx : odt)
@@ -316,6 +322,41 @@ TEST(OdtRenderer, WritesSpansOnlyWhereTheTextDiffersFromTheDefault) {
   EXPECT_EQ(xml.Eval("count(//text:span)"), "2");
   EXPECT_EQ(xml.Eval(OdtSpan("@style:font-name='Courier'")), "mono");
   EXPECT_EQ(xml.Eval(OdtSpan("@fo:font-size='10pt'")), " small");
+}
+
+// Each paragraph format is declared once, as a style its paragraphs name, and text in the
+// document's first font at 12 pt says nothing of either; past the styles' cap a paragraph carries
+// its own properties. Either way every paragraph reads as its format.
+TEST(DocxRenderer, StatesEachParagraphFormatOnceAsAStyle) {
+  constexpr int kFormats = static_cast<int>(DocxParagraphStyles::kMaxStyles) + 2;
+  Script script;
+  script.Section().Fonts({{0, "Times"}}).Font(0).Height(24);
+  for (int i = 0; i < kFormats; ++i)
+    script.Indents(10 * i, 0, 10 * i).Text("a").Para().Text("b").Para();
+  const auto entries = ReadPackage(Render(Format::kDocx, std::move(script.End())));
+  const auto styles = std::ranges::find(entries, "word/styles.xml", &PackageEntry::name);
+  const auto body = std::ranges::find(entries, "word/document.xml", &PackageEntry::name);
+  ASSERT_NE(styles, entries.end());
+  ASSERT_NE(body, entries.end());
+  EXPECT_EQ(XmlPart(styles->data).Eval("count(//w:style[@w:type='paragraph'])"),
+            std::to_string(DocxParagraphStyles::kMaxStyles + 1));  // and Normal
+  const XmlPart written(body->data);
+  EXPECT_EQ(written.Eval("count(//w:p/w:pPr/w:pStyle)"),
+            std::to_string(2 * DocxParagraphStyles::kMaxStyles));
+  EXPECT_EQ(written.Eval("(//w:p)[3]/w:pPr/w:pStyle/@w:val = (//w:p)[4]/w:pPr/w:pStyle/@w:val"),
+            "true");
+  EXPECT_EQ(written.Eval("count(//w:p[w:pPr/w:ind])"), "4");  // the two formats past the cap
+  EXPECT_EQ(written.Eval("count(//w:rPr)"), "0");
+  const XmlPart resolved(ResolvedDocxDocument(entries));
+  for (const int i : {1, kFormats - 2, kFormats - 1}) {
+    for (const int paragraph : {2 * i + 1, 2 * i + 2}) {
+      const std::string p = "(//w:p)[" + std::to_string(paragraph) + "]";
+      EXPECT_EQ(resolved.Eval(p + "/w:pPr/w:ind/@w:left"), std::to_string(10 * i)) << p;
+      EXPECT_EQ(resolved.Eval(p + "/w:pPr/w:jc/@w:val"), "left") << p;
+      EXPECT_EQ(resolved.Eval(p + "//w:r/w:rPr/w:rFonts/@w:ascii"), "Times") << p;
+      EXPECT_EQ(resolved.Eval(p + "//w:r/w:rPr/w:sz/@w:val"), "24") << p;
+    }
+  }
 }
 
 TEST(OdtRenderer, MimetypeEntryComesFirstStoredWithoutExtraField) {

@@ -184,6 +184,11 @@ class OfficeReading : public ::testing::Test {
       if (e.name == part) return e.data;
     return {};
   }
+  // word/document.xml with its paragraphs' and runs' properties resolved from the styles.
+  static std::string ResolvedDocxBody(const std::string& name) {
+    return convert::testing::ResolvedDocxDocument(
+        ReadPackage(ReadFile(dir_ / (name + "-docx.docx"))));
+  }
 
   static inline bool available_ = false;
   static inline fs::path dir_;
@@ -269,7 +274,7 @@ TEST_F(OfficeReading, ThePageIsTheDocumentsOwn) {
 
 // What the DOCX says of a paragraph or a run, and how LibreOffice's HTML shows it.
 struct Shown {
-  std::string docxXpath;   // a count over word/document.xml
+  std::string docxXpath;   // a count over word/document.xml, its properties resolved
   std::string htmlMarker;  // in LibreOffice's HTML of both packages
 };
 
@@ -287,7 +292,7 @@ TEST_F(OfficeReading, HtmlShowsTheAttributesAndAlignments) {
   };
   int seen = 0;
   for (const Document& d : documents_) {
-    const XmlPart docx(Package(d.name, "docx", "word/document.xml"));
+    const XmlPart docx(ResolvedDocxBody(d.name));
     ASSERT_TRUE(docx.ok()) << d.name;
     for (const char* format : {"docx", "odt"}) {
       const std::string html = ReadFile(Converted(d.name, format, "html", "html"));
@@ -317,7 +322,7 @@ TEST_F(OfficeReading, TabStopsSurviveWithTypesAndLeaders) {
       {"count(//w:tabs/w:tab[@w:leader='underscore'])", "style:leader-text=\"_\""},
   };
   for (const Document& d : documents_) {
-    const XmlPart docx(Package(d.name, "docx", "word/document.xml"));
+    const XmlPart docx(ResolvedDocxBody(d.name));
     for (const char* format : {"docx", "odt"}) {
       const std::string fodt = ReadFile(Converted(d.name, format, "fodt", "fodt"));
       ASSERT_FALSE(fodt.empty()) << d.name << " " << format;
