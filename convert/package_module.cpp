@@ -1,11 +1,230 @@
-// libjwconvert-packages.so: the DOCX and ODT renderers, for jwconvert_package_loader.
-#include "convert/package_renderers.h"
+// libjwconvert-packages.so: the DOCX and ODT renderers behind the C table of
+// package_module_interface.h. Each call runs the renderer's event and turns whatever it throws
+// into a result code and a message, so that no exception leaves the module.
+#include <exception>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
 
-extern "C" [[gnu::visibility("default")]] jw::convert::Renderer* jw_make_package_renderer(
-    jw::convert::Format format, std::ostream& out, const jw::convert::RenderOptions& options) {
-  return jw::convert::MakePackageRenderer(format, out, options).release();
+#include "convert/package_module_interface.h"
+#include "convert/package_renderers.h"
+#include "host/error.h"
+#include "host/event_sink.h"
+
+namespace {
+
+using jw::convert::Renderer;
+using jw::host::CharacterRun;
+
+// The renderer's output stream, over the host's callbacks. Unbuffered: the host gathers the bytes
+// itself, and the package is written in large pieces. A failed write or flush fails the stream,
+// as the host's own stream would have.
+class HostOutput final : public std::streambuf {
+ public:
+  explicit HostOutput(const jw_package_host& host) : host_(host) {}
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char c = traits_type::to_char_type(ch);
+    return host_.write(host_.context, &c, 1) == 0 ? ch : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return host_.write(host_.context, s, static_cast<std::size_t>(n)) == 0 ? n : 0;
+  }
+  int sync() override { return host_.flush(host_.context) == 0 ? 0 : -1; }
+
+ private:
+  const jw_package_host& host_;
+};
+
+int ResultFor(jw::host::ErrorCategory category) {
+  switch (category) {
+    case jw::host::ErrorCategory::kNotThisFormat:
+      return JW_PACKAGE_NOT_THIS_FORMAT;
+    case jw::host::ErrorCategory::kDamaged:
+      return JW_PACKAGE_DAMAGED;
+    case jw::host::ErrorCategory::kLimitExceeded:
+      return JW_PACKAGE_LIMIT_EXCEEDED;
+    case jw::host::ErrorCategory::kIo:
+      return JW_PACKAGE_IO;
+  }
+  return JW_PACKAGE_OTHER_FAILURE;
+}
+
+int Tell(const jw_package_host& host, int result, std::string_view message) noexcept {
+  host.failed(host.context, result, message.data(), message.size());
+  return result;
+}
+
+// The exception being handled, told to the host.
+int Report(const jw_package_host& host) noexcept {
+  try {
+    throw;
+  } catch (const jw::host::Error& e) {
+    return Tell(host, ResultFor(e.category()), e.what());
+  } catch (const std::bad_alloc&) {
+    return Tell(host, JW_PACKAGE_OUT_OF_MEMORY, "out of memory");
+  } catch (const std::exception& e) {
+    return Tell(host, JW_PACKAGE_OTHER_FAILURE, e.what());
+  } catch (...) {
+    return Tell(host, JW_PACKAGE_OTHER_FAILURE, "unknown failure");
+  }
+}
+
+jw::convert::RenderOptions RenderOptionsFrom(const jw_package_options& options) {
+  jw::convert::RenderOptions render;
+  render.codePage = static_cast<jw::convert::CodePage>(options.code_page);
+  render.title.assign(options.title, options.title_size);
+  if (options.has_page != 0) {
+    const jw_package_page& p = options.page;
+    render.page = jw::convert::PageLayout{
+        p.width,      p.height,        p.left_margin,         p.right_margin,
+        p.top_margin, p.bottom_margin, p.default_tab_interval};
+  }
+  render.fields =
+      options.live_fields != 0 ? jw::convert::FieldStyle::kLive : jw::convert::FieldStyle::kText;
+  render.wrapWidth = options.wrap_width;
+  render.generator.assign(options.generator, options.generator_size);
+  return render;
+}
+
+}  // namespace
+
+struct jw_package_renderer {
+  jw_package_renderer(const jw_package_options& options, const jw_package_host& host,
+                      jw_package_run& shared)
+      : host(host),
+        output(host),
+        out(&output),
+        renderer(jw::convert::MakePackageRenderer(options.format == JW_PACKAGE_ODT
+                                                      ? jw::convert::Format::kOdt
+                                                      : jw::convert::Format::kDocx,
+                                                  out, RenderOptionsFrom(options))),
+        run(renderer->Run()),
+        shared(shared) {
+    shared.spellings =
+        run != nullptr ? reinterpret_cast<const unsigned char*>(run->spellings->data()) : nullptr;
+    Publish();
+  }
+
+  // The host's driver appended to the run since the last call, and may have closed it.
+  void Adopt() noexcept {
+    if (run == nullptr) return;
+    run->next = shared.next;
+    run->Open(shared.open != 0);
+  }
+  // What the event left of the run, for the host's driver.
+  void Publish() noexcept {
+    if (run == nullptr) return;
+    shared.open = run->active == run->spellings;
+    shared.next = run->next;
+    shared.end = run->end;
+  }
+
+  template <typename Event>
+  int Run(Event&& event) noexcept {
+    Adopt();
+    int result = JW_PACKAGE_DONE;
+    try {
+      event(*renderer);
+    } catch (...) {
+      result = Report(host);
+    }
+    Publish();
+    return result;
+  }
+
+  const jw_package_host& host;
+  HostOutput output;
+  std::ostream out;
+  std::unique_ptr<Renderer> renderer;
+  CharacterRun* run;  // null when every character is an event
+  jw_package_run& shared;
+};
+
+namespace {
+
+static_assert(sizeof(CharacterRun::Spelling) == 8, "the run's records are 8 bytes");
+
+jw_package_renderer* Create(const jw_package_options* options, const jw_package_host* host,
+                            jw_package_run* run) {
+  try {
+    return new jw_package_renderer(*options, *host, *run);
+  } catch (...) {
+    Report(*host);
+    return nullptr;
+  }
+}
+
+void Destroy(jw_package_renderer* renderer) { delete renderer; }
+
+// One event of the sink, called on the renderer.
+template <auto Member, typename... Args>
+int Event(jw_package_renderer* r, Args... args) {
+  return r->Run([&](Renderer& renderer) { (renderer.*Member)(args...); });
+}
+
+using jw::host::EventSink;
+
+const jw_package_functions kFunctions = {
+    JW_PACKAGE_MODULE_VERSION,
+    &Create,
+    &Destroy,
+    &Event<&EventSink::SectionStart, std::int32_t, std::int32_t, std::int32_t>,
+    &Event<&EventSink::BeginFontTable>,
+    [](jw_package_renderer* r, std::uint16_t number, std::uint16_t family, const char* name,
+       std::size_t size) {
+      return r->Run([&](Renderer& renderer) {
+        renderer.FontEntry(jw::host::FontInfo{number, family, std::string_view(name, size)});
+      });
+    },
+    &Event<&EventSink::EndFontTable>,
+    &Event<&EventSink::CharHeight, std::uint16_t>,
+    &Event<&EventSink::Font, std::uint16_t>,
+    [](jw_package_renderer* r, std::int32_t attribute, int on) {
+      return r->Run([&](Renderer& renderer) {
+        renderer.AttributeChanged(static_cast<jw::host::Attribute>(attribute), on != 0);
+      });
+    },
+    &Event<&EventSink::Indents, std::int32_t, std::int32_t, std::int32_t>,
+    [](jw_package_renderer* r, std::int32_t alignment) {
+      return r->Run([&](Renderer& renderer) {
+        renderer.AlignmentChanged(static_cast<jw::host::Alignment>(alignment));
+      });
+    },
+    &Event<&EventSink::ParagraphSpacing, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
+    &Event<&EventSink::BeginTabStops>,
+    [](jw_package_renderer* r, std::int32_t type, std::int32_t alignChar, std::int32_t leader,
+       std::int32_t position) {
+      return r->Run([&](Renderer& renderer) {
+        renderer.TabStopDefined(
+            jw::host::TabStop{static_cast<jw::host::TabType>(type), alignChar, leader, position});
+      });
+    },
+    &Event<&EventSink::EndTabStops>,
+    &Event<&EventSink::Character, std::uint8_t>,
+    [](jw_package_renderer* r, std::int32_t special) {
+      return r->Run([&](Renderer& renderer) {
+        renderer.SpecialCharacter(static_cast<jw::host::Special>(special));
+      });
+    },
+    [](jw_package_renderer* r, std::uint16_t kind) {
+      return r->Run(
+          [&](Renderer& renderer) { renderer.Break(static_cast<jw::host::BreakKind>(kind)); });
+    },
+    &Event<&EventSink::OtherProperty, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
+    [](jw_package_renderer* r) { return r->Run([](Renderer& renderer) { renderer.Finish(); }); },
+};
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const jw_package_functions* jw_package_module() {
+  return &kFunctions;
 }
 
 // The loader takes the entry by name; this checks that it has the loader's type.
-[[maybe_unused]] static constexpr jw::convert::PackageRendererEntry kEntryType =
-    &jw_make_package_renderer;
+[[maybe_unused]] static constexpr jw_package_module_entry kEntryType = &jw_package_module;
