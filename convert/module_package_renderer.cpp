@@ -35,19 +35,12 @@ ModulePackageRenderer::ModulePackageRenderer(const jw_package_functions& module,
     : module_(module), out_(out), host_{this, &Write, &Flush, &Failed} {
   const jw_package_options c = OptionsFor(format, options);
   renderer_ = module_.create(&c, &host_, &shared_);
-  if (renderer_ == nullptr) ThrowFailure(JW_PACKAGE_OTHER_FAILURE);
+  if (renderer_ == nullptr) ThrowFailure(toldFailure_);
   run_.spellings = reinterpret_cast<const host::CharacterRun::Spellings*>(shared_.spellings);
   TakeRun();
 }
 
 ModulePackageRenderer::~ModulePackageRenderer() { module_.destroy(renderer_); }
-
-void ModulePackageRenderer::TakeRun() noexcept {
-  if (run_.spellings == nullptr) return;
-  run_.next = shared_.next;
-  run_.end = shared_.end;
-  run_.Open(shared_.open != 0);
-}
 
 void ModulePackageRenderer::ThrowFailure(int result) {
   if (messageLost_) throw std::bad_alloc();
@@ -90,13 +83,13 @@ int ModulePackageRenderer::Flush(void* context) noexcept {
 void ModulePackageRenderer::Failed(void* context, int result, const char* message,
                                    std::size_t size) noexcept {
   auto& self = *static_cast<ModulePackageRenderer*>(context);
+  self.toldFailure_ = result;
   try {
     self.failure_.assign(message, size);
   } catch (...) {
     // No room for the message: the failure is thrown as one of memory.
     self.messageLost_ = true;
   }
-  static_cast<void>(result);  // the call returns it too
 }
 
 void ModulePackageRenderer::SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) {

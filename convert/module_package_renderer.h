@@ -56,7 +56,13 @@ class ModulePackageRenderer final : public Renderer {
     TakeRun();
     if (result != JW_PACKAGE_DONE) ThrowFailure(result);
   }
-  void TakeRun() noexcept;
+  // The run as the module left it.
+  void TakeRun() noexcept {
+    if (run_.spellings == nullptr) return;
+    run_.next = shared_.next;
+    run_.end = shared_.end;
+    run_.Open(shared_.open != 0);
+  }
   [[noreturn]] void ThrowFailure(int result);
 
   static int Write(void* context, const char* data, std::size_t size) noexcept;
@@ -69,6 +75,8 @@ class ModulePackageRenderer final : public Renderer {
   jw_package_run shared_{};
   std::string failure_;  // the message of the failure the module last reported
   bool messageLost_ = false;
+  // The failure the module last told of: what a create that returned no renderer failed with.
+  int toldFailure_ = JW_PACKAGE_OTHER_FAILURE;
   jw_package_renderer* renderer_ = nullptr;
 };
 
