@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/docx_renderer.h"
+#include "convert/odt_renderer.h"
 #include "convert/package_module_interface.h"
 #include "convert/package_renderers.h"
 #include "host/error.h"
@@ -104,6 +106,8 @@ struct jw_package_renderer {
                                                       ? jw::convert::Format::kOdt
                                                       : jw::convert::Format::kDocx,
                                                   out, RenderOptionsFrom(options))),
+        docx(dynamic_cast<jw::convert::DocxRenderer*>(renderer.get())),
+        odt(dynamic_cast<jw::convert::OdtRenderer*>(renderer.get())),
         run(renderer->Run()),
         shared(shared) {
     shared.spellings =
@@ -125,12 +129,19 @@ struct jw_package_renderer {
     shared.end = run->end;
   }
 
+  // `event` is called on the renderer as its own class, whose handlers are final: the calls are
+  // direct, and the short ones inlined, as in a program that links the renderers.
   template <typename Event>
   int Run(Event&& event) noexcept {
     Adopt();
     int result = JW_PACKAGE_DONE;
     try {
-      event(*renderer);
+      if (docx != nullptr)
+        event(*docx);
+      else if (odt != nullptr)
+        event(*odt);
+      else
+        event(*renderer);
     } catch (...) {
       result = Report(host);
     }
@@ -142,6 +153,8 @@ struct jw_package_renderer {
   HostOutput output;
   std::ostream out;
   std::unique_ptr<Renderer> renderer;
+  jw::convert::DocxRenderer* docx;  // the renderer, when it is one
+  jw::convert::OdtRenderer* odt;
   CharacterRun* run;  // null when every character is an event
   jw_package_run& shared;
 };
@@ -162,62 +175,74 @@ jw_package_renderer* Create(const jw_package_options* options, const jw_package_
 
 void Destroy(jw_package_renderer* renderer) { delete renderer; }
 
-// One event of the sink, called on the renderer.
-template <auto Member, typename... Args>
-int Event(jw_package_renderer* r, Args... args) {
-  return r->Run([&](Renderer& renderer) { (renderer.*Member)(args...); });
-}
+using std::int32_t;
+using std::uint16_t;
 
-using jw::host::EventSink;
-
+// Each entry calls its handler on the renderer as its own class (jw_package_renderer::Run).
 const jw_package_functions kFunctions = {
     JW_PACKAGE_MODULE_VERSION,
     &Create,
     &Destroy,
-    &Event<&EventSink::SectionStart, std::int32_t, std::int32_t, std::int32_t>,
-    &Event<&EventSink::BeginFontTable>,
-    [](jw_package_renderer* r, std::uint16_t number, std::uint16_t family, const char* name,
+    [](jw_package_renderer* r, int32_t a, int32_t b, int32_t c) {
+      return r->Run([&](auto& renderer) { renderer.SectionStart(a, b, c); });
+    },
+    [](jw_package_renderer* r) {
+      return r->Run([](auto& renderer) { renderer.BeginFontTable(); });
+    },
+    [](jw_package_renderer* r, uint16_t number, uint16_t family, const char* name,
        std::size_t size) {
-      return r->Run([&](Renderer& renderer) {
+      return r->Run([&](auto& renderer) {
         renderer.FontEntry(jw::host::FontInfo{number, family, std::string_view(name, size)});
       });
     },
-    &Event<&EventSink::EndFontTable>,
-    &Event<&EventSink::CharHeight, std::uint16_t>,
-    &Event<&EventSink::Font, std::uint16_t>,
-    [](jw_package_renderer* r, std::int32_t attribute, int on) {
-      return r->Run([&](Renderer& renderer) {
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.EndFontTable(); }); },
+    [](jw_package_renderer* r, uint16_t halfPoints) {
+      return r->Run([&](auto& renderer) { renderer.CharHeight(halfPoints); });
+    },
+    [](jw_package_renderer* r, uint16_t fontNumber) {
+      return r->Run([&](auto& renderer) { renderer.Font(fontNumber); });
+    },
+    [](jw_package_renderer* r, int32_t attribute, int on) {
+      return r->Run([&](auto& renderer) {
         renderer.AttributeChanged(static_cast<jw::host::Attribute>(attribute), on != 0);
       });
     },
-    &Event<&EventSink::Indents, std::int32_t, std::int32_t, std::int32_t>,
-    [](jw_package_renderer* r, std::int32_t alignment) {
-      return r->Run([&](Renderer& renderer) {
+    [](jw_package_renderer* r, int32_t left, int32_t right, int32_t firstLine) {
+      return r->Run([&](auto& renderer) { renderer.Indents(left, right, firstLine); });
+    },
+    [](jw_package_renderer* r, int32_t alignment) {
+      return r->Run([&](auto& renderer) {
         renderer.AlignmentChanged(static_cast<jw::host::Alignment>(alignment));
       });
     },
-    &Event<&EventSink::ParagraphSpacing, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
-    &Event<&EventSink::BeginTabStops>,
-    [](jw_package_renderer* r, std::int32_t type, std::int32_t alignChar, std::int32_t leader,
-       std::int32_t position) {
-      return r->Run([&](Renderer& renderer) {
+    [](jw_package_renderer* r, int32_t leading, int32_t lineHeight, int32_t before, int32_t after) {
+      return r->Run(
+          [&](auto& renderer) { renderer.ParagraphSpacing(leading, lineHeight, before, after); });
+    },
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.BeginTabStops(); }); },
+    [](jw_package_renderer* r, int32_t type, int32_t alignChar, int32_t leader, int32_t position) {
+      return r->Run([&](auto& renderer) {
         renderer.TabStopDefined(
             jw::host::TabStop{static_cast<jw::host::TabType>(type), alignChar, leader, position});
       });
     },
-    &Event<&EventSink::EndTabStops>,
-    &Event<&EventSink::Character, std::uint8_t>,
-    [](jw_package_renderer* r, std::int32_t special) {
-      return r->Run([&](Renderer& renderer) {
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.EndTabStops(); }); },
+    [](jw_package_renderer* r, std::uint8_t byte) {
+      return r->Run([&](auto& renderer) { renderer.Character(byte); });
+    },
+    [](jw_package_renderer* r, int32_t special) {
+      return r->Run([&](auto& renderer) {
         renderer.SpecialCharacter(static_cast<jw::host::Special>(special));
       });
     },
-    [](jw_package_renderer* r, std::uint16_t kind) {
+    [](jw_package_renderer* r, uint16_t kind) {
       return r->Run(
-          [&](Renderer& renderer) { renderer.Break(static_cast<jw::host::BreakKind>(kind)); });
+          [&](auto& renderer) { renderer.Break(static_cast<jw::host::BreakKind>(kind)); });
     },
-    &Event<&EventSink::OtherProperty, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
-    [](jw_package_renderer* r) { return r->Run([](Renderer& renderer) { renderer.Finish(); }); },
+    [](jw_package_renderer* r, int32_t selector, int32_t v1, int32_t v2, int32_t v3) {
+      return r->Run([&](auto& renderer) { renderer.OtherProperty(selector, v1, v2, v3); });
+    },
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.Finish(); }); },
 };
 
 }  // namespace
