@@ -4,7 +4,7 @@
 # the C library's data copied into it), so that no library loaded later binds into its copy of
 # the C++ runtime, and it does not need the shared C++ runtime; the module defines its one entry.
 # Usage: check_jwconvert_exports.sh JWCONVERT MODULE [--sanitized]   (--sanitized: jwconvert is
-# linked with the shared C++ runtime there)
+# linked with the shared C++ runtime, the module's own, so only the module is checked)
 set -euo pipefail
 
 jwconvert=$1
@@ -13,12 +13,12 @@ sanitized=${3:-}
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
-own=$(nm -D --defined-only "$jwconvert" | awk '{print $NF}' | grep -v '@' || true)
-[[ "$own" == UTGetGlobalOption ]] || fail "$jwconvert defines: $(echo $own)"
-
-if [[ "$sanitized" != --sanitized ]] &&
-   readelf -d "$jwconvert" | grep -q 'NEEDED.*\[libstdc++'; then
-  fail "$jwconvert needs the shared C++ runtime"
+if [[ "$sanitized" != --sanitized ]]; then
+  own=$(nm -D --defined-only "$jwconvert" | awk '{print $NF}' | grep -v '@' || true)
+  [[ "$own" == UTGetGlobalOption ]] || fail "$jwconvert defines: $(echo $own)"
+  if readelf -d "$jwconvert" | grep -q 'NEEDED.*\[libstdc++'; then
+    fail "$jwconvert needs the shared C++ runtime"
+  fi
 fi
 
 entries=$(nm -D --defined-only "$module" | awk '{print $NF}')
