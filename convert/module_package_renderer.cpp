@@ -86,6 +86,7 @@ void ModulePackageRenderer::Failed(void* context, int result, const char* messag
   self.toldFailure_ = result;
   try {
     self.failure_.assign(message, size);
+    self.messageLost_ = false;
   } catch (...) {
     // No room for the message: the failure is thrown as one of memory.
     self.messageLost_ = true;

@@ -110,8 +110,9 @@ struct jw_package_renderer {
         odt(dynamic_cast<jw::convert::OdtRenderer*>(renderer.get())),
         run(renderer->Run()),
         shared(shared) {
+    // The table itself, which jwconvert's side casts back to the type it is.
     shared.spellings =
-        run != nullptr ? reinterpret_cast<const unsigned char*>(run->spellings->data()) : nullptr;
+        run != nullptr ? reinterpret_cast<const unsigned char*>(run->spellings) : nullptr;
     Publish();
   }
 
