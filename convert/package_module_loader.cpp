@@ -2,11 +2,11 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <system_error>
-#include <vector>
 
+#include "convert/module_package_renderer.h"
+#include "convert/package_module_interface.h"
 #include "convert/package_renderers.h"
 #include "host/error.h"
 #include "host/filter_library.h"
@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct LoadedModule {
-  PackageRendererEntry entry = nullptr;
-  std::string failure;  // why there is no entry
+  const jw_package_functions* functions = nullptr;
+  std::string failure;  // why there are none
 };
 
 LoadedModule Load() {
@@ -36,11 +36,18 @@ LoadedModule Load() {
       tried += fmt::format("\n  {}: {}", candidate.string(), ::dlerror());
       continue;
     }
-    if (void* entry = ::dlsym(handle, kPackageModuleEntry); entry != nullptr) {
-      module.entry = reinterpret_cast<PackageRendererEntry>(entry);
+    void* entry = ::dlsym(handle, JW_PACKAGE_MODULE_ENTRY);
+    if (entry == nullptr) {
+      tried += fmt::format("\n  {}: has no {}", candidate.string(), JW_PACKAGE_MODULE_ENTRY);
+    } else if (const jw_package_functions* functions =
+                   reinterpret_cast<jw_package_module_entry>(entry)();
+               functions->version != JW_PACKAGE_MODULE_VERSION) {
+      tried += fmt::format("\n  {}: has interface version {}, not {}", candidate.string(),
+                           functions->version, JW_PACKAGE_MODULE_VERSION);
+    } else {
+      module.functions = functions;
       return module;
     }
-    tried += fmt::format("\n  {}: has no {}", candidate.string(), kPackageModuleEntry);
     ::dlclose(handle);
   }
   module.failure =
@@ -53,8 +60,8 @@ LoadedModule Load() {
 std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
                                               const RenderOptions& options) {
   static const LoadedModule module = Load();
-  if (module.entry == nullptr) throw host::Error(host::ErrorCategory::kIo, module.failure);
-  return std::unique_ptr<Renderer>(module.entry(format, out, options));
+  if (module.functions == nullptr) throw host::Error(host::ErrorCategory::kIo, module.failure);
+  return std::make_unique<ModulePackageRenderer>(*module.functions, format, out, options);
 }
 
 }  // namespace jw::convert

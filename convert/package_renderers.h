@@ -3,8 +3,10 @@
 // format registry reaches their renderers through this one function, and a program links one of
 // two definitions of it: jwconvert_packages makes them directly; jwconvert_package_loader loads
 // them from the module libjwconvert-packages.so on first use, so that a program converting to
-// text never loads those libraries. A build without those libraries (the WebAssembly module)
-// links a third definition, which refuses them.
+// text never loads those libraries, and reaches them through the module's C table
+// (package_module_interface.h), since jwconvert and the module each have their own C++ runtime. A
+// build without those libraries (the WebAssembly module) links a third definition, which refuses
+// them.
 #pragma once
 
 #include <memory>
@@ -20,10 +22,7 @@ namespace jw::convert {
 std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
                                               const RenderOptions& options);
 
-// The module's one entry point, for the loader: MakePackageRenderer, released.
-using PackageRendererEntry = Renderer* (*)(Format format, std::ostream& out,
-                                           const RenderOptions& options);
+// The module jwconvert_package_loader loads; its entry is in package_module_interface.h.
 inline constexpr const char* kPackageModuleName = "libjwconvert-packages.so";
-inline constexpr const char* kPackageModuleEntry = "jw_make_package_renderer";
 
 }  // namespace jw::convert

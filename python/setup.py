@@ -1,8 +1,8 @@
 """Builds the jwfilter package with the project's CMake build.
 
-The extension, libjwfilter.so, jwconvert and jwfilter-worker come from one CMake build of the
-whole project (the directory above this one) and are copied into the package next to the
-pure-Python modules.
+The extension, libjwfilter.so, jwconvert (with libjwconvert-packages.so) and jwfilter-worker come
+from one CMake build of the whole project (the directory above this one) and are copied into the
+package next to the pure-Python modules.
 """
 
 import os
@@ -42,7 +42,8 @@ class CMakeBuild(build_ext):
         if len(modules) != 1:
             raise RuntimeError(f"{staged}: expected one _jwfilter module, found {modules}")
         shutil.copy2(modules[0], self.get_ext_fullpath(ext.name))
-        for name in ("libjwfilter.so", "jwconvert", "jwfilter-worker"):
+        for name in ("libjwfilter.so", "jwconvert", "libjwconvert-packages.so",
+                     "jwfilter-worker"):
             shutil.copy2(staged / name, target / name)
 
 

@@ -304,3 +304,18 @@ def test_a_task_leaves_no_temporary_and_removes_those_of_killed_tasks(tmp_path, 
     assert (tmp_path / "out" / "a.docx").stat().st_size > 0
     assert sorted(p.name for p in scratch.iterdir()) == ["someone-elses.txt"]
     assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["a.docx"]
+
+
+@pytest.mark.parametrize("to", ["text", "docx", "odt"])
+def test_the_bundled_jwconvert_writes_every_format(tmp_path, to):
+    """The jwconvert a task runs when none is named: the package's own, whose DOCX and ODT
+    renderers are in the module copied next to it."""
+    from jwfilter.batch import bundled_jwconvert
+
+    exe = pathlib.Path(bundled_jwconvert())
+    assert exe.parent.name == "jwfilter", exe
+    out = tmp_path / f"a.{to}"
+    run = subprocess.run([str(exe), "-q", "-t", to, str(SAMPLES[0]), "-o", str(out)],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert out.stat().st_size > 0

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -141,7 +142,13 @@ struct Tally {
   int ioErrors = 0;
 };
 
+#ifdef JW_PACKAGES_FROM_MODULE
+// The packaged formats from libjwconvert-packages.so, in a program with its own C++ runtime as
+// jwconvert has: every fault and failure crosses the module's C boundary.
+constexpr Format kFormats[] = {Format::kDocx, Format::kOdt};
+#else
 constexpr Format kFormats[] = {Format::kText, Format::kTrace, Format::kDocx};
+#endif
 
 TEST(FaultInjection, EveryStreamFaultGivesTheCleanOutputOrAnIoError) {
   std::map<std::string, Tally> tallies;
@@ -224,6 +231,29 @@ TEST(FaultInjection, EveryFailedWriteIsAnIoErrorAndNothingIsWrittenAfterIt) {
     }
   }
   std::cout << "fault write: " << cases << " cases, each an I/O error\n";
+}
+
+// A failure inside a packaged renderer: its temporary file cannot be made.
+TEST(FaultInjection, ATemporaryThatCannotBeMadeIsAnIoErrorNamingIt) {
+  const std::string missing = std::string(JW_BINARY_DIR) + "/no-such-directory";
+  const char* saved = std::getenv("TMPDIR");
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  for (const Format format : {Format::kDocx, Format::kOdt}) {
+    SCOPED_TRACE(std::string(FormatName(format)));
+    StringOutput output(0);
+    const Outcome outcome = Convert(test::Letter(), {}, format, output);
+    EXPECT_EQ(outcome.error, host::ErrorCategory::kIo);
+    EXPECT_TRUE(outcome.message.starts_with(missing + "/jwconvert-part")) << outcome.message;
+    EXPECT_TRUE(
+        outcome.message.ends_with(": cannot create a temporary file: No such file or "
+                                  "directory"))
+        << outcome.message;
+  }
+  if (saved != nullptr)
+    ::setenv("TMPDIR", before.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 }  // namespace
