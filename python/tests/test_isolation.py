@@ -92,8 +92,11 @@ def test_ctrl_c_stops_a_call_within_a_second(bomb):
     sent = time.monotonic()
     assert process.stdout.readline() == "interrupted\n", process.stderr.read()
     assert time.monotonic() - sent < 1.0
-    out, err = process.communicate(timeout=60)
-    assert process.returncode == 0, err
+    # Read through the same buffered file as readline(): communicate() reads the pipe itself and
+    # would miss a line that arrived together with "interrupted".
+    out = process.stdout.read()
+    err = process.stderr.read()
+    assert process.wait(timeout=60) == 0, err
     assert out.strip() != ""
 
 
