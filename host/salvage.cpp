@@ -22,8 +22,9 @@ namespace {
 
 constexpr std::uint8_t kParagraphEnd = 13;
 constexpr std::uint8_t kFirstPrintable = 32;
-// Header table: the stream id of the text stream, after the page geometry and two other ids.
-constexpr std::size_t kTableTextStreamIdOffset = 58;
+// Where the header table holds the text stream's id, and how much of the table holds it.
+constexpr auto kTextStreamIdAt = static_cast<std::size_t>(kTableTextStreamIdOffset);
+constexpr std::size_t kTableThroughTextStreamId = kTextStreamIdAt + 4;
 // Enough of a block to tell text from records.
 constexpr std::size_t kSampleSize = 2048;
 // Text is mostly printable; records are mostly small run lengths and zero value bytes.
@@ -140,10 +141,11 @@ class Salvager {
     if (facts.textStreamId && counts.contains(*facts.textStreamId)) return facts.textStreamId;
     for (const auto& [key, b] : blocks_) {
       if (key.second != 1) continue;
-      const auto table = DecodeSmall(b, kTableTextStreamIdOffset + 4);
-      if (table.size() < kTableTextStreamIdOffset + 4) continue;
+      const auto table = DecodeSmall(b, kTableThroughTextStreamId);
+      if (table.size() < kTableThroughTextStreamId) continue;
       std::uint32_t id = 0;
-      for (int i = 3; i >= 0; --i) id = (id << 8) | table[kTableTextStreamIdOffset + i];
+      for (int i = 3; i >= 0; --i)
+        id = (id << 8) | table[kTextStreamIdAt + static_cast<std::size_t>(i)];
       if (id != key.first && counts.contains(id) && counts[id] > 1) return id;
     }
     std::optional<std::uint32_t> most;

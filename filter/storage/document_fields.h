@@ -22,6 +22,7 @@ inline constexpr std::int32_t kExtraAreaAfterLength = 24;
 // Decoded offset in the header table (block 1 of the header table stream) of the stream ids,
 // which follow the page geometry at its start: an id not read, then formatStreamId, textStreamId.
 inline constexpr std::int32_t kTableStreamIdsOffset = 50;
+inline constexpr std::int32_t kTableTextStreamIdOffset = kTableStreamIdsOffset + 8;
 
 inline constexpr int kFormatOffsetEntries = 128;
 inline constexpr std::uint16_t kNoFormatOffset = 0xFFFF;
