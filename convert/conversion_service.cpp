@@ -73,7 +73,7 @@ class LimitedConversion {
         gaveUp = e.what();
       }
       end = conversion.EndOfReading();
-      CheckReadingComplete(stream, *end, request_.documentName, outcome);
+      JudgeReading(stream, *end, request_.documentName, output_.budget(), outcome);
       if (gaveUp && outcome.ok()) {
         outcome.error = host::ErrorCategory::kDamaged;
         outcome.completeness = Completeness::kPartial;
@@ -140,7 +140,8 @@ class LimitedConversion {
     try {
       host::Conversion conversion(filter_, stream, sink, OptionsFor(outcome));
       conversion.Run();
-      CheckReadingComplete(stream, conversion.EndOfReading(), request_.documentName, outcome);
+      JudgeReading(stream, conversion.EndOfReading(), request_.documentName, output_.budget(),
+                   outcome);
     } catch (const host::Error& e) {
       if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
         throw StoppedError();
@@ -152,6 +153,8 @@ class LimitedConversion {
   host::ConversionOptions OptionsFor(Outcome& outcome) {
     host::ConversionOptions options;
     options.documentName = request_.documentName;
+    // The trace shows the filter's calls as they are.
+    options.keepUnownedText = request_.format == Format::kTrace;
     // Polled once an output call: the closure holds the output itself, not the way to it.
     options.stopRequested = [&output = output_] { return output.stopped(); };
     options.stopMessage = OverBudget();
@@ -205,6 +208,14 @@ class LimitedConversion {
   const ConversionRequest& request_;
 };
 
+// A damaged document read without salvage: its message says how to recover what it holds.
+Outcome WithSalvageHint(Outcome outcome, const ConversionRequest& request) {
+  if (!request.salvage && !request.salvageHint.empty() &&
+      outcome.error == host::ErrorCategory::kDamaged)
+    outcome.message += "; " + request.salvageHint;
+  return outcome;
+}
+
 }  // namespace
 
 std::uint64_t OutputCallCeiling(std::uint64_t budget) {
@@ -222,9 +233,10 @@ Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& o
   try {
     auto stream = open();
     LimitedConversion conversion(filter, output, request);
-    return request.salvage ? conversion.RunWithSalvage(*stream) : conversion.Run(*stream);
+    return WithSalvageHint(
+        request.salvage ? conversion.RunWithSalvage(*stream) : conversion.Run(*stream), request);
   } catch (const std::exception&) {
-    return FailedOutcome(std::current_exception(), request.documentName);
+    return WithSalvageHint(FailedOutcome(std::current_exception(), request.documentName), request);
   }
 }
 

@@ -41,6 +41,9 @@ struct ConversionRequest {
   // For a document whose open or section start fails, or whose reading ends early: recover the
   // text its surviving blocks hold (host/salvage.h) instead of failing or writing a part.
   bool salvage = false;
+  // Without salvage, ends the message of a damaged document: how this front end's users ask for
+  // the salvage ("--salvage recovers what the file still holds"). Empty: no hint.
+  std::string salvageHint;
 };
 
 // A ceiling on the filter's calls that a document within `budget` bytes of output never meets,
@@ -51,7 +54,7 @@ std::uint64_t OutputCallCeiling(std::uint64_t budget);
 // Converts the document into `output`, whose budget is the output limit. The limit also caps the
 // filter's output calls, since renderers may hold a paragraph back and a document that expands
 // without breaks would otherwise grow memory while nothing reaches the budget. A conversion whose
-// reading ended before both index tables of the text header were used up is partial: its output
+// reading ended before the end of its text (see JudgeReading) is partial: its output
 // stands, and its outcome is a damaged document's. Never throws: every failure is an outcome.
 Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
                         LimitedOutput& output, const ConversionRequest& request);

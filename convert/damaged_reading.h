@@ -14,10 +14,15 @@
 
 namespace jw::convert {
 
-// Marks `outcome` partial, with its counts and message, when the reading that ended at `end` did
-// not use up both index tables of the text header, or ran past the end of the file.
-void CheckReadingComplete(host::HostStreamBase& stream, const host::Conversion::ReadingEnd& end,
-                          const std::string& documentName, Outcome& outcome);
+// Judges the reading that ended at `end`. It is partial (`outcome` gets its counts and message)
+// when the stream that ran out first did so before its index table's count, or when the reading
+// asked for bytes past the end of the file. `outcome` also gets the bytes of the character
+// stream no record owns, and a warning for each long run of zero bytes in the decoded text and
+// record blocks, as a lost and zeroed sector leaves: a zero byte is a valid character that is
+// dropped, so text there may be missing without the reading showing it. The scan for them decodes
+// at most `maxDecodedBytes` (0: no bound).
+void JudgeReading(host::HostStreamBase& stream, const host::Conversion::ReadingEnd& end,
+                  const std::string& documentName, std::uint64_t maxDecodedBytes, Outcome& outcome);
 
 // Salvages the document into `sink`. With `prefix` and `end`, it continues a reading that ended
 // early and whose events reached `sink` through `prefix`; without them, it salvages the whole

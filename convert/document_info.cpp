@@ -61,6 +61,7 @@ nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome) {
   record["characters"] = outcome.characters;
   record["paragraphs"] = outcome.paragraphs;
   record["pageBreaks"] = outcome.pageBreaks;
+  record["trailingTextBytes"] = outcome.trailingTextBytes;
   record["warnings"] = outcome.warnings;
   return record;
 }
@@ -82,6 +83,8 @@ std::string InfoText(const std::string& path, const Outcome& outcome) {
   line("characters", std::to_string(outcome.characters));
   line("paragraphs", std::to_string(outcome.paragraphs));
   line("page breaks", std::to_string(outcome.pageBreaks));
+  // Bytes no record owns, which the conversion leaves out.
+  line("trailing text", fmt::format("{} bytes, not converted", outcome.trailingTextBytes));
   for (const std::string& warning : outcome.warnings) line("warning", warning);
   return text;
 }

@@ -35,7 +35,7 @@ DocumentInfo DocumentInfoFromRecord(const nlohmann::json& record);
 
 // The JSON object --info --json prints for a document: {path, status, error, then the keys of
 // DocumentInfoRecord (null for a file that is not a document), characters, paragraphs,
-// pageBreaks, warnings}.
+// pageBreaks, trailingTextBytes (the bytes after the last record's run, not converted), warnings}.
 nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome);
 
 // The same for a person: "path:" and then one indented "name: value" line per fact.

@@ -52,6 +52,9 @@ struct Outcome {
   // salvaged: the text block up to which the text kept its formatting (the filter read it), 0
   // when all of it is plain
   int textBlocksFormatted = 0;
+  // Bytes of the character stream after the last record's run. They belong to no record (in a
+  // file an editor wrote they can be text its author deleted), so they are not converted.
+  std::uint64_t trailingTextBytes = 0;
 
   bool ok() const noexcept { return !error.has_value(); }
   // Whether there is output to keep: the document's, whole or as much of it as was read.

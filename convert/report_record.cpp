@@ -40,6 +40,7 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["document"] =
       outcome.document ? DocumentInfoRecord(*outcome.document) : nlohmann::json(nullptr);
   line["warnings"] = outcome.warnings;
+  if (outcome.trailingTextBytes != 0) line["trailingTextBytes"] = outcome.trailingTextBytes;
   if (outcome.completeness == Completeness::kPartial) {
     line["textBlocksRead"] = outcome.textBlocksRead;
     line["textBlocks"] = outcome.textBlocks;

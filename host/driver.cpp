@@ -9,6 +9,7 @@
 #include "filter/storage/document_fields.h"
 #include "filter/storage/stream_position.h"
 #include "host/file_kind.h"
+#include "host/text_extent.h"
 
 namespace jw::host {
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr std::int32_t kOpenNotThisFormat = JW_RESULT_FAILED;
 constexpr std::int32_t kOpenDamaged = JW_RESULT_DAMAGED;
 constexpr std::size_t kFileInfoSize = 64;
+// The filter sends bytes from here on as characters and drops the ones below.
+constexpr std::uint8_t kFirstPrintable = 32;
 static_assert(kFileInfoSize >= JW_FILE_INFO_MIN_SIZE);
 
 Conversion& From(std::uint64_t user1) {
@@ -40,6 +43,7 @@ struct OutputRoutines {
     c.run_->Close();
     if (!c.Forwarding()) return;
     try {
+      if (c.characterHeld_) c.SendHeldCharacter();
       fn(c.sink_);
     } catch (...) {
       c.Fail(std::current_exception());
@@ -55,8 +59,23 @@ struct OutputRoutines {
     if (c.run_->Take(static_cast<std::uint8_t>(ch & 0xFF))) return;
     CharEvent(c, static_cast<std::uint8_t>(ch & 0xFF));
   }
+  // A character the run does not take is held until the next call, which sends it first.
   [[gnu::noinline]] static void CharEvent(Conversion& c, std::uint8_t byte) {
-    Forward(c, [byte](EventSink& s) { s.Character(byte); });
+    c.run_->Close();
+    if (!c.Forwarding()) return;
+    if (c.characterHeld_) {
+      try {
+        c.SendHeldCharacter();
+      } catch (...) {
+        c.Fail(std::current_exception());
+        return;
+      }
+      // The sink may have opened its run again for the characters that follow.
+      if (c.run_->Take(byte)) return;
+      c.run_->Close();
+    }
+    c.heldCharacter_ = byte;
+    c.characterHeld_ = true;
   }
   static void Special(std::int32_t code, std::uint64_t u1, std::uint64_t) {
     Guarded(u1, [code](EventSink& s) { s.SpecialCharacter(static_cast<jw::host::Special>(code)); });
@@ -72,6 +91,11 @@ struct OutputRoutines {
   }
   static std::uint16_t Break(std::uint16_t kind, std::int32_t, std::uint64_t u1, std::uint64_t) {
     Conversion& c = From(u1);
+    if (kind == JW_BREAK_END_OF_DOCUMENT && !c.cutAtMissingData_ && !c.stopping_) {
+      ++c.stats_.outputCalls;
+      c.endHeld_ = true;
+      return c.AnswerBreak(kind);
+    }
     if (kind == JW_BREAK_PARAGRAPH) {
       ++c.stats_.paragraphs;
       if (!c.cutAtMissingData_) c.charactersAtParagraphEnd_ = c.stats_.characters;
@@ -269,6 +293,7 @@ bool Conversion::ReadPortion() {
   const std::uint64_t breaksBefore = stats_.paragraphs;
   const std::int32_t result =
       Reading([&] { return entries_.streamRead(stream_.handle(), instance_); });
+  if (endHeld_) ReleaseEnd();
   ThrowIfStopped();
   if (result != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kDamaged,
@@ -304,18 +329,65 @@ void Conversion::RestorePosition(const SavedPosition& position) {
   if (entries_.streamSeek(stream_.handle(), instance_) != JW_RESULT_OK)
     ThrowFor(ErrorCategory::kIo, "cannot return to a saved position: the stream cannot seek");
   ended_ = false;
+  endOfReading_.reset();
 }
 
 Conversion::ReadingEnd Conversion::EndOfReading() {
+  if (endOfReading_) return *endOfReading_;
   // The position record is this project's own filter's, so its layout is known here.
   static_assert(sizeof(StreamPosition) == JW_POSITION_SIZE);
   const SavedPosition saved = SavePosition();
   StreamPosition position;
   std::memcpy(&position, saved.data(), sizeof position);
   const std::uint64_t characters = cutAtMissingData_ ? charactersAtCut_ : stats_.characters;
-  return {position.textBlockNumber, position.recordBlockNumber,
-          stream_.emptyReads() > emptyReadsAtOpen_, characters,
-          charactersAtParagraphEnd_ == characters};
+  ReadingEnd end{position.textBlockNumber, position.recordBlockNumber,
+                 stream_.emptyReads() > emptyReadsAtOpen_, characters,
+                 charactersAtParagraphEnd_ == characters};
+  // The record stream's end leaves its end-of-block record in force, and a run that no record
+  // can have: every byte handled after it counts down from the largest one.
+  constexpr std::uint16_t kEndOfRecordBlock = 0xFFFE;
+  constexpr std::uint32_t kRunAfterRecords = 0xFFFFFFFFu;
+  end.recordsRanOut = position.recordType >= kEndOfRecordBlock;
+  end.byteAfterRecords = end.recordsRanOut && position.runCharsLeft == kRunAfterRecords - 1;
+  end.textOffset = position.textOffset;
+  return end;
+}
+
+void Conversion::ReleaseEnd() {
+  endHeld_ = false;
+  ReadingEnd end = EndOfReading();
+  if (end.byteAfterRecords && !options_.keepUnownedText) {
+    if (const auto text = TextStreamBlocks::Open(stream_)) {
+      const auto byte = ByteBefore(*text, {end.textBlock, end.textOffset});
+      if (byte && *byte >= kFirstPrintable) {
+        WithdrawCharacter(*byte);
+        end.characters = stats_.characters;
+        end.paragraphEnded = charactersAtParagraphEnd_ == end.characters;
+      }
+    }
+  }
+  // A later RestorePosition starts a new reading, whose end is its own.
+  endOfReading_ = end;
+  OutputRoutines::Forward(*this, [](EventSink& s) { s.Break(BreakKind::kEndOfDocument); });
+}
+
+void Conversion::WithdrawCharacter(std::uint8_t byte) {
+  --stats_.characters;
+  if (characterHeld_) {
+    characterHeld_ = false;
+    return;
+  }
+  if (run_->spellings == nullptr) return;
+  // Nothing has reached the sink since its run took the character, so its bytes are the run's
+  // last ones.
+  const CharacterRun::Spelling& spelling = (*run_->spellings)[byte];
+  run_->next -= spelling.size;
+  --run_->characters;
+}
+
+void Conversion::SendHeldCharacter() {
+  characterHeld_ = false;
+  sink_.Character(heldCharacter_);
 }
 
 std::string DescribeVerdict(Identification::Verdict verdict) {

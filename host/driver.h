@@ -43,6 +43,9 @@ struct ConversionOptions {
   // reaches the sink and the reading ends at the filter's next break. EndOfReading() tells where
   // it stood. The open is not changed: it decides what the file is.
   bool endAtMissingData = false;
+  // Pass on the character the filter sends after the record stream has run out, which belongs to
+  // no record: for a trace of the filter's own calls.
+  bool keepUnownedText = false;
 };
 
 struct ConversionStats {
@@ -81,8 +84,10 @@ class Conversion {
 
   // Where the reading stood when it stopped: the text and record index entries the readers were
   // on, and whether it asked for bytes past the end of the file after the open (the filter reads
-  // them as filler). A reading that used up both index tables within the file reached the end
-  // of the document.
+  // them as filler). A document ends when either of its streams runs out at its index table's
+  // count: `recordsRanOut` tells which one ran out first. After the record stream, the filter
+  // handles one more byte of the character stream (`byteAfterRecords`); like every byte after
+  // it, it belongs to no record, and the driver keeps it from the sink.
   // `characters` and `paragraphEnded` describe what reached the sink: its Character events (with
   // those its run took), and whether a paragraph break came after the last of them.
   struct ReadingEnd {
@@ -91,6 +96,9 @@ class Conversion {
     bool ranPastEnd = false;
     std::uint64_t characters = 0;
     bool paragraphEnded = false;
+    bool recordsRanOut = false;
+    bool byteAfterRecords = false;
+    std::int32_t textOffset = 0;  // decoded offset of the next byte in text block `textBlock`
   };
   ReadingEnd EndOfReading();
 
@@ -109,6 +117,11 @@ class Conversion {
   std::uint16_t AnswerBreak(std::uint16_t kind);
   void Fail(std::exception_ptr error);
   void EndAtMissingData();
+  // The end of the document, held back from the sink until the filter has returned and its
+  // position tells whether the character it sent last belongs to no record.
+  void ReleaseEnd();
+  void WithdrawCharacter(std::uint8_t byte);
+  void SendHeldCharacter();
   // Calls the filter's `step` with the stream's answer past the end that the options ask for.
   template <typename Step>
   std::int32_t Reading(Step&& step);
@@ -137,6 +150,12 @@ class Conversion {
   std::uint64_t charactersAtCut_ = 0;
   // The characters sent when the last paragraph break was, or none yet.
   std::optional<std::uint64_t> charactersAtParagraphEnd_;
+  bool endHeld_ = false;
+  // A character the run could not take waits here for the next call, so that the last one can
+  // still be withdrawn when it turns out to belong to no record.
+  bool characterHeld_ = false;
+  std::uint8_t heldCharacter_ = 0;
+  std::optional<ReadingEnd> endOfReading_;
   std::exception_ptr sinkError_;
 };
 

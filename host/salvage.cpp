@@ -16,6 +16,7 @@
 #include "filter/storage/font_entry.h"
 #include "filter/storage/text_header.h"
 #include "host/salvage_blocks.h"
+#include "host/text_extent.h"
 
 namespace jw::host {
 namespace {
@@ -29,8 +30,6 @@ constexpr std::size_t kTableThroughTextStreamId = kTextStreamIdAt + 4;
 constexpr std::size_t kSampleSize = 2048;
 // Text is mostly printable; records are mostly small run lengths and zero value bytes.
 constexpr double kTextPrintableShare = 0.6;
-// Zero bytes in a row that text does not hold; half a sector, so a zeroed sector shows.
-constexpr std::uint64_t kZeroRun = 256;
 // The filter's default paragraph format, which the salvaged text is set in.
 constexpr std::int32_t kDefaultLeading = 2;
 constexpr std::int32_t kDefaultLineHeight = 240;
@@ -274,7 +273,7 @@ class Salvager {
       const auto take = [&](std::span<const std::uint8_t> bytes) {
         for (const std::uint8_t c : bytes) {
           zeros = c == 0 ? zeros + 1 : 0;
-          zeroed = zeroed || zeros >= kZeroRun;
+          zeroed = zeroed || zeros >= kLongZeroRun;
           TakeTextByte(c, static_cast<int>(i) + 1, initialFontId);
         }
         return !(limits_.stopRequested && limits_.stopRequested());

@@ -1,10 +1,14 @@
-// How far a document's text reaches by its text header, read through the storage library: what a
-// conversion must have read to be complete.
+// How far a document's text reaches, read through the storage library: what a conversion must
+// have read to be complete, what lies in the character stream after the last record, and where
+// the decoded text holds a run of zero bytes that a lost sector leaves.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "host/host_stream.h"
+#include "host/text_stream_blocks.h"
 
 namespace jw::host {
 
@@ -15,5 +19,34 @@ struct TextExtent {
 
 // Nothing when the document does not open or has no text header; the stream's position moves.
 std::optional<TextExtent> ReadTextExtent(HostStreamBase& stream);
+
+// Where the character stream's reader stood when the reading ended: on entry `textBlock` of the
+// text block index, before decoded offset `textOffset` of that block.
+struct TextPosition {
+  int textBlock = 0;
+  std::int32_t textOffset = 0;
+};
+
+// The byte just before `at`: the one the reading took after the record stream ran out. Nothing
+// when the block cannot be read so far.
+std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const TextPosition& at);
+
+// The bytes of the character stream from `at` to the end of its last text block, counting only
+// blocks that can be found.
+std::uint64_t BytesFrom(TextStreamBlocks& text, const TextPosition& at);
+
+// Zero bytes in a row that neither text nor records hold: an eighth of a sector.
+inline constexpr std::uint64_t kLongZeroRun = 64;
+
+struct ZeroRun {
+  bool recordBlock = false;  // in a record block, else in a text block
+  int block = 0;             // its entry in the block index, from 0
+  std::uint64_t offset = 0;  // decoded offset of the run's first byte within the block
+  std::uint64_t length = 0;
+};
+
+// The runs of at least kLongZeroRun zero bytes in the decoded data of every text and record block
+// the index tables name, in index order, decoding at most `maxDecodedBytes` bytes in all.
+std::vector<ZeroRun> FindZeroRuns(TextStreamBlocks& text, std::uint64_t maxDecodedBytes);
 
 }  // namespace jw::host

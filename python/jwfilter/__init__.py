@@ -27,10 +27,12 @@ $JWFILTER_LIBRARY names.
 from __future__ import annotations
 
 import os
+import warnings
 from typing import Any, Iterator, Optional, Tuple, Union
 
 from . import _jwfilter
-from ._errors import DamagedDocument, Error, IoError, LimitExceeded, NotThisFormat, from_host
+from ._errors import (DamagedDocument, DocumentWarning, Error, IoError, LimitExceeded, NotThisFormat,
+                      from_host)
 from ._events import (
     Alignment, Attribute, BeginFontTable, BeginTabStops, Break, CharHeight, Character,
     EndFontTable, EndTabStops, Event, Font, FontEntry, Indents, OtherProperty, ParagraphSpacing,
@@ -42,7 +44,7 @@ __version__ = "0.1.0"
 __all__ = [
     "identify", "info", "convert", "events", "Identification", "ArgumentError", "format_names", "formats", "codepage_names", "to_unicode",
     "filter_path", "extension_for", "TEXT_FORMATS",
-    "Error", "NotThisFormat", "DamagedDocument", "LimitExceeded", "IoError",
+    "Error", "NotThisFormat", "DamagedDocument", "LimitExceeded", "IoError", "DocumentWarning",
     "Event", "SectionStart", "BeginFontTable", "FontEntry", "EndFontTable", "CharHeight", "Font",
     "Attribute", "Indents", "Alignment", "ParagraphSpacing", "BeginTabStops", "TabStop",
     "EndTabStops", "Character", "Special", "Break", "OtherProperty",
@@ -193,7 +195,10 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     crashes the reader raises DamagedDocument. `isolate=False` converts in this process, with no
     time limit and nothing to stop the reading between paragraphs: for trusted input only.
     `name` names bytes in messages and gives the HTML title.
-    Raises ValueError for an unknown format or code page, and Error for the document.
+    Raises ValueError for an unknown format or code page, and Error for the document; what a
+    conversion warns of (a long run of zero bytes, where text may be missing) is issued as a
+    DocumentWarning through the warnings module. The message of a damaged document read without
+    `salvage` says that salvage=True recovers what the file still holds.
 
     A damaged document is never returned as converted. When its reading ends early, the
     DamagedDocument raised carries what was read: ``e.status`` is "partial" and ``e.output`` the
@@ -204,11 +209,13 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     canonical = _jwfilter.format_name(_text_argument(to, "to"))
     codepage = _text_argument(codepage, "codepage")
     try:
-        output, _layout, _characters, _paragraphs, damage = _jwfilter.convert(
+        output, _layout, _characters, _paragraphs, damage, warned = _jwfilter.convert(
             source, canonical, codepage, name, _limit(max_output, "max_output"),
             _seconds(timeout), isolate, salvage)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
+    for message in warned:
+        warnings.warn(DocumentWarning(message), stacklevel=2)
     if canonical in TEXT_FORMATS:
         output = output.decode("utf-8", "surrogateescape")
     if damage is not None:

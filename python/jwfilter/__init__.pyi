@@ -1,7 +1,7 @@
 import os
 from typing import IO, Any, Dict, FrozenSet, Iterator, List, Literal, Optional, Union, overload
 
-from ._errors import DamagedDocument as DamagedDocument, Error as Error, IoError as IoError
+from ._errors import DamagedDocument as DamagedDocument, DocumentWarning as DocumentWarning, Error as Error, IoError as IoError
 from ._errors import LimitExceeded as LimitExceeded, NotThisFormat as NotThisFormat
 from ._events import (
     Alignment as Alignment, Attribute as Attribute, BeginFontTable as BeginFontTable,

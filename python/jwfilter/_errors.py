@@ -55,6 +55,11 @@ class DamagedDocument(Error):
         self.output = output
 
 
+class DocumentWarning(UserWarning):
+    """What a conversion that succeeded warns of, as jwconvert prints it: a long run of zero bytes
+    where text may be missing, a page geometry replaced. The message names the document."""
+
+
 class LimitExceeded(Error):
     """The conversion was stopped by an output or memory limit."""
 

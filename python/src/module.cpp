@@ -396,14 +396,17 @@ PYBIND11_MODULE(_jwfilter, m) {
                    : py::object(py::make_tuple(jw::convert::StatusName(o), FromFsBytes(o.message),
                                                held.source.path ? FromFsBytes(*held.source.path)
                                                                 : py::object(py::none())));
-        return py::make_tuple(output, o.layoutVersion, o.characters, o.paragraphs, damage);
+        py::list warnings;
+        for (const std::string& warning : o.warnings) warnings.append(FromFsBytes(warning));
+        return py::make_tuple(output, o.layoutVersion, o.characters, o.paragraphs, damage,
+                              warnings);
       },
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0, py::arg("timeout") = 0.0, py::arg("isolate") = false,
       py::arg("salvage") = false,
-      "(output bytes, layout version or -1, characters, paragraphs, damage) for the document; "
-      "damage is None, or (status, message, path) for a damaged document whose output is kept "
-      "(status \"partial\" or \"salvaged\").");
+      "(output bytes, layout version or -1, characters, paragraphs, damage, warnings) for the "
+      "document; damage is None, or (status, message, path) for a damaged document whose output "
+      "is kept (status \"partial\" or \"salvaged\"); warnings a list of messages.");
 
   m.def(
       "info",

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLibraryName = "libjwfilter.so";
+// How the package's users ask for a damaged document's salvage.
+constexpr const char* kSalvageHint = "salvage=True recovers what the file still holds";
 
 Failure FromOutcome(const convert::Outcome& outcome, const Source& source) {
   return Failure{*outcome.error, outcome.message, 0, source.path.value_or(""), {}};
@@ -139,6 +141,7 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   if (endNow)
     request.endNow = [&](const convert::Outcome& outcome) { endNow(FromOutcome(outcome, source)); };
   request.salvage = salvage;
+  request.salvageHint = kSalvageHint;
   ConvertResult result;
   result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);
   if (!result.outcome.hasOutput()) throw FromOutcome(result.outcome, source);
@@ -289,12 +292,19 @@ bool EventReader::Next(std::vector<Event>& out) {
   return !out.empty() || !ended_;
 }
 
+// As the conversion service words it for a request with the package's hint.
+Failure EventReader::WithSalvageHint(Failure failure) const {
+  if (!salvage_ && failure.category == host::ErrorCategory::kDamaged)
+    failure.message += std::string("; ") + kSalvageHint;
+  return failure;
+}
+
 void EventReader::AfterReading(const std::optional<Failure>& failed, bool starting) {
   const bool salvageable =
       failed && (failed->category == host::ErrorCategory::kDamaged ||
                  (starting && failed->category == host::ErrorCategory::kNotThisFormat));
   if (failed && !(salvage_ && salvageable)) {
-    failure_ = failed;
+    failure_ = WithSalvageHint(*failed);
     return;
   }
   try {
@@ -304,14 +314,15 @@ void EventReader::AfterReading(const std::optional<Failure>& failed, bool starti
       if (!starting) {
         end = conversion_->EndOfReading();
         // A reading the filter gave up is judged as one that ended there.
-        if (!failed) convert::CheckReadingComplete(*stream_, *end, source_.name, outcome);
+        if (!failed) convert::JudgeReading(*stream_, *end, source_.name, 0, outcome);
+        warnings_ = outcome.warnings;
         if (!failed && outcome.ok()) {
           if (prefix_) prefix_->EndDocument();
           return;
         }
         if (!salvage_) {
-          failure_ =
-              Failure{*outcome.error, outcome.message, 0, source_.path.value_or(""), "partial"};
+          failure_ = WithSalvageHint(
+              Failure{*outcome.error, outcome.message, 0, source_.path.value_or(""), "partial"});
           return;
         }
       }

@@ -126,12 +126,16 @@ class EventReader {
   // ended and every event was handed out. Throws Failure, after the events that came before it
   // were handed out; the reader has then ended.
   bool Next(std::vector<Event>& out);
+  // What the reading warned of, once it has ended: long runs of zero bytes, where text may be
+  // missing.
+  const std::vector<std::string>& warnings() const noexcept { return warnings_; }
 
  private:
   class Collector;
 
   // The step after the reading ended, or failed in `failure`: the judgement and the salvage.
   void AfterReading(const std::optional<Failure>& failure, bool starting);
+  Failure WithSalvageHint(Failure failure) const;
 
   std::mutex mutex_;  // one step at a time, whichever thread asks
   Source source_;
@@ -145,6 +149,7 @@ class EventReader {
   std::optional<Failure> failure_;
   bool started_ = false;
   bool ended_ = false;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace jw::python

@@ -162,6 +162,8 @@ std::string EncodeCounts(const convert::Outcome& outcome) {
   w.Number(outcome.paragraphs);
   w.Bytes(convert::StatusName(outcome));
   w.Bytes(outcome.message);
+  w.Number(outcome.warnings.size());
+  for (const std::string& warning : outcome.warnings) w.Bytes(warning);
   return w.Take();
 }
 
@@ -175,6 +177,10 @@ convert::Outcome DecodeCounts(std::string_view payload) {
   outcome.error = convert::ErrorForStatus(status);
   outcome.completeness = convert::CompletenessForStatus(status);
   outcome.message = in.Bytes();
+  const std::uint64_t warnings = in.Number();
+  // Each warning takes at least its length's bytes, so a count beyond them is a garbled message.
+  if (warnings > payload.size()) throw std::runtime_error("a worker message is garbled");
+  for (std::uint64_t i = 0; i < warnings; ++i) outcome.warnings.push_back(in.Bytes());
   return outcome;
 }
 

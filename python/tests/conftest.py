@@ -33,6 +33,11 @@ def cli_message(result: subprocess.CompletedProcess) -> str:
     return lines[0][len("jwconvert: "):]
 
 
+def package_message(result: subprocess.CompletedProcess) -> str:
+    """cli_message() as the package words it: its hint names salvage=True, not --salvage."""
+    return cli_message(result).replace("; --salvage recovers", "; salvage=True recovers")
+
+
 @pytest.fixture(scope="session")
 def make_document(tmp_path_factory):
     """Writes a document from jwmake markup; returns its path."""

@@ -16,7 +16,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import jwfilter
-from conftest import BIN_DIR, SAMPLES, cli_message, run_jwconvert
+from conftest import BIN_DIR, SAMPLES, cli_message, package_message, run_jwconvert
 
 FORMATS = jwfilter.format_names()
 
@@ -138,14 +138,14 @@ def test_document_errors_have_jwconvert_messages(files, name, error):
     cli = run_jwconvert(path)
     with pytest.raises(error) as caught:
         jwfilter.convert(str(path))
-    assert str(caught.value) == cli_message(cli)
+    assert str(caught.value) == package_message(cli)
     assert caught.value.path == str(path)
     assert caught.value.category == error.category
     assert isinstance(caught.value, jwfilter.Error)
     # From bytes, the message names the document as the caller does.
     with pytest.raises(error) as from_bytes:
         jwfilter.convert(path.read_bytes(), name="their name.jw")
-    assert str(from_bytes.value) == cli_message(cli).replace(str(path), "their name.jw")
+    assert str(from_bytes.value) == package_message(cli).replace(str(path), "their name.jw")
 
 
 @pytest.mark.parametrize("salvage, status", [(False, "partial"), (True, "salvaged")])
@@ -161,7 +161,7 @@ def test_a_damaged_document_is_never_converted_but_keeps_its_output(files, tmp_p
     with pytest.raises(jwfilter.DamagedDocument) as caught:
         jwfilter.convert(str(path), salvage=salvage)
     assert caught.value.status == status
-    assert str(caught.value) == cli_message(cli)
+    assert str(caught.value) == package_message(cli)
     assert caught.value.output.encode("utf-8", "surrogateescape") == \
         (tmp_path / "cli.txt").read_bytes()
     assert "Annual Survey" in caught.value.output
@@ -202,7 +202,7 @@ def test_missing_file_message_is_jwconvert_message(tmp_path):
     cli = run_jwconvert(path)
     with pytest.raises(FileNotFoundError) as caught:
         jwfilter.convert(path)
-    assert str(caught.value) == cli_message(cli)
+    assert str(caught.value) == package_message(cli)
 
 
 @pytest.mark.parametrize("make", [
@@ -258,7 +258,7 @@ def test_a_damaged_documents_events_come_before_its_status(files, tmp_path, isol
         for event in jwfilter.events(str(path), isolate=isolate, salvage=salvage):
             seen.append(event)
     assert caught.value.status == status
-    assert str(caught.value) == cli_message(cli)
+    assert str(caught.value) == package_message(cli)
     trace = [line.split() for line in cli.stdout.decode("latin-1").splitlines()]
     characters = [e.byte for e in seen if isinstance(e, jwfilter.Character)]
     assert characters == [int(line[1]) for line in trace if line[0] == "SOOutChar"]
@@ -302,7 +302,7 @@ def test_a_damaged_document_yields_its_events_before_the_error(bad_files):
     with pytest.raises(jwfilter.DamagedDocument) as caught:
         for event in jwfilter.events(str(path)):
             seen.append(event)
-    assert str(caught.value) == cli_message(cli)
+    assert str(caught.value) == package_message(cli)
     assert isinstance(seen[0], jwfilter.SectionStart)
 
 

@@ -20,6 +20,7 @@ struct Header {
   std::uint64_t characters;
   std::uint64_t paragraphs;
   std::uint64_t pageBreaks;
+  std::uint64_t trailingTextBytes;
   std::int32_t textBlocksRead;
   std::int32_t textBlocks;
   std::int32_t blocksUsed;
@@ -28,7 +29,7 @@ struct Header {
   std::uint32_t messageSize;  // the message's bytes follow the header
   std::uint32_t extrasSize;   // then, when there are any, the extras below
 };
-static_assert(sizeof(Header) == 64);
+static_assert(sizeof(Header) == 72);
 
 constexpr std::uint32_t kMaxMessage = 1 << 20;
 constexpr std::uint32_t kMaxExtras = 1 << 24;
@@ -136,6 +137,7 @@ std::string EncodeAnswer(const convert::Outcome& outcome, AfterAnswer then) {
   header.characters = outcome.characters;
   header.paragraphs = outcome.paragraphs;
   header.pageBreaks = outcome.pageBreaks;
+  header.trailingTextBytes = outcome.trailingTextBytes;
   header.textBlocksRead = outcome.textBlocksRead;
   header.textBlocks = outcome.textBlocks;
   header.blocksUsed = outcome.blocksUsed;
@@ -177,6 +179,7 @@ std::optional<DecodedAnswer> DecodeAnswer(std::string_view bytes, bool& garbled)
   o.characters = header.characters;
   o.paragraphs = header.paragraphs;
   o.pageBreaks = header.pageBreaks;
+  o.trailingTextBytes = header.trailingTextBytes;
   o.textBlocksRead = header.textBlocksRead;
   o.textBlocks = header.textBlocks;
   o.blocksUsed = header.blocksUsed;

@@ -266,6 +266,7 @@ int Run(Options o) {
                                : task.input.stem().string();
     request.endNow = endNow;
     request.salvage = o.salvage;
+    request.salvageHint = "--salvage recovers what the file still holds";
     // --max-output is documented as bytes of output alone.
     request.maxOutputCalls = convert::OutputCallCeiling(o.maxOutput);
     if (o.info) return convert::DescribeDocumentFile(*filter, open, request, o.maxOutput);
