@@ -43,7 +43,11 @@ struct OutputRoutines {
     c.run_->Close();
     if (!c.Forwarding()) return;
     try {
-      if (c.characterHeld_) c.SendHeldCharacter();
+      if (c.characterHeld_) {
+        c.SendHeldCharacter();
+        // The character's event may have opened the run; the sink reopens it after this one.
+        c.run_->Close();
+      }
       fn(c.sink_);
     } catch (...) {
       c.Fail(std::current_exception());
@@ -59,11 +63,11 @@ struct OutputRoutines {
     if (c.run_->Take(static_cast<std::uint8_t>(ch & 0xFF))) return;
     CharEvent(c, static_cast<std::uint8_t>(ch & 0xFF));
   }
-  // A character the run does not take is held until the next call, which sends it first.
+  // A character the run does not take is held until the next call, which sends it first. It was
+  // let through when it was held, so sending it asks no second time.
   [[gnu::noinline]] static void CharEvent(Conversion& c, std::uint8_t byte) {
     c.run_->Close();
-    if (!c.Forwarding()) return;
-    if (c.characterHeld_) {
+    if (c.characterHeld_ && !c.stopping_) {
       try {
         c.SendHeldCharacter();
       } catch (...) {
@@ -74,6 +78,7 @@ struct OutputRoutines {
       if (c.run_->Take(byte)) return;
       c.run_->Close();
     }
+    if (!c.Forwarding()) return;
     c.heldCharacter_ = byte;
     c.characterHeld_ = true;
   }

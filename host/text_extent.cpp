@@ -1,6 +1,8 @@
 #include "host/text_extent.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -15,7 +17,10 @@ std::uint64_t DecodedLength(const ScannedBlock& block) {
   return (block.header.flags & kBlockHasData) != 0 ? block.header.decodedLength : 0;
 }
 
-// Finds the zero runs of one block's decoded bytes, window after window.
+// Finds the zero runs of one block's decoded bytes, piece after piece. Only runs of kLongZeroRun
+// bytes count, and such a run fills at least seven whole words, so the bytes are looked at a word
+// at a time: a word that is not zero ends the run before it with its low zero bytes and starts
+// the next one with its high ones.
 class ZeroRunFinder {
  public:
   ZeroRunFinder(std::vector<ZeroRun>& runs, bool recordBlock, int block)
@@ -24,37 +29,83 @@ class ZeroRunFinder {
   void Take(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
-    while (p != end) {
-      if (zeros_ == 0) {
-        // Text and records are mostly not zero: step to the next zero byte at memchr's pace.
-        const void* zero = std::memchr(p, 0, static_cast<std::size_t>(end - p));
-        offset_ +=
-            static_cast<std::uint64_t>((zero ? static_cast<const std::uint8_t*>(zero) : end) - p);
-        if (zero == nullptr) return;
-        p = static_cast<const std::uint8_t*>(zero);
+    while (p != end && reinterpret_cast<std::uintptr_t>(p) % sizeof(std::uint64_t) != 0) Byte(*p++);
+    for (; end - p >= static_cast<std::ptrdiff_t>(sizeof(std::uint64_t));
+         p += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (word == 0) {
+        zeros_ += sizeof word;
+      } else {
+        // Little-endian: the low bytes come first.
+        const auto low = static_cast<std::uint64_t>(std::countr_zero(word) / 8);
+        const auto high = static_cast<std::uint64_t>(std::countl_zero(word) / 8);
+        zeros_ += low;
+        EndRun(offset_ + low);
+        zeros_ = high;
       }
-      const std::uint8_t* q = p;
-      while (q != end && *q == 0) ++q;
-      const auto n = static_cast<std::uint64_t>(q - p);
-      zeros_ += n;
-      offset_ += n;
-      p = q;
-      if (p != end) End();
+      offset_ += sizeof word;
     }
+    while (p != end) Byte(*p++);
   }
 
-  void End() {
-    if (zeros_ >= kLongZeroRun) runs_.push_back({recordBlock_, block_, offset_ - zeros_, zeros_});
+  void End() { EndRun(offset_); }
+
+ private:
+  void Byte(std::uint8_t b) {
+    if (b == 0) {
+      ++zeros_;
+    } else {
+      EndRun(offset_);
+    }
+    ++offset_;
+  }
+  // The run, if any, ends before decoded offset `at`.
+  void EndRun(std::uint64_t at) {
+    if (zeros_ >= kLongZeroRun) runs_.push_back({recordBlock_, block_, at - zeros_, zeros_});
     zeros_ = 0;
   }
 
- private:
   std::vector<ZeroRun>& runs_;
   bool recordBlock_;
   int block_;
-  std::uint64_t offset_ = 0;
-  std::uint64_t zeros_ = 0;
+  std::uint64_t offset_ = 0;  // decoded offset of the next byte
+  std::uint64_t zeros_ = 0;   // zero bytes just before it
 };
+
+// A block's encoded data, a piece at a time, up to the next block's header.
+template <typename Take>
+void ReadEncodedData(TextStreamBlocks& text, const ScannedBlock& block, Take&& take) {
+  std::array<std::uint8_t, 16384> buffer;
+  const std::int64_t end = text.EncodedEnd(block);
+  for (std::int64_t at = std::int64_t{block.position} + kBlockHeaderSize; at < end;) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(end - at, static_cast<std::int64_t>(buffer.size())));
+    const std::size_t got =
+        text.stream().BytesAt(static_cast<std::uint32_t>(at), std::span(buffer.data(), want));
+    if (got == 0 || !take(std::span<const std::uint8_t>(buffer.data(), got))) return;
+    at += static_cast<std::int64_t>(got);
+  }
+}
+
+// What the encoded data says without decoding it. Every zero byte a block decodes to comes from a
+// zero byte of its encoded data (a literal, or the byte of a run), and text is encoded without
+// any; data without the escape byte decodes to itself.
+struct EncodedFacts {
+  bool holdsZero = false;
+  bool holdsEscape = false;
+};
+
+EncodedFacts LookAtEncodedData(TextStreamBlocks& text, const ScannedBlock& block) {
+  EncodedFacts facts;
+  ReadEncodedData(text, block, [&](std::span<const std::uint8_t> bytes) {
+    facts.holdsZero = facts.holdsZero || std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    facts.holdsEscape =
+        facts.holdsEscape || std::memchr(bytes.data(), kRunEscape, bytes.size()) != nullptr;
+    return !(facts.holdsZero && facts.holdsEscape);
+  });
+  return facts;
+}
 
 }  // namespace
 
@@ -101,14 +152,28 @@ std::vector<ZeroRun> FindZeroRuns(TextStreamBlocks& text, std::uint64_t maxDecod
     for (int k = 0; k < count && decoded < maxDecodedBytes; ++k) {
       const auto block = records ? text.RecordBlock(k) : text.TextBlock(k);
       if (!block) continue;
+      const EncodedFacts facts = LookAtEncodedData(text, *block);
+      if (!facts.holdsZero) continue;
       ZeroRunFinder finder(runs, records, k);
-      decoded += DecodeScannedBlock(text.window(), *block, text.EncodedEnd(*block),
-                                    maxDecodedBytes - decoded,
-                                    [&](std::span<const std::uint8_t> bytes) {
-                                      finder.Take(bytes);
-                                      return true;
-                                    })
-                     .bytes;
+      if (!facts.holdsEscape) {
+        // Literals only: the encoded bytes are the decoded ones, as far as the block's length.
+        std::uint64_t left = std::min(DecodedLength(*block), maxDecodedBytes - decoded);
+        ReadEncodedData(text, *block, [&](std::span<const std::uint8_t> bytes) {
+          const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), left));
+          finder.Take(bytes.first(n));
+          left -= n;
+          decoded += n;
+          return left != 0;
+        });
+      } else {
+        decoded += DecodeScannedBlock(text.window(), *block, text.EncodedEnd(*block),
+                                      maxDecodedBytes - decoded,
+                                      [&](std::span<const std::uint8_t> bytes) {
+                                        finder.Take(bytes);
+                                        return true;
+                                      })
+                       .bytes;
+      }
       finder.End();
     }
   };

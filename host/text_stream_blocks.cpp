@@ -12,7 +12,7 @@ constexpr std::size_t kMaxChainSteps = std::size_t{1} << 17;
 }  // namespace
 
 std::unique_ptr<TextStreamBlocks> TextStreamBlocks::Open(HostStreamBase& stream) {
-  std::unique_ptr<TextStreamBlocks> t(new TextStreamBlocks());
+  std::unique_ptr<TextStreamBlocks> t(new TextStreamBlocks(stream));
   DocumentStorage& s = t->storage_;
   if (OpenDocumentStorage(s, stream.handle()) != JW_RESULT_OK) return nullptr;
   const std::uint32_t id = s.document.textStreamId;

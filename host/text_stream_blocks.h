@@ -22,6 +22,7 @@ class TextStreamBlocks {
 
   const TextHeaderFields& fields() const noexcept { return fields_; }
   FileWindow& window() noexcept { return storage_.window; }
+  HostStreamBase& stream() noexcept { return *stream_; }
 
   // Text block k or record block k of the index tables (from 0), or nothing when the filter's
   // search would not find it.
@@ -31,10 +32,11 @@ class TextStreamBlocks {
   std::int64_t EncodedEnd(const ScannedBlock& block) const;
 
  private:
-  TextStreamBlocks() = default;
+  explicit TextStreamBlocks(HostStreamBase& stream) : stream_(&stream) {}
   std::optional<ScannedBlock> Numbered(std::uint16_t number) const;
 
   // The storage's readers point into it, so it lives where this object does.
+  HostStreamBase* stream_;
   DocumentStorage storage_{};
   TextHeaderFields fields_{};
   std::int64_t length_ = 0;

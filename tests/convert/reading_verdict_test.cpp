@@ -75,8 +75,9 @@ TEST(ReadingVerdict, TextAfterTheLastRecordIsCountedAndNeverConverted) {
   };
   // The first byte is the one the filter still reports; the others only sit in the stream.
   const Case cases[] = {
-      {"a letter", "Zapped text"},   {"a space", " deleted"},    {"markup in HTML", "<b>&"},
-      {"Markdown's emphasis", "*x"}, {"a control code", "\nxyz"}, {"beyond ASCII", "\xE9t\xE9"},
+      {"a letter", "Zapped text"}, {"a space", " deleted"},
+      {"markup in HTML", "<b>&"},  {"Markdown's emphasis", "*x"},
+      {"a control code", "\nxyz"}, {"beyond ASCII", "\xE9t\xE9"},
       {"one byte", "Q"},
   };
   for (const Case& c : cases) {
@@ -115,9 +116,9 @@ TEST(ReadingVerdict, TheCharacterStreamMayRunOutWhileRecordsRemain) {
   const Case cases[] = {
       // Switches after the last character, and a record whose run reaches past the text.
       {"records after the text",
-       RawDocument({Owner(6), {dw::record_type::kBold, 0, 1}, {dw::record_type::kBold, 0, 0},
-                    Owner(9)},
-                   "Hello\r"),
+       RawDocument(
+           {Owner(6), {dw::record_type::kBold, 0, 1}, {dw::record_type::kBold, 0, 0}, Owner(9)},
+           "Hello\r"),
        "Hello\n"},
       // The text runs out in the first record block; the second is never reached.
       {"a record block never reached",
@@ -188,19 +189,38 @@ TEST(ReadingVerdict, LongRunsOfZeroBytesAreWarnedOfAndChangeNothingElse) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"zeros in the text", RawDocument({Owner(109)}, "Thank" + zeros + "you\r"), "Thankyou\n",
+      {"zeros in the text",
+       RawDocument({Owner(109)}, "Thank" + zeros + "you\r"),
+       "Thankyou\n",
        {"doc.jw: text block 1 of 1 holds 100 zero bytes in a row from byte 5, as a lost sector "
         "leaves: text there may be missing"}},
       {"zeroed records",
-       RawDocument({Owner(6), {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-                    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-                    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, Owner(4)},
+       RawDocument({Owner(6),
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    {0, 0, 0},
+                    Owner(4)},
                    "Hello\rYou\r"),
        "Hello\nYou\n",
        {"doc.jw: record block 1 of 1 holds 66 zero bytes in a row from byte 14, as a lost sector "
         "leaves: the formatting there, and the text its records owned, may be missing"}},
-      {"63 zeros are not a run", RawDocument({Owner(72)}, "Thank" + zeros.substr(37) + "you\r"),
-       "Thankyou\n", {}},
+      {"63 zeros are not a run",
+       RawDocument({Owner(72)}, "Thank" + zeros.substr(37) + "you\r"),
+       "Thankyou\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Tab-aligned columns in jwconvert's HTML, as headless Chromium lays them out: in the samples'
 tab-aligned rows each segment's text starts (left stop), ends (right stop) or has its decimal
-point (decimal stop) where the document's ruler puts a stop, within a pixel, and no segment runs
-into the next.
+point (decimal stop) at its own column's stop, within a pixel, and no segment runs into the next.
 
     html_tab_layout_test.py --jwconvert PATH --samples DIR [--chromium chromium] [--shots DIR]
 
@@ -23,15 +22,14 @@ from web_page_test import DevTools  # noqa: E402
 SKIPPED = 77
 PX_PER_TWIP = 96 / 1440
 
-# Each sample's ruler for its tab-aligned rows (stop type, twips from the left margin) and how
-# many rows it has of each number of tab segments. The letter's address, date and signature
-# lines are indented with one tab to 3.5 in; in its price table one item runs past the first
-# stop, so that its size goes to the next stop, and its price to the one after (5 in).
+# For each sample, by the number of tab segments a row has: how many rows have that many, and
+# the stop (type, twips from the left margin) each of their segments is at, in order. The
+# letter's address, date and signature lines are indented with one tab to 3.5 in; its price
+# table is indented 0.5 in, which its first stop clears.
 TABLES = {
-    "letter": {"ruler": [("left", 5040), ("left", 2880), ("right", 6480), ("left", 7200)],
-               "rows": {1: 7, 2: 4}},
-    "price-list": {"ruler": [("right", 5040), ("decimal", 7200)], "rows": {2: 4}},
-    "report": {"ruler": [("left", 3600), ("decimal", 6480)], "rows": {2: 4}},
+    "letter": {1: (7, [("left", 5040)]), 2: (4, [("left", 4320), ("right", 7200)])},
+    "price-list": {2: (4, [("right", 5040), ("decimal", 7200)])},
+    "report": {2: (4, [("left", 3600), ("right", 6840)])},
 }
 
 # For every positioned segment: its row (the paragraph and line), its column, the box of its
@@ -93,16 +91,18 @@ def check(name, segments, table):
     by_row = {}
     for s in segments:
         by_row.setdefault(s["row"], []).append(s)
-    for count, expected in table["rows"].items():
+    for count, (expected, _) in table.items():
         rows = sum(1 for r in by_row.values() if len(r) == count)
         if rows != expected:
             failures.append(f"{name}: {rows} rows of {count} tab segments, expected {expected}")
     for row, row_segments in by_row.items():
-        for s in row_segments:
-            if not any(abs(edge(s, kind) - twips * PX_PER_TWIP) <= 1
-                       for kind, twips in table["ruler"]):
+        if len(row_segments) not in table:
+            failures.append(f"{name}: row {row} has {len(row_segments)} tab segments")
+            continue
+        for s, (kind, twips) in zip(row_segments, table[len(row_segments)][1]):
+            if abs(edge(s, kind) - twips * PX_PER_TWIP) > 1:
                 failures.append(f"{name}: row {row} column {s['column']} ({s['left']:.2f} to "
-                                f"{s['right']:.2f} px) is at none of the stops")
+                                f"{s['right']:.2f} px) is not at its {kind} stop at {twips}")
         for before, after in zip(row_segments, row_segments[1:]):
             if after["left"] < before["right"] - 0.5:
                 failures.append(f"{name}: row {row} columns {before['column']} and "
