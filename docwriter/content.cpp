@@ -1,10 +1,16 @@
 #include "docwriter/content.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace jw::docwriter {
 
+void Content::requireText() const {
+  if (textEnd_) throw std::logic_error("a paragraph cannot follow the end of the text");
+}
+
 Content& Content::paragraph(uint16_t format) {
+  requireText();
   if (open_) endParagraph();
   if (!started_) {
     firstFormat_ = format;
@@ -23,6 +29,7 @@ Content& Content::paragraph(uint16_t format) {
 }
 
 Content& Content::endParagraph() {
+  requireText();
   const uint8_t end = kParagraphEnd;
   rawText(std::span(&end, 1));
   lastEnd_ = pieces_.size() - 1;
@@ -36,7 +43,7 @@ Content& Content::text(std::string_view chars) {
 }
 
 Content& Content::rawText(std::span<const uint8_t> bytes) {
-  if (!started_) {
+  if (!started_ && !textEnd_) {
     started_ = true;
     open_ = true;
   }
@@ -59,6 +66,20 @@ Content& Content::record(uint8_t type, uint16_t value) {
   return *this;
 }
 
+Content& Content::endText() {
+  if (textEnd_) return *this;
+  if (open_) endParagraph();
+  textEnd_ = pieces_.size();
+  started_ = true;
+  return *this;
+}
+
+Content& Content::runPastEnd(uint16_t count) {
+  if (!textEnd_) throw std::logic_error("a run past the end follows the end of the text");
+  pieces_.push_back(Piece{ControlRecord{record_type::kLongRun, kLongRunMarker, count}, {}});
+  return *this;
+}
+
 TextStreams Content::layout() const {
   struct Owner {
     ControlRecord record;
@@ -70,7 +91,9 @@ TextStreams Content::layout() const {
       {{record_type::kParagraphFormat, 0, firstFormat_}, 0},
   };
   TextStreams streams;
-  for (const Piece& piece : pieces_) {
+  const size_t textEnd = textEnd_.value_or(pieces_.size());
+  for (size_t i = 0; i < textEnd; ++i) {
+    const Piece& piece = pieces_[i];
     if (piece.record) {
       owners.push_back({*piece.record, 0});
     } else {
@@ -104,6 +127,24 @@ TextStreams Content::layout() const {
       left -= piece;
     }
   }
+
+  // Past the end the records keep the runs they were given, and the text is nobody's.
+  bool ownsCharacters = false;
+  Bytes unowned;
+  for (size_t i = textEnd; i < pieces_.size(); ++i) {
+    const Piece& piece = pieces_[i];
+    if (piece.record) {
+      streams.records.push_back(*piece.record);
+      ++streams.trailingRecords;
+      ownsCharacters = ownsCharacters || ownedLength(*piece.record) > 0;
+    } else {
+      unowned.insert(unowned.end(), piece.text.begin(), piece.text.end());
+    }
+  }
+  if (ownsCharacters && !unowned.empty())
+    throw std::invalid_argument(
+        "a run past the end of the text would own the text after it, which no record is to own");
+  streams.text.insert(streams.text.end(), unowned.begin(), unowned.end());
   return streams;
 }
 

@@ -4,8 +4,12 @@
 // Calls append in reading order. Records are placed where they are called; the run lengths they
 // own are filled in by layout(), which also writes the three records every record stream opens
 // with and splits runs that do not fit a record's one-byte length into long-run records.
+//
+// endText() marks the end of the text. Real files go on past it in both streams: records the
+// reader still acts on after the last character, and characters that no record owns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +24,8 @@ namespace jw::docwriter {
 struct TextStreams {
   std::vector<ControlRecord> records;
   Bytes text;
+  // The last this many records follow the record of the last character.
+  size_t trailingRecords = 0;
 };
 
 class Content {
@@ -57,6 +63,14 @@ class Content {
   // Any record; it owns the text that follows it, up to the next record.
   Content& record(uint8_t type, uint16_t value);
 
+  // Ends the open paragraph, if any, and the text. From here on records own no text: they follow
+  // the last character with empty runs, unless runPastEnd() gives them one; and text is owned by
+  // no record, so the reader stops in front of it. A new paragraph cannot follow.
+  Content& endText();
+  // After endText(): a record owning `count` characters more than the text has, so that the
+  // character stream runs out while it is read.
+  Content& runPastEnd(uint16_t count);
+
   TextStreams layout() const;
 
  private:
@@ -64,6 +78,8 @@ class Content {
     std::optional<ControlRecord> record;  // else text
     Bytes text;
   };
+
+  void requireText() const;
 
   Content& attribute(uint8_t type, bool on) {
     return record(type, on ? kAttributeOn : kAttributeOff);
@@ -75,6 +91,7 @@ class Content {
   bool started_ = false;
   bool open_ = false;
   std::optional<size_t> lastEnd_;  // piece holding the 13 that ended the previous paragraph
+  std::optional<size_t> textEnd_;  // first piece after endText()
 };
 
 }  // namespace jw::docwriter

@@ -2,6 +2,12 @@
 
 namespace jw::docwriter {
 
+uint32_t ownedLength(const ControlRecord& record) {
+  if (record.type == record_type::kLongRun)
+    return record.param == kLongRunMarker ? record.value : 0;
+  return record.param;
+}
+
 Bytes encodeRecords(std::span<const ControlRecord> records) {
   Bytes out;
   out.reserve(records.size() * kRecordSize);

@@ -41,6 +41,10 @@ inline constexpr uint8_t kField = 48;
 inline constexpr uint8_t kParagraphFormat = 0x40;
 }  // namespace record_type
 
+// Every record stream opens with three records: a long-run marker, the stream marker and the
+// first paragraph format. A reader takes all three from the first record block.
+inline constexpr size_t kOpeningRecords = 3;
+
 inline constexpr uint8_t kLongRunMarker = 0xAA;
 inline constexpr uint8_t kMaxShortRun = 0xFF;
 inline constexpr uint16_t kMaxLongRun = 0xFFFF;
@@ -62,6 +66,9 @@ enum class Field : uint16_t { kNonBreakingHyphen = 2, kPageNumber = 4, kDate = 7
 // Text codes with a meaning of their own.
 inline constexpr uint8_t kFieldCode = 5;
 inline constexpr uint8_t kParagraphEnd = 13;
+
+// How many characters of the character stream the record owns.
+uint32_t ownedLength(const ControlRecord& record);
 
 Bytes encodeRecords(std::span<const ControlRecord> records);
 

@@ -126,9 +126,20 @@ BuiltDocument Document::build() const {
   std::vector<size_t> textSizes =
       pieceSizes(text.text.size(), {blocks.firstTextBlocks.begin(), blocks.firstTextBlocks.end()},
                  blocks.textBlockSize);
-  std::vector<size_t> recordSizes = pieceSizes(
-      text.records.size(), {blocks.firstRecordBlocks.begin(), blocks.firstRecordBlocks.end()},
-      blocks.recordsPerBlock);
+  const std::vector<size_t> firstRecordSizes(blocks.firstRecordBlocks.begin(),
+                                             blocks.firstRecordBlocks.end());
+  std::vector<size_t> recordSizes;
+  if (blocks.trailingRecordBlocks.empty()) {
+    recordSizes = pieceSizes(text.records.size(), firstRecordSizes, blocks.recordsPerBlock);
+  } else {
+    recordSizes = pieceSizes(text.records.size() - text.trailingRecords, firstRecordSizes,
+                             blocks.recordsPerBlock);
+    std::vector<size_t> trailing =
+        pieceSizes(text.trailingRecords,
+                   {blocks.trailingRecordBlocks.begin(), blocks.trailingRecordBlocks.end()},
+                   blocks.recordsPerBlock);
+    recordSizes.insert(recordSizes.end(), trailing.begin(), trailing.end());
+  }
   std::vector<Bytes> textData = cut(text.text, textSizes, 1);
   std::vector<Bytes> recordData = cut(encodeRecords(text.records), recordSizes, kRecordSize);
 

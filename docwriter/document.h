@@ -15,6 +15,13 @@
 //   doc.content().paragraph(fmt).font(times).height(28).text("Second paragraph");
 //   std::vector<uint8_t> file = doc.serialize();
 //
+// Real files are not all shaped the way the builder writes them by default; the shapes they have:
+//   - doc.content().endText(), then records and text: records after the last character, runs
+//     past the end of the text, and text no record owns (see Content);
+//   - doc.blocks: text and record blocks in any order along the chain, cut anywhere, empty
+//     record blocks, record blocks of their own after the last character;
+//   - doc.rle.minRunLength = RleOptions::kNoRuns: data written as literals only.
+//
 // Lower levels, for fixtures the builder would not write:
 //   - doc.setRawStreams(records, text) replaces the content with exact records and text bytes
 //     (the opening records included);
@@ -59,10 +66,15 @@ struct BlockSizes {
   uint32_t textBlockSize = 4096;  // bytes of the character stream per text block
   uint16_t recordsPerBlock = 256;
   // When not empty, the sizes of the first blocks, in order; the rest use the sizes above.
-  // A record count of 0 writes an empty record block.
+  // A size of 0 writes an empty block.
   std::vector<uint32_t> firstTextBlocks;
   std::vector<uint16_t> firstRecordBlocks;
   BlockOrder order = BlockOrder::kTextFirst;
+  // When not empty, the records after the end of the text (Content::endText) start a record
+  // block of their own and these are the sizes of their first blocks, as above: {0} writes one
+  // empty record block after the last character. When empty, those records go on in the blocks
+  // of the text's records.
+  std::vector<uint16_t> trailingRecordBlocks{};
 };
 
 // The header fields that are not derived from the document's content.

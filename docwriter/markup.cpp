@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "docwriter/code_page.h"
@@ -41,7 +42,7 @@ class Parser {
     format_ = doc_.addFormat(ParagraphFormat{});
   }
 
-  Document run(std::string_view source) {
+  void run(std::string_view source) {
     size_t start = 0;
     while (start <= source.size()) {
       size_t end = source.find('\n', start);
@@ -53,11 +54,39 @@ class Parser {
       start = end + 1;
     }
     flushParagraph();
-    return std::move(doc_);
   }
+
+  void trailing(TrailingContent content) {
+    if (content.records.empty() && content.text.empty()) return;
+    Content& c = doc_.content();
+    c.endText();
+    part_ = "trailing records";
+    std::string_view records = content.records;
+    size_t i = 0;
+    while (i < records.size()) {
+      if (std::isspace(static_cast<unsigned char>(records[i]))) {
+        ++i;
+        continue;
+      }
+      if (records[i] != '{' || records.substr(i).starts_with("{{"))
+        fail("tags only: text after the end is the trailing text");
+      size_t close = records.find('}', i);
+      if (close == std::string_view::npos) fail("'{' without '}'");
+      trailingTag(trim(records.substr(i + 1, close - i - 1)));
+      i = close + 1;
+    }
+    part_ = "trailing text";
+    Bytes bytes;
+    for (i = 0; i < content.text.size();) i = character(content.text, i, bytes);
+    if (!bytes.empty()) c.rawText(bytes);
+    part_.clear();
+  }
+
+  Document take() { return std::move(doc_); }
 
  private:
   [[noreturn]] void fail(const std::string& message) const {
+    if (!part_.empty()) throw MarkupError(part_, message);
     throw MarkupError(lineNumber_, message);
   }
 
@@ -371,10 +400,30 @@ class Parser {
     return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + lower(digits);
   }
 
-  void tag(std::string_view text) {
+  // A tag's name, lower case, and its argument.
+  static std::pair<std::string, std::string_view> splitTag(std::string_view text) {
     size_t space = text.find_first_of(" \t");
-    std::string name = lower(text.substr(0, space));
-    std::string_view argument = space == std::string_view::npos ? "" : trim(text.substr(space));
+    return {lower(text.substr(0, space)),
+            space == std::string_view::npos ? "" : trim(text.substr(space))};
+  }
+
+  void trailingTag(std::string_view text) {
+    auto [name, argument] = splitTag(text);
+    if (name == "run") {
+      doc_.content().runPastEnd(static_cast<uint16_t>(integer(argument, 1, kMaxLongRun)));
+    } else if (name == "date" || name == "pageno" || name == "nbhyphen") {
+      fail("{" + name + "} writes a character, and records after the end own none");
+    } else {
+      tag(text);
+    }
+  }
+
+  void tag(std::string_view text) {
+    // Not a structured binding: the lambdas below capture these, which not every compiler
+    // allows for bindings.
+    const std::pair<std::string, std::string_view> parts = splitTag(text);
+    const std::string& name = parts.first;
+    const std::string_view argument = parts.second;
     Content& c = doc_.content();
     using Switch = Content& (Content::*)(bool);
     static const std::map<std::string, std::pair<Switch, bool>> kSwitches = {
@@ -417,6 +466,8 @@ class Parser {
         fail("{size} needs a size in points, 0.5 to " + std::to_string(kMaxHalfPoints / 2));
       }
       c.height(static_cast<uint16_t>(halfPoints));
+    } else if (name == "run") {
+      fail("{run N} belongs in the trailing records: a text's runs are its characters");
     } else if (name.empty()) {
       // {} writes nothing: it lets a paragraph be empty.
     } else {
@@ -440,12 +491,17 @@ class Parser {
   std::string paragraph_;
   size_t paragraphLine_ = 0;
   size_t lineNumber_ = 0;
+  std::string part_;  // names the markup given apart from the source while it is read
 };
 
 }  // namespace
 
-Document parseMarkup(std::string_view source, uint8_t version, TextEncoding encoding) {
-  return Parser(version, encoding).run(source);
+Document parseMarkup(std::string_view source, uint8_t version, TextEncoding encoding,
+                     TrailingContent trailing) {
+  Parser parser(version, encoding);
+  parser.run(source);
+  parser.trailing(trailing);
+  return parser.take();
 }
 
 }  // namespace jw::docwriter

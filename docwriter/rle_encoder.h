@@ -17,6 +17,9 @@ namespace jw::docwriter {
 inline constexpr uint8_t kRunEscape = 0xEE;
 
 struct RleOptions {
+  // A minRunLength that no data reaches: every byte is written as a literal.
+  static constexpr uint32_t kNoRuns = UINT32_MAX;
+
   // Repetitions shorter than this are written as literals. A run item costs at least three bytes,
   // so four is the shortest run that saves space.
   uint32_t minRunLength = 4;

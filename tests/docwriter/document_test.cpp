@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "reference_reader.h"
@@ -166,6 +168,93 @@ TEST(DocumentTest, BlocksFollowTheTextHeaderInRisingOrder) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->recordCounts, (std::vector<uint16_t>{2, 0, 3, 2}));
     EXPECT_EQ(test::render(text->records, text->text), "{fmt 2}Hello <b>world</b>{fmt 3}|{tab}x|");
+  }
+}
+
+// Past the end of the text records keep the runs they are given, and text belongs to no record.
+TEST(DocumentTest, WhatFollowsTheEndOfTheText) {
+  struct Case {
+    const char* name;
+    void (*build)(Content&);
+    const char* rendered;
+  };
+  const std::vector<Case> cases = {
+      {"records with empty runs",
+       [](Content& c) {
+         c.paragraph(1).bold(true).text("ab").endText().bold(false).font(1).formatChange(2);
+       },
+       "{fmt 1}<b>ab|</b>{font 1}{fmt 2}"},
+      {"a run past the end, and records after it",
+       [](Content& c) { c.paragraph(1).text("a").endText().runPastEnd(300).italic(true); },
+       "{fmt 1}a|{past 300}<i>"},
+      {"text no record owns",
+       [](Content& c) {
+         static const uint8_t unowned[] = {'z', 13, 'z'};
+         c.paragraph(1).text("a").endText().bold(false).rawText(unowned);
+       },
+       "{fmt 1}a|</b>{unowned 3}"},
+      {"an open paragraph is ended first", [](Content& c) { c.text("a").endText().endText(); },
+       "{fmt 1}a|"},
+  };
+  for (const Case& c : cases) {
+    Document doc;
+    c.build(doc.content());
+    EXPECT_EQ(renderText(doc), c.rendered) << c.name;
+  }
+}
+
+TEST(DocumentTest, TheEndOfTheTextIsFinal) {
+  Content ended;
+  ended.paragraph(1).text("a").endText();
+  EXPECT_THROW(ended.paragraph(1), std::logic_error);
+  EXPECT_THROW(ended.endParagraph(), std::logic_error);
+  EXPECT_THROW(Content().runPastEnd(1), std::logic_error);
+  // The run would own the text that is to be nobody's.
+  const uint8_t z = 'z';
+  ended.runPastEnd(1).rawText(std::span(&z, 1));
+  EXPECT_THROW(ended.layout(), std::invalid_argument);
+}
+
+TEST(DocumentTest, TrailingRecordsTakeRecordBlocksOfTheirOwn) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> trailingBlocks;
+    std::vector<uint16_t> counts;  // of the record blocks, in index order
+  };
+  // The text's own records: the three opening ones, bold, the tab and x.
+  const std::vector<Case> cases = {
+      {"in the text's blocks", {}, {8}},
+      {"cut as given, the rest after", {2, 0}, {5, 2, 0, 1}},
+      {"one empty block after them all", {3, 0}, {5, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    Document doc;
+    doc.content().paragraph(1).bold(true).text("a").tab().text("x").endText();
+    doc.content().runPastEnd(2).bold(false).italic(false);
+    doc.blocks.trailingRecordBlocks = c.trailingBlocks;
+    std::optional<test::TextOf> text = test::readText(doc.serialize());
+    ASSERT_TRUE(text) << c.name;
+    EXPECT_EQ(text->recordCounts, c.counts) << c.name;
+    EXPECT_EQ(test::render(text->records, text->text), "{fmt 1}<b>a{tab}x|{past 2}</b></i>")
+        << c.name;
+  }
+  Document doc;
+  doc.blocks.trailingRecordBlocks = {0};
+  std::optional<test::TextOf> text = test::readText(doc.serialize());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->recordCounts, (std::vector<uint16_t>{3, 0})) << "an empty last block";
+}
+
+TEST(DocumentTest, WithoutRunsRepeatsAreWrittenAsLiterals) {
+  const std::string rule(40, '=');
+  for (bool runs : {true, false}) {
+    Document doc;
+    doc.content().paragraph(1).text(rule);
+    if (!runs) doc.rle.minRunLength = RleOptions::kNoRuns;
+    Bytes file = doc.serialize();
+    bool literal = std::search(file.begin(), file.end(), rule.begin(), rule.end()) != file.end();
+    EXPECT_EQ(literal, !runs);
+    EXPECT_EQ(renderText(doc), "{fmt 1}" + rule + "|");
   }
 }
 

@@ -73,5 +73,52 @@ TEST(MarkupTest, ErrorsNameTheLine) {
   }
 }
 
+TEST(MarkupTest, TrailingContentFollowsTheEndOfTheText) {
+  struct Case {
+    TrailingContent trailing;
+    TextEncoding encoding;
+    const char* rendered;
+  };
+  const std::vector<Case> cases = {
+      {{"{/b} {font Times}{size 10}\t{page}{run 4}{i}", ""},
+       TextEncoding::kUtf8,
+       "{fmt 2}<b>x|</b>{font 0}{h 100}{page}{past 4}<i>"},
+      {{"", "caf\xC3\xA9"}, TextEncoding::kUtf8, "{fmt 2}<b>x|{unowned 4}"},
+      {{"{}", "caf\xC3\xA9"}, TextEncoding::kBytes, "{fmt 2}<b>x|{unowned 5}"},
+  };
+  for (const Case& c : cases) {
+    Document doc = parseMarkup(".font Times code=0x22\n{b}x", 3, c.encoding, c.trailing);
+    std::optional<test::TextOf> text = test::readText(doc.serialize());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(test::render(text->records, text->text), c.rendered) << c.trailing.records;
+  }
+  Document doc = parseMarkup("x", 3, TextEncoding::kUtf8, {"", "\xC3\xA9"});
+  EXPECT_EQ(doc.textStreams().text.back(), 0x82) << "written in code page 437";
+}
+
+TEST(MarkupTest, TrailingContentErrorsNameTheirPart) {
+  const std::vector<std::pair<TrailingContent, const char*>> cases = {
+      {{"{b}x", ""}, "trailing records: "},   {{"{{", ""}, "trailing records: "},
+      {{"{date}", ""}, "trailing records: "}, {{"{run 0}", ""}, "trailing records: "},
+      {{"{run}", ""}, "trailing records: "},  {{"{font Missing}", ""}, "trailing records: "},
+      {{"{b", ""}, "trailing records: "},     {{"", "\xE2\x82\xAC"}, "trailing text: "},
+  };
+  for (const auto& [trailing, part] : cases) {
+    try {
+      parseMarkup("x", 3, TextEncoding::kUtf8, trailing);
+      ADD_FAILURE() << "accepted: " << trailing.records << trailing.text;
+    } catch (const MarkupError& e) {
+      EXPECT_EQ(e.line(), 0u) << e.what();
+      EXPECT_TRUE(std::string(e.what()).starts_with(part)) << e.what();
+    }
+  }
+  try {
+    parseMarkup("a\n\n{run 3}", 3);
+    ADD_FAILURE() << "a run in the text";
+  } catch (const MarkupError& e) {
+    EXPECT_EQ(e.line(), 3u) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace jw::docwriter

@@ -121,6 +121,7 @@ std::string render(const Bytes& records, const Bytes& text) {
   std::string out = "{fmt " + std::to_string(le16(records, 10)) + "}";
   size_t textAt = 0;
   auto owned = [&](size_t count) {
+    size_t available = text.size() - textAt;
     for (size_t i = 0; i < count && textAt < text.size(); ++i) {
       uint8_t c = text[textAt++];
       if (c == 13)
@@ -130,6 +131,7 @@ std::string render(const Bytes& records, const Bytes& text) {
       else
         out += static_cast<char>(c);
     }
+    if (count > available) out += "{past " + std::to_string(count - available) + "}";
   };
   owned(records[9]);
   for (size_t at = 12; at + 4 <= records.size(); at += 4) {

@@ -44,6 +44,8 @@ std::optional<TextOf> readText(const Bytes& file);
 // Renders a record stream and its character stream as one string: each record as a token
 // ("<b>", "</b>", "{tab}", "{fmt 2}", ...), each character it owns after it, "|" for text code 13.
 // The three opening records are checked and not rendered; a mismatch gives "bad opening".
+// A run reaching N characters past the end of the text shows as "{past N}", text that no record
+// owns as "{unowned N}".
 std::string render(const Bytes& records, const Bytes& text);
 
 }  // namespace jw::test

@@ -13,6 +13,7 @@
 
 #include "docwriter/markup.h"
 #include "output_file.h"
+#include "shape_options.h"
 
 namespace {
 
@@ -38,23 +39,23 @@ int main(int argc, char** argv) {
   std::string output;
   unsigned layout = 3;
   bool rawBytes = false;
-  uint32_t textBlockSize = 0;
-  uint16_t recordsPerBlock = 0;
+  jw::jwmake::ShapeOptions shape;
   app.add_option("input", input, "markup file, or - for standard input")->required();
   app.add_option("-o,--output", output, "document to write (default: the input name with .jw)");
   app.add_option("-l,--layout", layout, "layout version, 0 to 8")
       ->capture_default_str()
       ->check(CLI::Range(0u, 8u));
   app.add_flag("--bytes", rawBytes, "write text bytes as they are instead of reading UTF-8");
-  app.add_option("--text-block-size", textBlockSize, "characters per text block")
-      ->check(CLI::Range(1u, 65535u));
-  app.add_option("--records-per-block", recordsPerBlock, "control records per record block")
-      ->check(CLI::Range(1u, 16383u));
+  shape.addTo(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     int status = app.exit(e);
     return status == 0 ? 0 : kExitUsage;
+  }
+  if (std::string problem = shape.problem(); !problem.empty()) {
+    std::cerr << "jwmake: " << problem << "\n";
+    return kExitUsage;
   }
   if (output.empty()) {
     if (input == "-") {
@@ -74,11 +75,10 @@ int main(int argc, char** argv) {
   }
   try {
     using jw::docwriter::TextEncoding;
-    jw::docwriter::Document doc =
-        jw::docwriter::parseMarkup(source, static_cast<uint8_t>(layout),
-                                   rawBytes ? TextEncoding::kBytes : TextEncoding::kUtf8);
-    if (textBlockSize != 0) doc.blocks.textBlockSize = textBlockSize;
-    if (recordsPerBlock != 0) doc.blocks.recordsPerBlock = recordsPerBlock;
+    jw::docwriter::Document doc = jw::docwriter::parseMarkup(
+        source, static_cast<uint8_t>(layout), rawBytes ? TextEncoding::kBytes : TextEncoding::kUtf8,
+        shape.trailing());
+    shape.applyTo(doc);
     std::string failure = jw::jwmake::writeFileAtomically(output, doc.serialize());
     if (!failure.empty()) {
       std::cerr << "jwmake: " << failure << "\n";
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   } catch (const jw::docwriter::MarkupError& e) {
     std::cerr << "jwmake: " << input << ": " << e.what() << "\n";
     return kExitFailure;
-  } catch (const std::length_error& e) {
+  } catch (const std::logic_error& e) {
+    // Text the document cannot index, or trailing content that contradicts itself.
     std::cerr << "jwmake: " << input << ": " << e.what() << "\n";
     return kExitFailure;
   }
