@@ -257,6 +257,8 @@ class WebPageTest(unittest.TestCase):
                     self.assertEqual(row["state"], "failed", row)
                     # jwconvert names the file by the path it was given; the page by its name.
                     cli = message.strip().removeprefix("jwconvert: ").replace(path, name)
+                    # The page's own way to the salvage is its button.
+                    cli = cli.replace("; --salvage recovers", "; the Salvage button below recovers")
                     self.assertEqual(row["status"], cli)
                     if code == 3:
                         self.assertEqual(row["identity"], "Not a document of this kind")
@@ -306,6 +308,33 @@ class WebPageTest(unittest.TestCase):
         foreign = [url for url in requested
                    if not url.startswith((self.origin + "/", "blob:", "data:", "about:"))]
         self.assertEqual(foreign, [])
+
+    def test_a_damaged_document_is_salvaged_at_a_click(self):
+        with open(os.path.join(self.args.samples, "report.jw"), "rb") as f:
+            report = f.read()
+        cut = os.path.join(self.work, "cut.jw")
+        with open(cut, "wb") as f:
+            f.write(report[:len(report) * 95 // 100])
+        page = self.open_page()
+        page.pick([cut])
+        self.wait_done(page, 1)
+        row, = page.rows()
+        self.assertEqual(row["state"], "failed")
+        self.assertTrue(row["status"].endswith(
+            "; the Salvage button below recovers what the file still holds"), row)
+        page.evaluate("document.querySelector('#results li button.salvage').click()")
+        page.wait_for("document.querySelector('#results li').dataset.state === 'converted' && "
+                      "document.getElementById('progress').dataset.done === 'true'", 60)
+        row, = page.rows()
+        for fmt in FORMATS:
+            result = subprocess.run([self.args.jwconvert, "-q", "--salvage", "-t", fmt, cut],
+                                    capture_output=True, timeout=120)
+            self.assertEqual(result.returncode, 4)
+            with self.subTest(format=fmt):
+                self.assertEqual(page.download(0, fmt, self.downloads), result.stdout)
+        message = result.stderr.decode().strip().removeprefix("jwconvert: ").replace(cut, "cut.jw")
+        self.assertEqual(row["status"], message)
+        self.assertTrue(row["preview"], row)
 
     def test_a_folder_keeps_its_tree_in_the_names_and_the_zip(self):
         tree = os.path.join(self.work, "archive")

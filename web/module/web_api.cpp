@@ -96,11 +96,13 @@ EMSCRIPTEN_KEEPALIVE const char* jw_identify(const std::uint8_t* bytes, std::siz
   return Answer(jw::convert::IdentificationRecord(name, outcome));
 }
 
-// Converts the document; answers the CLI's report record plus "message", and leaves the output in
-// jw_output_data() when the status is "ok".
+// Converts the document, or with `salvage` salvages a damaged one as jwconvert --salvage does;
+// answers the CLI's report record plus "message", and leaves the output in jw_output_data() when
+// the status is "ok" or "salvaged".
 EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size_t size,
                                             const char* name, const char* formatName,
-                                            const char* codePageName, double maxOutput) {
+                                            const char* codePageName, double maxOutput,
+                                            int salvage) {
   lastOutput.clear();
   lastOutput.shrink_to_fit();
   jw::convert::ConversionRequest request;
@@ -113,6 +115,8 @@ EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size
   request.format = *format;
   request.render.codePage = *codePage;
   request.render.title = Stem(name);
+  request.salvage = salvage != 0;
+  request.salvageHint = "the Salvage button below recovers what the file still holds";
   // A document stopped by its output limit may be far from the break at which the filter would
   // return: as jwconvert's worker does, the module answers at once and ends, and the page
   // replaces the worker.
@@ -126,7 +130,8 @@ EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size
   auto outcome = jw::convert::ConvertDocument(Filter(), OpenerFor(bytes, size), output, request);
   auto record = jw::convert::ReportRecord(name, outcome);
   record["message"] = outcome.message;
-  if (outcome.ok()) lastOutput = std::move(output.text());
+  if (outcome.ok() || outcome.completeness == jw::convert::Completeness::kSalvaged)
+    lastOutput = std::move(output.text());
   return Answer(record);
 }
 

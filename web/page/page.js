@@ -97,6 +97,7 @@ async function pump() {
       formats: page.capabilities.formats.map((f) => f.name),
       codePage: $('code-page').value,
       maxOutput: outputLimitBytes(),
+      salvage: Boolean(doc.salvage),
     }, [bytes]);
   }
   showProgress();
@@ -122,10 +123,17 @@ function onWorkerMessage(slot, message) {
       armTimer(slot);
       return;
     case 'converted':
-      if (message.record.status === 'ok') {
+      if (message.record.status === 'ok' || message.record.status === 'salvaged') {
         addOutput(doc, message.format, message.output, message.record.milliseconds);
+        // Every format reads the document alike: what the first one says holds for all.
+        if (doc.outputs.size === 1) {
+          doc.outcome = message.record.status === 'salvaged' ? message.record.message : null;
+          showWarnings(doc, message.record.warnings || []);
+        }
       } else {
         fail(doc, message.record.message);
+        if (!doc.salvage && ['partial', 'damaged'].includes(message.record.status))
+          offerSalvage(doc);
         // A module stopped by its output limit has grown its memory to it; a fresh one starts
         // small.
         if (message.record.status === 'limit-exceeded') {
@@ -136,7 +144,8 @@ function onWorkerMessage(slot, message) {
       return;
     case 'done':
       clearTimeout(slot.timer);
-      if (doc && doc.state === 'converting') setState(doc, 'converted', 'Converted');
+      if (doc && doc.state === 'converting')
+        setState(doc, 'converted', doc.outcome || 'Converted');
       slot.document = null;
       pump();
       return;
@@ -187,6 +196,32 @@ function fail(doc, message) {
   doc.outputs.clear();
   if (doc.preview) doc.preview.remove();
   showProgress();
+}
+
+// A damaged document's card offers to recover what the file still holds, in every format.
+function offerSalvage(doc) {
+  const button = element('button', { type: 'button', class: 'salvage' },
+                         'Salvage the text it still holds');
+  button.addEventListener('click', () => {
+    doc.salvage = true;
+    doc.status.classList.remove('error');
+    doc.downloads.replaceChildren();
+    setState(doc, 'waiting', 'Waiting');
+    page.queue.push(doc);
+    pump();
+  });
+  doc.downloads.append(button);
+}
+
+// What a conversion warns of (text that may be missing where a sector was zeroed), under its
+// status.
+function showWarnings(doc, warnings) {
+  if (doc.warnings) doc.warnings.remove();
+  doc.warnings = null;
+  if (warnings.length === 0) return;
+  doc.warnings = element('ul', { class: 'warnings' },
+                         ...warnings.map((w) => element('li', {}, `Warning: ${w}`)));
+  doc.status.after(doc.warnings);
 }
 
 // What the file is, from the CLI's identification record; a failure's message is the status.

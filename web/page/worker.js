@@ -12,7 +12,7 @@ function call(module, name, types, args) {
   return JSON.parse(module.UTF8ToString(module.ccall(name, 'number', types, args)));
 }
 
-async function convertDocument({ name, bytes, formats, codePage, maxOutput }) {
+async function convertDocument({ name, bytes, formats, codePage, maxOutput, salvage }) {
   const module = await ready;
   const document = module._malloc(Math.max(bytes.byteLength, 1));
   try {
@@ -24,18 +24,20 @@ async function convertDocument({ name, bytes, formats, codePage, maxOutput }) {
       postMessage({ kind: 'started', format });
       const started = performance.now();
       const record = call(module, 'jw_convert',
-                          ['number', 'number', 'string', 'string', 'string', 'number'],
-                          [document, bytes.byteLength, name, format, codePage, maxOutput]);
+                          ['number', 'number', 'string', 'string', 'string', 'number', 'number'],
+                          [document, bytes.byteLength, name, format, codePage, maxOutput,
+                           salvage ? 1 : 0]);
       // As jwconvert's report does, the record says how long the conversion took.
       record.milliseconds = performance.now() - started;
+      const kept = record.status === 'ok' || record.status === 'salvaged';
       let output = null;
-      if (record.status === 'ok') {
+      if (kept) {
         const start = module._jw_output_data();
         output = module.HEAPU8.slice(start, start + module._jw_output_size()).buffer;
       }
       postMessage({ kind: 'converted', format, record, output }, output ? [output] : []);
       // A document that fails in one format fails alike in the others.
-      if (record.status !== 'ok') break;
+      if (!kept) break;
     }
   } finally {
     module._free(document);
