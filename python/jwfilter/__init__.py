@@ -275,6 +275,8 @@ def _iterate(reader) -> Iterator[Event]:
         except _jwfilter.HostError as e:
             raise from_host(e) from None
         if batch is None:
+            for message in reader.warnings():
+                warnings.warn(DocumentWarning(message), stacklevel=2)
             return
         yield from batch
 

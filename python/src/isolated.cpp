@@ -345,6 +345,7 @@ bool IsolatedEventReader::Next(std::vector<Event>& out, const InterruptCheck& in
       protocol::DecodeEvents(frame.payload, out);
       return true;
     case protocol::kEnded:
+      warnings_ = protocol::DecodeWarnings(frame.payload);
       call_->Finish();
       call_.reset();
       return false;

@@ -48,9 +48,12 @@ class IsolatedEventReader {
 
   // As EventReader::Next. Throws Failure or Interrupted.
   bool Next(std::vector<Event>& out, const InterruptCheck& interrupted);
+  // What the reading warned of, once it has ended.
+  const std::vector<std::string>& warnings() const noexcept { return warnings_; }
 
  private:
   std::unique_ptr<WorkerCall> call_;  // none once the document has ended
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace jw::python

@@ -324,6 +324,14 @@ class PyEventReader {
     return batch;
   }
 
+  // What the reading warned of, once it has ended.
+  py::list Warnings() const {
+    py::list out;
+    for (const std::string& w : isolated_ ? isolated_->warnings() : reader_->warnings())
+      out.append(FromFsBytes(w));
+    return out;
+  }
+
  private:
   HeldSource held_;
   std::unique_ptr<EventReader> reader_;            // in this process
@@ -552,5 +560,6 @@ PYBIND11_MODULE(_jwfilter, m) {
       .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool, bool>(),
            py::arg("source"), py::arg("name") = py::none(), py::arg("max_pending") = 0,
            py::arg("timeout") = 0.0, py::arg("isolate") = false, py::arg("salvage") = false)
-      .def("next_batch", &PyEventReader::NextBatch);
+      .def("next_batch", &PyEventReader::NextBatch)
+      .def("warnings", &PyEventReader::Warnings);
 }

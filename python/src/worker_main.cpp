@@ -100,7 +100,9 @@ class Worker {
     for (;;) {
       protocol::Frame next;
       if (!protocol::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep) return false;
-      if (!reader.Next(events)) return protocol::WriteFrame(kSocket, protocol::kEnded);
+      if (!reader.Next(events))
+        return protocol::WriteFrame(kSocket, protocol::kEnded,
+                                    protocol::EncodeWarnings(reader.warnings()));
       if (!protocol::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)))
         return false;
     }

@@ -155,6 +155,35 @@ Failure DecodeFailure(std::string_view payload) {
   return f;
 }
 
+namespace {
+
+void WriteList(Writer& w, const std::vector<std::string>& list) {
+  w.Number(list.size());
+  for (const std::string& s : list) w.Bytes(s);
+}
+
+std::vector<std::string> ReadList(Reader& in, std::string_view payload) {
+  const std::uint64_t count = in.Number();
+  // Each string takes at least its length's bytes, so a count beyond them is a garbled message.
+  if (count > payload.size()) throw std::runtime_error("a worker message is garbled");
+  std::vector<std::string> list;
+  for (std::uint64_t i = 0; i < count; ++i) list.push_back(in.Bytes());
+  return list;
+}
+
+}  // namespace
+
+std::string EncodeWarnings(const std::vector<std::string>& warnings) {
+  Writer w;
+  WriteList(w, warnings);
+  return w.Take();
+}
+
+std::vector<std::string> DecodeWarnings(std::string_view payload) {
+  Reader in(payload);
+  return ReadList(in, payload);
+}
+
 std::string EncodeCounts(const convert::Outcome& outcome) {
   Writer w;
   w.Signed(outcome.layoutVersion);
@@ -162,8 +191,7 @@ std::string EncodeCounts(const convert::Outcome& outcome) {
   w.Number(outcome.paragraphs);
   w.Bytes(convert::StatusName(outcome));
   w.Bytes(outcome.message);
-  w.Number(outcome.warnings.size());
-  for (const std::string& warning : outcome.warnings) w.Bytes(warning);
+  WriteList(w, outcome.warnings);
   return w.Take();
 }
 
@@ -177,10 +205,7 @@ convert::Outcome DecodeCounts(std::string_view payload) {
   outcome.error = convert::ErrorForStatus(status);
   outcome.completeness = convert::CompletenessForStatus(status);
   outcome.message = in.Bytes();
-  const std::uint64_t warnings = in.Number();
-  // Each warning takes at least its length's bytes, so a count beyond them is a garbled message.
-  if (warnings > payload.size()) throw std::runtime_error("a worker message is garbled");
-  for (std::uint64_t i = 0; i < warnings; ++i) outcome.warnings.push_back(in.Bytes());
+  outcome.warnings = ReadList(in, payload);
   return outcome;
 }
 

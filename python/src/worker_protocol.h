@@ -63,6 +63,9 @@ Failure DecodeFailure(std::string_view payload);
 
 // The counts of a conversion, and for a damaged document whose output was kept (partial or
 // salvaged) its status and message.
+// What a reading warned of, sent with the end of its events.
+std::string EncodeWarnings(const std::vector<std::string>& warnings);
+std::vector<std::string> DecodeWarnings(std::string_view payload);
 std::string EncodeCounts(const convert::Outcome& outcome);
 convert::Outcome DecodeCounts(std::string_view payload);
 

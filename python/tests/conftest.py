@@ -44,14 +44,14 @@ def make_document(tmp_path_factory):
     folder = tmp_path_factory.mktemp("made")
     count = 0
 
-    def make(markup: str, layout: int = 3, name: str = None) -> pathlib.Path:
+    def make(markup: str, layout: int = 3, name: str = None, options=()) -> pathlib.Path:
         nonlocal count
         count += 1
         source = folder / f"doc{count}.jwm"
         source.write_text(markup, encoding="utf-8")
         target = folder / (name or f"doc{count}.jw")
-        subprocess.run([str(JWMAKE), "--layout", str(layout), "-o", str(target), str(source)],
-                       check=True, capture_output=True, timeout=120)
+        subprocess.run([str(JWMAKE), "--layout", str(layout), *options, "-o", str(target),
+                        str(source)], check=True, capture_output=True, timeout=120)
         return target
 
     return make

@@ -17,6 +17,7 @@ import pytest
 
 import jwfilter
 from conftest import BIN_DIR, SAMPLES, cli_message, package_message, run_jwconvert
+from conftest import JWCONVERT
 
 FORMATS = jwfilter.format_names()
 
@@ -376,3 +377,34 @@ def test_extension_for_is_the_one_jwconvert_gives_a_converted_tree(tmp_path, to)
     cli = run_jwconvert("-t", to, "-o", tmp_path / "out", tmp_path / "in")
     assert cli.returncode == 0, cli.stderr
     assert [p.name for p in (tmp_path / "out").iterdir()] == ["a" + jwfilter.extension_for(to)]
+
+
+@pytest.mark.parametrize("isolate", [True, False], ids=["isolated", "in-process"])
+def test_text_after_the_last_record_is_left_out_and_zeros_are_warned_of(make_document, tmp_path,
+                                                                       isolate):
+    # Text after the last record belongs to no record: never converted, whichever way it is read.
+    trailing = make_document("Kept text.\n", options=["--trailing-text", "struck out"])
+    assert jwfilter.convert(str(trailing), isolate=isolate) == "Kept text.\n"
+    read = "".join(chr(e.byte) for e in jwfilter.events(str(trailing), isolate=isolate)
+                   if isinstance(e, jwfilter.Character))
+    assert read == "Kept text."
+    assert jwfilter.info(str(trailing))["trailingTextBytes"] == len("struck out")
+
+    # A zeroed sector inside the text: the document still converts, with a warning.
+    data = bytearray(make_document("Before the gap " + "abcdefghij" * 30 + " after it.\n")
+                     .read_bytes())
+    at = data.index(b"abcdefghij" * 20)
+    data[at:at + 128] = bytes(128)
+    zeroed = tmp_path / "zeroed.jw"
+    zeroed.write_bytes(bytes(data))
+    # Without --quiet, which leaves warnings out too.
+    cli = subprocess.run([str(JWCONVERT), zeroed], capture_output=True, timeout=120)
+    assert cli.returncode == 0
+    with pytest.warns(jwfilter.DocumentWarning) as converted:
+        text = jwfilter.convert(str(zeroed), isolate=isolate)
+    assert text.encode("utf-8", "surrogateescape") == cli.stdout
+    with pytest.warns(jwfilter.DocumentWarning) as evented:
+        list(jwfilter.events(str(zeroed), isolate=isolate))
+    expected = cli.stderr.decode().strip().removeprefix("jwconvert: warning: ")
+    assert [str(w.message) for w in converted] == [expected]
+    assert [str(w.message) for w in evented] == [expected]
