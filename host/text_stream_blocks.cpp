@@ -30,16 +30,22 @@ std::unique_ptr<TextStreamBlocks> TextStreamBlocks::Open(HostStreamBase& stream)
     block.position = block.header.nextBlock;
     SetFilePosition(s.window, block.position);
   }
+  t->found_.assign(std::size_t{1} << 16, -1);
+  int highest = -1;
+  for (std::size_t i = 0; i < t->blocks_.size(); ++i) {
+    const std::uint16_t number = t->blocks_[i].header.blockNumber;
+    if (number > highest) {
+      t->found_[number] = static_cast<std::int32_t>(i);
+      highest = number;
+    }
+  }
   return t;
 }
 
 std::optional<ScannedBlock> TextStreamBlocks::Numbered(std::uint16_t number) const {
-  // The search walks on from the text header while block numbers are below the one asked for.
-  for (const ScannedBlock& b : blocks_) {
-    if (b.header.blockNumber == number) return b;
-    if (b.header.blockNumber > number) break;
-  }
-  return std::nullopt;
+  const std::int32_t i = found_[number];
+  if (i < 0) return std::nullopt;
+  return blocks_[static_cast<std::size_t>(i)];
 }
 
 std::optional<ScannedBlock> TextStreamBlocks::TextBlock(int k) {

@@ -96,6 +96,58 @@ TEST_F(Cli, DamagedDocumentsArePartialOrSalvagedNeverConverted) {
   }
 }
 
+// A lost sector that was zeroed decodes to zero bytes, which the format drops as characters: the
+// document converts, but never without a word that text there may be missing.
+TEST_F(Cli, ZeroedDataIsWarnedOfWhereverItLies) {
+  namespace dw = jw::docwriter;
+  dw::Document doc(3);
+  auto& text = doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{}));
+  for (int i = 0; i < 60; ++i) text.bold(i % 2 == 0).text("word" + std::to_string(i) + " ");
+  doc.blocks.textBlockSize = 200;
+  doc.blocks.recordsPerBlock = 40;
+  doc.blocks.order = dw::BlockOrder::kInterleaved;
+  const dw::BuiltDocument built = doc.build();
+  const dw::Bytes header = dw::encodeDocumentHeader(built.header);
+  const dw::ChainLayout layout =
+      built.chain.serialize(static_cast<std::uint32_t>(header.size()), doc.rle);
+  dw::Bytes file = header;
+  file.insert(file.end(), layout.bytes.begin(), layout.bytes.end());
+  // Text block 2 and record block 2 of the interleaved chain: the text stream's blocks 4 and 5.
+  const auto zeroed = [&](std::uint16_t block, std::size_t count) {
+    const auto at = built.chain.find(doc.streams.text, block);
+    dw::Bytes bytes = file;
+    const std::size_t data = layout.positions.at(*at) + 20 + 8;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(data), count, 0);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    dw::Bytes bytes;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"in a text block", zeroed(4, 128),
+       "zeroed.jw: text block 2 of 3 holds 128 zero bytes in a row from byte 8"},
+      {"in a record block", zeroed(5, 64), "zeroed.jw: record block 2 of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = Write("zeroed/zeroed.jw", c.bytes);
+    for (const char* salvage : {"--verbose", "--salvage"}) {
+      const fs::path report = dir_ / "zeroed.jsonl";
+      const auto r = Run({salvage, "-o", (dir_ / "zeroed.txt").string(), "--report",
+                          report.string(), path.string()});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.err.find("jwconvert: warning: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+      const auto line = nlohmann::json::parse(Read(report));
+      EXPECT_EQ(line["status"], "ok");
+      ASSERT_EQ(line["warnings"].size(), 1u) << line.dump();
+      EXPECT_NE(line["warnings"][0].get<std::string>().find(c.warning), std::string::npos);
+    }
+  }
+}
+
 TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
   for (const char* flag : {"--help", "--version"}) {
     const auto r = Run({flag});
