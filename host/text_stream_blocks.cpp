@@ -1,5 +1,7 @@
 #include "host/text_stream_blocks.h"
 
+#include <algorithm>
+
 #include "filter/storage/block_io.h"
 #include "filter/storage/file_io.h"
 
@@ -30,22 +32,19 @@ std::unique_ptr<TextStreamBlocks> TextStreamBlocks::Open(HostStreamBase& stream)
     block.position = block.header.nextBlock;
     SetFilePosition(s.window, block.position);
   }
-  t->found_.assign(std::size_t{1} << 16, -1);
-  int highest = -1;
   for (std::size_t i = 0; i < t->blocks_.size(); ++i) {
     const std::uint16_t number = t->blocks_[i].header.blockNumber;
-    if (number > highest) {
-      t->found_[number] = static_cast<std::int32_t>(i);
-      highest = number;
-    }
+    if (t->found_.empty() || number > t->found_.back().first)
+      t->found_.emplace_back(number, static_cast<std::uint32_t>(i));
   }
   return t;
 }
 
 std::optional<ScannedBlock> TextStreamBlocks::Numbered(std::uint16_t number) const {
-  const std::int32_t i = found_[number];
-  if (i < 0) return std::nullopt;
-  return blocks_[static_cast<std::size_t>(i)];
+  const auto at = std::lower_bound(found_.begin(), found_.end(), number,
+                                   [](const auto& f, std::uint16_t n) { return f.first < n; });
+  if (at == found_.end() || at->first != number) return std::nullopt;
+  return blocks_[at->second];
 }
 
 std::optional<ScannedBlock> TextStreamBlocks::TextBlock(int k) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "filter/storage/document_storage.h"
@@ -43,9 +44,9 @@ class TextStreamBlocks {
   // The text stream's blocks from its header on, in chain order, as far as the search for one of
   // its blocks can go: it stops at a block of another stream or a header without the magic.
   std::vector<ScannedBlock> blocks_;
-  // For each block number, the first of blocks_ that has it, when no block before it has a
-  // higher one (the search gives up at a higher number); -1 when the search does not find it.
-  std::vector<std::int32_t> found_;
+  // The blocks the search for a number finds: the first of blocks_ with a number higher than all
+  // before it (the search gives up at a higher number), as (number, index), so by rising number.
+  std::vector<std::pair<std::uint16_t, std::uint32_t>> found_;
 };
 
 }  // namespace jw::host
