@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/renderer.h"
-#include "convert/wrapped_text_renderer.h"
+#include "convert/render/renderer.h"
+#include "convert/render/wrapped_text_renderer.h"
 #include "host/driver.h"
 #include "host/filter_library.h"
 #include "host/host_stream.h"

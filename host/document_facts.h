@@ -14,7 +14,7 @@ namespace jw::host {
 
 struct DocumentFacts {
   int layoutVersion = -1;
-  // As stored in the header table, in twips; not checked (see convert/page_layout.h).
+  // As stored in the header table, in twips; not checked (see convert/render/page_layout.h).
   std::int32_t pageWidth = 0;
   std::int32_t leftMargin = 0;
   std::int32_t rightMargin = 0;

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "convert/outcome.h"
-#include "convert/owned_temporary.h"
+#include "convert/service/outcome.h"
+#include "convert/support/owned_temporary.h"
 
 namespace jw::workers {
 

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
-#include "convert/limits.h"
-#include "convert/owned_temporary.h"
+#include "convert/service/limits.h"
+#include "convert/support/owned_temporary.h"
 #include "src/worker_protocol.h"
 
 namespace jw::python {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "convert/byte_size.h"
-#include "convert/document_info.h"
-#include "convert/limits.h"
-#include "convert/output_naming.h"
-#include "convert/owned_temporary.h"
-#include "convert/report_record.h"
-#include "convert/run_summary.h"
+#include "convert/render/output_naming.h"
+#include "convert/service/byte_size.h"
+#include "convert/service/document_info.h"
+#include "convert/service/limits.h"
+#include "convert/service/report_record.h"
+#include "convert/service/run_summary.h"
+#include "convert/support/owned_temporary.h"
 #include "src/isolated.h"
 #include "src/reading.h"
 

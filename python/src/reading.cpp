@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "convert/conversion_service.h"
-#include "convert/damaged_reading.h"
+#include "convert/service/conversion_service.h"
+#include "convert/service/damaged_reading.h"
 
 namespace jw::python {
 namespace fs = std::filesystem;

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/codepage.h"
-#include "convert/format_registry.h"
-#include "convert/formatted_prefix.h"
-#include "convert/outcome.h"
+#include "convert/render/codepage.h"
+#include "convert/render/format_registry.h"
+#include "convert/service/formatted_prefix.h"
+#include "convert/service/outcome.h"
 #include "host/driver.h"
 #include "host/error.h"
 #include "host/event_sink.h"

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "cli/run_process.h"
-#include "convert/owned_temporary.h"
+#include "convert/support/owned_temporary.h"
 #include "tests/support/documents.h"
 #include "tests/support/generated_documents.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "cli/cli_fixture.h"
-#include "convert/byte_text.h"
+#include "convert/service/byte_text.h"
 #include "tests/support/documents.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "convert/codepage.h"
+#include "convert/render/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "convert/utf8.h"
+#include "convert/render/utf8.h"
 
 namespace jw::convert {
 namespace {

@@ -1,7 +1,7 @@
 // The conversion service over real documents: the outcome of each kind of document, which limit
 // stops a conversion and how it is named, a failed write, and the names and sizes the front ends
 // read through it.
-#include "convert/conversion_service.h"
+#include "convert/service/conversion_service.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/byte_size.h"
+#include "convert/service/byte_size.h"
 #include "tests/support/documents.h"
 
 namespace jw::convert {

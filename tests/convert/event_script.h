@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/renderer.h"
+#include "convert/render/renderer.h"
 #include "host/event_sink.h"
 
 namespace jw::convert::testing {

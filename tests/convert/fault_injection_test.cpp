@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_service.h"
+#include "convert/service/conversion_service.h"
 #include "tests/support/documents.h"
 #include "tests/support/generated_documents.h"
 #include "tests/support/recording_stream.h"

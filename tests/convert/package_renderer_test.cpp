@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "convert/docx_paragraph_styles.h"
 #include "convert/event_script.h"
+#include "convert/package/docx_paragraph_styles.h"
+#include "convert/package/xml_writer.h"
 #include "convert/package_reader.h"
-#include "convert/xml_writer.h"
 
 namespace jw::convert::testing {
 namespace {

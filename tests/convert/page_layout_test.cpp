@@ -1,6 +1,6 @@
 // The page the styled formats are given: the document's geometry where it can be a page, the
 // paper's for what documents do not store, and the paper's defaults with a warning otherwise.
-#include "convert/page_layout.h"
+#include "convert/render/page_layout.h"
 
 #include <gtest/gtest.h>
 

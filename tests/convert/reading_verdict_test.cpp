@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_service.h"
+#include "convert/service/conversion_service.h"
 #include "docwriter/document.h"
 
 namespace jw::convert {

@@ -1,4 +1,4 @@
-#include "convert/renderer.h"
+#include "convert/render/renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/conversion_service.h"
+#include "convert/service/conversion_service.h"
 #include "docwriter/document.h"
 #include "tests/support/documents.h"
 

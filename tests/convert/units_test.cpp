@@ -1,4 +1,4 @@
-#include "convert/units.h"
+#include "convert/render/units.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/document_info.h"
+#include "convert/service/document_info.h"
 
 namespace jw::jwconvert {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/outcome.h"
+#include "convert/service/outcome.h"
 
 namespace jw::jwconvert {
 

@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "convert/byte_text.h"
-#include "convert/conversion_service.h"
-#include "convert/document_info.h"
-#include "convert/report_record.h"
-#include "convert/run_summary.h"
+#include "convert/service/byte_text.h"
+#include "convert/service/conversion_service.h"
+#include "convert/service/document_info.h"
+#include "convert/service/report_record.h"
+#include "convert/service/run_summary.h"
 #include "host/error.h"
 #include "host/filter_library.h"
 #include "tools/jwconvert/interrupt.h"

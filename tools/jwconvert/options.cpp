@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "convert/byte_size.h"
-#include "convert/outcome.h"
+#include "convert/service/byte_size.h"
+#include "convert/service/outcome.h"
 
 #ifndef JW_VERSION
 #define JW_VERSION "0"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/codepage.h"
-#include "convert/format_registry.h"
-#include "convert/limits.h"
-#include "convert/page_layout.h"
-#include "convert/renderer.h"
+#include "convert/render/codepage.h"
+#include "convert/render/format_registry.h"
+#include "convert/render/page_layout.h"
+#include "convert/render/renderer.h"
+#include "convert/service/limits.h"
 
 namespace jw::jwconvert {
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "convert/owned_temporary.h"
+#include "convert/support/owned_temporary.h"
 #include "host/error.h"
 
 namespace jw::jwconvert {

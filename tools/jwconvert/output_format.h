@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/format_registry.h"
+#include "convert/render/format_registry.h"
 
 namespace jw::jwconvert {
 

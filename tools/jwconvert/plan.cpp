@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "convert/output_naming.h"
+#include "convert/render/output_naming.h"
 #include "host/error.h"
 
 namespace jw::jwconvert {

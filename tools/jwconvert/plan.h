@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/format_registry.h"
-#include "convert/outcome.h"
+#include "convert/render/format_registry.h"
+#include "convert/service/outcome.h"
 
 namespace jw::jwconvert {
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "convert/report_record.h"
+#include "convert/service/report_record.h"
 #include "host/error.h"
 
 namespace jw::jwconvert {

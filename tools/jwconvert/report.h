@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "convert/outcome.h"
+#include "convert/service/outcome.h"
 
 namespace jw::jwconvert {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "convert/outcome.h"
+#include "convert/service/outcome.h"
 
 namespace jw::jwconvert {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/limits.h"
-#include "convert/owned_temporary.h"
-#include "convert/report_record.h"
+#include "convert/service/limits.h"
+#include "convert/service/report_record.h"
+#include "convert/support/owned_temporary.h"
 #include "tools/jwconvert/answer_record.h"
 #include "tools/jwconvert/interrupt.h"
 #include "workers/worker_process.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "convert/outcome.h"
+#include "convert/service/outcome.h"
 
 namespace jw::jwconvert {
 

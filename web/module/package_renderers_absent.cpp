@@ -2,8 +2,8 @@
 // a request for one is refused rather than answered with a broken package.
 #include <memory>
 
-#include "convert/package_renderers.h"
-#include "convert/renderer.h"
+#include "convert/package/package_renderers.h"
+#include "convert/render/renderer.h"
 #include "host/error.h"
 
 namespace jw::convert {

@@ -12,12 +12,12 @@
 #include <span>
 #include <string>
 
-#include "convert/codepage.h"
-#include "convert/conversion_service.h"
-#include "convert/format_registry.h"
-#include "convert/limited_output.h"
-#include "convert/limits.h"
-#include "convert/report_record.h"
+#include "convert/render/codepage.h"
+#include "convert/render/format_registry.h"
+#include "convert/service/conversion_service.h"
+#include "convert/service/limited_output.h"
+#include "convert/service/limits.h"
+#include "convert/service/report_record.h"
 #include "host/filter_library.h"
 #include "host/host_stream.h"
 

@@ -1,0 +1,72 @@
+// Office Open XML (DOCX): a WordprocessingML package.
+//
+// word/document.xml is the streamed body (see PackageStream); Finish() packs it with the small
+// parts (content types, relationships, styles, the font table).
+//
+// Each distinct paragraph format (alignment, indents, spacing, tab stops) is a paragraph style in
+// word/styles.xml, which its paragraphs name (see DocxParagraphStyles); each run of
+// like-formatted text is one <w:r> with the properties that differ from the defaults styles.xml
+// declares (the document's first font, 12 pt). Fields are
+// w:fldSimple DATE and PAGE with an empty result, for the reading program to fill in, in the run's
+// own format; with FieldStyle::kText they are the placeholders "[date]" and "[page]". Given a page,
+// the body ends with its size and margins and word/settings.xml holds the default tab interval;
+// given a generator, docProps/ holds the title and the program's name.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/package/docx_paragraph_styles.h"
+#include "convert/package/package_renderer.h"
+#include "convert/package/xml_writer.h"
+#include "convert/render/char_format.h"
+#include "convert/render/markup_cache.h"
+#include "convert/render/paragraph_format.h"
+#include "convert/render/renderer.h"
+
+namespace jw::convert {
+
+class DocxRenderer final : public PackageRenderer<DocxRenderer> {
+ public:
+  // Throws host::Error(kIo) when the temporary files cannot be created.
+  DocxRenderer(std::ostream& out, const RenderOptions& options);
+
+ private:
+  friend DecodingRenderer<DocxRenderer>;
+  friend PackageRenderer<DocxRenderer>;
+
+  void WriteCharacter(char32_t c) {
+    OpenRun();
+    AppendText(c);
+    run_.Open();  // the run is in the wanted format: the next characters join its text
+  }
+  static bool AppendedAsItIs(char32_t) { return true; }
+  void WriteSpecial(host::Special special);
+  void DoFinish() override;
+  void StartParagraph();
+  void StartRun(const CharFormat& format);
+  void FlushText();
+  void EndRun(bool paragraphEnds);
+  // <w:r> and the run's properties, and a paragraph's properties, made once for each format.
+  const std::string& RunStart(const CharFormat& format);
+  void WriteRunProperties(XmlWriter& xml, const CharFormat& format) const;
+  static void WriteParagraphProperties(XmlWriter& xml, const ParagraphFormat& format);
+  void WriteField(host::Special field, const char* instruction);
+  void WriteSectionProperties(const PageLayout& page);
+
+  bool anyParagraph_ = false;
+  std::optional<PageLayout> page_;
+  FieldStyle fields_;
+  std::string title_;
+  std::string generator_;
+  // A run's properties are keyed by the font's name as the font table had it when they were made
+  // (a name, once defined, stays where it is and never changes).
+  MarkupCache<std::pair<CharFormat, const std::string*>> runStarts_;
+  MarkupCache<ParagraphFormat> paragraphProperties_;
+  DocxParagraphStyles paragraphStyles_;
+};
+
+}  // namespace jw::convert

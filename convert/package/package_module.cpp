@@ -1,0 +1,256 @@
+// libjwconvert-packages.so: the DOCX and ODT renderers behind the C table of
+// package_module_interface.h. Each call runs the renderer's event and turns whatever it throws
+// into a result code and a message, so that no exception leaves the module.
+#include <exception>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "convert/package/docx_renderer.h"
+#include "convert/package/odt_renderer.h"
+#include "convert/package/package_module_interface.h"
+#include "convert/package/package_renderers.h"
+#include "host/error.h"
+#include "host/event_sink.h"
+
+namespace {
+
+using jw::convert::Renderer;
+using jw::host::CharacterRun;
+
+// The renderer's output stream, over the host's callbacks. Unbuffered: the host gathers the bytes
+// itself, and the package is written in large pieces. A failed write or flush fails the stream,
+// as the host's own stream would have.
+class HostOutput final : public std::streambuf {
+ public:
+  explicit HostOutput(const jw_package_host& host) : host_(host) {}
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char c = traits_type::to_char_type(ch);
+    return host_.write(host_.context, &c, 1) == 0 ? ch : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return host_.write(host_.context, s, static_cast<std::size_t>(n)) == 0 ? n : 0;
+  }
+  int sync() override { return host_.flush(host_.context) == 0 ? 0 : -1; }
+
+ private:
+  const jw_package_host& host_;
+};
+
+int ResultFor(jw::host::ErrorCategory category) {
+  switch (category) {
+    case jw::host::ErrorCategory::kNotThisFormat:
+      return JW_PACKAGE_NOT_THIS_FORMAT;
+    case jw::host::ErrorCategory::kDamaged:
+      return JW_PACKAGE_DAMAGED;
+    case jw::host::ErrorCategory::kLimitExceeded:
+      return JW_PACKAGE_LIMIT_EXCEEDED;
+    case jw::host::ErrorCategory::kIo:
+      return JW_PACKAGE_IO;
+  }
+  return JW_PACKAGE_OTHER_FAILURE;
+}
+
+int Tell(const jw_package_host& host, int result, std::string_view message) noexcept {
+  host.failed(host.context, result, message.data(), message.size());
+  return result;
+}
+
+// The exception being handled, told to the host.
+int Report(const jw_package_host& host) noexcept {
+  try {
+    throw;
+  } catch (const jw::host::Error& e) {
+    return Tell(host, ResultFor(e.category()), e.what());
+  } catch (const std::bad_alloc&) {
+    return Tell(host, JW_PACKAGE_OUT_OF_MEMORY, "out of memory");
+  } catch (const std::exception& e) {
+    return Tell(host, JW_PACKAGE_OTHER_FAILURE, e.what());
+  } catch (...) {
+    return Tell(host, JW_PACKAGE_OTHER_FAILURE, "unknown failure");
+  }
+}
+
+jw::convert::RenderOptions RenderOptionsFrom(const jw_package_options& options) {
+  jw::convert::RenderOptions render;
+  render.codePage = static_cast<jw::convert::CodePage>(options.code_page);
+  render.title.assign(options.title, options.title_size);
+  if (options.has_page != 0) {
+    const jw_package_page& p = options.page;
+    render.page = jw::convert::PageLayout{
+        p.width,      p.height,        p.left_margin,         p.right_margin,
+        p.top_margin, p.bottom_margin, p.default_tab_interval};
+  }
+  render.fields =
+      options.live_fields != 0 ? jw::convert::FieldStyle::kLive : jw::convert::FieldStyle::kText;
+  render.wrapWidth = options.wrap_width;
+  render.generator.assign(options.generator, options.generator_size);
+  return render;
+}
+
+}  // namespace
+
+struct jw_package_renderer {
+  jw_package_renderer(const jw_package_options& options, const jw_package_host& host,
+                      jw_package_run& shared)
+      : host(host),
+        output(host),
+        out(&output),
+        renderer(jw::convert::MakePackageRenderer(options.format == JW_PACKAGE_ODT
+                                                      ? jw::convert::Format::kOdt
+                                                      : jw::convert::Format::kDocx,
+                                                  out, RenderOptionsFrom(options))),
+        docx(dynamic_cast<jw::convert::DocxRenderer*>(renderer.get())),
+        odt(dynamic_cast<jw::convert::OdtRenderer*>(renderer.get())),
+        run(renderer->Run()),
+        shared(shared) {
+    // The table itself, which jwconvert's side casts back to the type it is.
+    shared.spellings =
+        run != nullptr ? reinterpret_cast<const unsigned char*>(run->spellings) : nullptr;
+    Publish();
+  }
+
+  // The host's driver appended to the run since the last call, and may have closed it.
+  void Adopt() noexcept {
+    if (run == nullptr) return;
+    run->next = shared.next;
+    run->Open(shared.open != 0);
+  }
+  // What the event left of the run, for the host's driver.
+  void Publish() noexcept {
+    if (run == nullptr) return;
+    shared.open = run->active == run->spellings;
+    shared.next = run->next;
+    shared.end = run->end;
+  }
+
+  // `event` is called on the renderer as its own class, whose handlers are final: the calls are
+  // direct, and the short ones inlined, as in a program that links the renderers.
+  template <typename Event>
+  int Run(Event&& event) noexcept {
+    Adopt();
+    int result = JW_PACKAGE_DONE;
+    try {
+      if (docx != nullptr)
+        event(*docx);
+      else if (odt != nullptr)
+        event(*odt);
+      else
+        event(*renderer);
+    } catch (...) {
+      result = Report(host);
+    }
+    Publish();
+    return result;
+  }
+
+  const jw_package_host& host;
+  HostOutput output;
+  std::ostream out;
+  std::unique_ptr<Renderer> renderer;
+  jw::convert::DocxRenderer* docx;  // the renderer, when it is one
+  jw::convert::OdtRenderer* odt;
+  CharacterRun* run;  // null when every character is an event
+  jw_package_run& shared;
+};
+
+namespace {
+
+static_assert(sizeof(CharacterRun::Spelling) == 8, "the run's records are 8 bytes");
+
+jw_package_renderer* Create(const jw_package_options* options, const jw_package_host* host,
+                            jw_package_run* run) {
+  try {
+    return new jw_package_renderer(*options, *host, *run);
+  } catch (...) {
+    Report(*host);
+    return nullptr;
+  }
+}
+
+void Destroy(jw_package_renderer* renderer) { delete renderer; }
+
+using std::int32_t;
+using std::uint16_t;
+
+// Each entry calls its handler on the renderer as its own class (jw_package_renderer::Run).
+const jw_package_functions kFunctions = {
+    JW_PACKAGE_MODULE_VERSION,
+    &Create,
+    &Destroy,
+    [](jw_package_renderer* r, int32_t a, int32_t b, int32_t c) {
+      return r->Run([&](auto& renderer) { renderer.SectionStart(a, b, c); });
+    },
+    [](jw_package_renderer* r) {
+      return r->Run([](auto& renderer) { renderer.BeginFontTable(); });
+    },
+    [](jw_package_renderer* r, uint16_t number, uint16_t family, const char* name,
+       std::size_t size) {
+      return r->Run([&](auto& renderer) {
+        renderer.FontEntry(jw::host::FontInfo{number, family, std::string_view(name, size)});
+      });
+    },
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.EndFontTable(); }); },
+    [](jw_package_renderer* r, uint16_t halfPoints) {
+      return r->Run([&](auto& renderer) { renderer.CharHeight(halfPoints); });
+    },
+    [](jw_package_renderer* r, uint16_t fontNumber) {
+      return r->Run([&](auto& renderer) { renderer.Font(fontNumber); });
+    },
+    [](jw_package_renderer* r, int32_t attribute, int on) {
+      return r->Run([&](auto& renderer) {
+        renderer.AttributeChanged(static_cast<jw::host::Attribute>(attribute), on != 0);
+      });
+    },
+    [](jw_package_renderer* r, int32_t left, int32_t right, int32_t firstLine) {
+      return r->Run([&](auto& renderer) { renderer.Indents(left, right, firstLine); });
+    },
+    [](jw_package_renderer* r, int32_t alignment) {
+      return r->Run([&](auto& renderer) {
+        renderer.AlignmentChanged(static_cast<jw::host::Alignment>(alignment));
+      });
+    },
+    [](jw_package_renderer* r, int32_t leading, int32_t lineHeight, int32_t before, int32_t after) {
+      return r->Run(
+          [&](auto& renderer) { renderer.ParagraphSpacing(leading, lineHeight, before, after); });
+    },
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.BeginTabStops(); }); },
+    [](jw_package_renderer* r, int32_t type, int32_t alignChar, int32_t leader, int32_t position) {
+      return r->Run([&](auto& renderer) {
+        renderer.TabStopDefined(
+            jw::host::TabStop{static_cast<jw::host::TabType>(type), alignChar, leader, position});
+      });
+    },
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.EndTabStops(); }); },
+    [](jw_package_renderer* r, std::uint8_t byte) {
+      return r->Run([&](auto& renderer) { renderer.Character(byte); });
+    },
+    [](jw_package_renderer* r, int32_t special) {
+      return r->Run([&](auto& renderer) {
+        renderer.SpecialCharacter(static_cast<jw::host::Special>(special));
+      });
+    },
+    [](jw_package_renderer* r, uint16_t kind) {
+      return r->Run(
+          [&](auto& renderer) { renderer.Break(static_cast<jw::host::BreakKind>(kind)); });
+    },
+    [](jw_package_renderer* r, int32_t selector, int32_t v1, int32_t v2, int32_t v3) {
+      return r->Run([&](auto& renderer) { renderer.OtherProperty(selector, v1, v2, v3); });
+    },
+    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.Finish(); }); },
+};
+
+}  // namespace
+
+extern "C" [[gnu::visibility("default")]] const jw_package_functions* jw_package_module() {
+  return &kFunctions;
+}
+
+// The loader takes the entry by name; this checks that it has the loader's type.
+[[maybe_unused]] static constexpr jw_package_module_entry kEntryType = &jw_package_module;

@@ -1,0 +1,28 @@
+// The packaged formats (DOCX, ODT) are written with libxml2 and libzip, and loading those two
+// with what they pull in (ICU, libcrypto) costs more than converting a page of text. So the
+// format registry reaches their renderers through this one function, and a program links one of
+// two definitions of it: jwconvert_packages makes them directly; jwconvert_package_loader loads
+// them from the module libjwconvert-packages.so on first use, so that a program converting to
+// text never loads those libraries, and reaches them through the module's C table
+// (package_module_interface.h), since jwconvert and the module each have their own C++ runtime. A
+// build without those libraries (the WebAssembly module) links a third definition, which refuses
+// them.
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "convert/render/format_registry.h"
+#include "convert/render/renderer.h"
+
+namespace jw::convert {
+
+// `format` is kDocx or kOdt. Throws host::Error(kIo) when the renderer cannot be made (its
+// temporary files, or the module that holds it).
+std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
+                                              const RenderOptions& options);
+
+// The module jwconvert_package_loader loads; its entry is in package_module_interface.h.
+inline constexpr const char* kPackageModuleName = "libjwconvert-packages.so";
+
+}  // namespace jw::convert

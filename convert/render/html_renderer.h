@@ -1,0 +1,101 @@
+// One standalone HTML5 page in UTF-8.
+//
+// Each paragraph is a <p> whose inline style carries its alignment, indents and spacing; each run
+// of like-formatted text is one <span> whose style carries font, size and attributes (sub- and
+// superscript as <sub>/<sup> inside it), so elements never overlap. Paragraphs keep white space
+// (`white-space: pre-wrap`). CSS has no tab stops: a paragraph whose stops are only the default
+// interval's keeps literal tabs with `tab-size` set from its first stop, which honours evenly
+// spaced stops exactly; any other paragraph (class "tabbed") puts the text after each tab in a
+// box positioned at the stop the tab reaches (left, right, centre or decimal, with a dot or
+// underscore leader), the tab itself staying in the text with no width. Which stop a tab reaches
+// depends on where the text before it ends, which the page cannot tell the renderer: it is
+// estimated from the character count and the font size.
+// A page break closes the paragraph and writes <hr class="page-break">, which prints as a page
+// break. Optional hyphens are &shy;. Fields are <span class="field" data-field="date|page">
+// elements holding the placeholders "[date]" and "[page]": the document stores no value for either.
+// With a page, the head carries an @page rule of the document's page and margins and a body as
+// wide as the text between them; the generator is a <meta>, the title the document's name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "convert/render/char_format.h"
+#include "convert/render/formatted_renderer.h"
+#include "convert/render/html_escape.h"
+#include "convert/render/output.h"
+#include "convert/render/paragraph_format.h"
+#include "convert/render/utf8.h"
+
+namespace jw::convert {
+
+class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
+ public:
+  HtmlRenderer(std::ostream& out, const RenderOptions& options);
+
+  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override;
+  void FontEntry(const host::FontInfo& font) override;
+
+ private:
+  friend DecodingRenderer<HtmlRenderer>;
+  void WriteCharacter(char32_t c) {
+    if (segment_ == Segment::kDecimalWhole && c == alignChar_) [[unlikely]]
+      EndWholePart();
+    char html[kMaxHtmlCharacter];
+    Inline(std::string_view(html, EscapeHtmlCharacter(c, html)));
+    // Inside the run's span the next characters go out as they are, but for the whole part of a
+    // decimal stop's text, where every character is looked at for the aligning one.
+    run_.Open(segment_ != Segment::kDecimalWhole);
+  }
+  void WriteSpecial(host::Special special);
+  void DoFinish() override;
+  void EndParagraph() override;
+  void Start();
+  void Inline(std::string_view html);
+  void OpenParagraph();
+  void CloseParagraph();
+  void CloseSpan();
+  std::string SpanStyle(const CharFormat& format) const;
+  // The <span> start tag for a format, or "" when the run needs none.
+  const std::string& SpanStartTag(const CharFormat& format);
+  void Tab();
+  void EndWholePart();
+  void CloseSegment();
+  std::int32_t TabInterval() const;
+  std::int32_t TextWidth() const;
+  std::int64_t EstimatedPosition() const;  // between the page's margins
+
+  // The box the text after a tab is in: none before the line's first tab.
+  enum class Segment { kNone, kLeft, kRight, kDecimalWhole, kCentre };
+
+  Output out_;
+  std::string title_;
+  std::optional<PageLayout> page_;
+  std::string generator_;
+  bool started_ = false;
+  std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font-family values by number
+  bool paragraphOpen_ = false;                         // a <p> is open
+  bool paragraphShown_ = false;     // the current paragraph has written something
+  std::optional<CharFormat> span_;  // the format of the open run, if one is open
+  bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)
+  std::string_view vertical_;       // "sub" or "sup" while the run wrote one
+  // Start tags of recent formats: a document uses a few formats over and over, and building
+  // the style costs more than the run's text. Emptied when full, so it stays small.
+  std::vector<std::pair<CharFormat, std::string>> spanTags_;
+  std::string scratch_;
+  bool tabbed_ = false;             // the open paragraph lays out its tab segments at their stops
+  std::int64_t lineX_ = 0;          // twips from the margin where the last segment was placed
+  std::uint64_t segmentStart_ = 0;  // the character count there
+  std::set<std::uint16_t> fixedPitchFonts_;
+  Segment segment_ = Segment::kNone;
+  char32_t alignChar_ = '.';  // of the decimal stop of the open segment
+};
+
+}  // namespace jw::convert

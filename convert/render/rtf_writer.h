@@ -1,0 +1,41 @@
+// RTF's lexical layer: control words, which end at a space that is part of them, and text, which
+// needs escapes for \ { } and \uN? for everything outside printable ASCII.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "convert/render/output.h"
+
+namespace jw::convert {
+
+class RtfWriter {
+ public:
+  explicit RtfWriter(Output& out) : out_(out) {}
+
+  // `word` is the whole control word with its backslash and any parameter ("\\fs24").
+  void Word(std::string_view word);
+  void Word(std::string_view word, std::int64_t parameter);
+  // Control symbols, group braces and newlines end a control word on their own.
+  void Raw(std::string_view rtf);
+  // Text characters; `inName` also escapes ';', which ends a font table name.
+  void Text(char32_t c, bool inName = false);
+
+  // The longest EscapedText: two \uN? units for a character beyond U+FFFF.
+  static constexpr std::size_t kMaxEscapedText = 2 * 9;
+  // Writes a text character that is no printable ASCII, or is one of \ { }, as RTF to `out`;
+  // returns how many bytes. None of these needs a delimiter after a control word.
+  static std::size_t EscapedText(char32_t c, char* out);
+  static bool IsPlainText(char32_t c) {
+    return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+  }
+
+ private:
+  void Delimit();
+
+  Output& out_;
+  bool afterWord_ = false;  // a control word was written that text would run into
+};
+
+}  // namespace jw::convert

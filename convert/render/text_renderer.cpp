@@ -1,0 +1,69 @@
+#include "convert/render/text_renderer.h"
+
+#include "convert/render/character_spellings.h"
+#include "convert/render/field_text.h"
+#include "convert/render/utf8.h"
+
+namespace jw::convert {
+
+TextRenderer::TextRenderer(std::ostream& out, const RenderOptions& options)
+    : DecodingRenderer(options.codePage), out_(out, run_) {
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    char bytes[kMaxUtf8];
+    return MakeSpelling(std::string_view(bytes, EncodeUtf8(bytes, c)));
+  });
+}
+
+void TextRenderer::BeginContent() {
+  for (; pendingEmptyLines_ > 0; --pendingEmptyLines_) out_.Put('\n');
+  lineOpen_ = true;
+}
+
+void TextRenderer::WriteSpecial(host::Special special) {
+  char32_t c = 0;
+  switch (special) {
+    case host::Special::kTab:
+      c = '\t';
+      break;
+    case host::Special::kPageBreak:
+      c = '\f';
+      break;
+    case host::Special::kLineBreak:
+      c = '\n';
+      break;
+    case host::Special::kNonBreakingSpace:
+      c = 0x00A0;
+      break;
+    case host::Special::kNonBreakingHyphen:
+      c = 0x2011;
+      break;
+    case host::Special::kDateField:
+    case host::Special::kPageNumberField:
+      BeginContent();
+      out_.Write(FieldPlaceholder(special));
+      return;
+    case host::Special::kOptionalHyphen:
+      return;
+  }
+  if (c == 0) return;  // a code this host does not know
+  BeginContent();
+  out_.PutUtf8(c);
+}
+
+void TextRenderer::EndParagraph() {
+  if (lineOpen_) {
+    out_.Put('\n');
+    out_.Flush();
+  } else {
+    ++pendingEmptyLines_;
+  }
+  lineOpen_ = false;
+}
+
+void TextRenderer::DoFinish() {
+  if (lineOpen_) out_.Put('\n');
+  lineOpen_ = false;
+  out_.Flush();
+}
+
+}  // namespace jw::convert
