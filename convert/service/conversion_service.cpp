@@ -10,11 +10,9 @@
 #include <utility>
 
 #include "convert/render/generator.h"
-#include "convert/service/damaged_reading.h"
-#include "convert/service/formatted_prefix.h"
+#include "convert/service/document_reading.h"
 #include "host/document_facts.h"
 #include "host/driver.h"
-#include "host/salvage.h"
 
 namespace jw::convert {
 namespace {
@@ -25,97 +23,57 @@ class LimitedConversion {
                     const ConversionRequest& request)
       : filter_(filter), output_(output), request_(request) {}
 
+  // One reading, rendered as it comes. With salvage asked for, a reading that ends early is
+  // continued by the salvage from where it stopped, so the text up to the damage keeps the
+  // formatting the filter gave it; a document that does not open, or whose text cannot be
+  // started, is salvaged whole from the blocks a scan of the file finds.
   Outcome Run(host::HostStreamBase& stream) {
     Outcome outcome;
     outcome.layoutVersion = host::LayoutVersion(stream);
     const RenderOptions render = RenderOptionsFor(stream, outcome);
     std::ostream out(&output_);
     auto renderer = MakeRenderer(request_.format, out, render);
-    Convert(stream, *renderer, outcome);
-    Complete(*renderer, out, outcome);
-    return outcome;
-  }
-
-  // With salvage asked for: one reading, rendered as it comes. A reading that ends early is
-  // continued by the salvage from where it stopped, so the text up to the damage keeps the
-  // formatting the filter gave it; a document that does not open, or whose text cannot be
-  // started, is salvaged whole from the blocks a scan of the file finds.
-  Outcome RunWithSalvage(host::HostStreamBase& stream) {
-    Outcome outcome;
-    outcome.layoutVersion = host::LayoutVersion(stream);
-    const RenderOptions render = RenderOptionsFor(stream, outcome);
-    std::ostream out(&output_);
-    auto renderer = MakeRenderer(request_.format, out, render);
-    FormattedPrefix prefix(*renderer);
-    std::optional<host::Conversion::ReadingEnd> end;
+    ReadingSetup setup;
+    setup.conversion = OptionsFor(outcome);
+    setup.salvage = request_.salvage;
+    setup.salvageLimits.stopRequested = [this] { return output_.stopped(); };
+    if (output_.budget() != 0) setup.salvageLimits.maxDecodedBytes = output_.budget();
+    setup.maxScannedBytes = output_.budget();
+    DocumentReading reading(filter_, stream, *renderer, std::move(setup));
     try {
-      host::ConversionOptions options = OptionsFor(outcome);
-      options.endAtMissingData = true;
-      host::Conversion conversion(filter_, stream, prefix, options);
-      try {
-        conversion.Open();
-        conversion.StartSection();
-      } catch (const host::Error& e) {
-        if (e.category() != host::ErrorCategory::kDamaged &&
-            e.category() != host::ErrorCategory::kNotThisFormat)
-          throw;
-        Outcome failed = Outcome::Failed(e.category(), e.what());
-        failed.layoutVersion = outcome.layoutVersion;
-        return SalvageWhole(stream, *renderer, out, std::move(outcome), std::move(failed));
-      }
-      prefix.StartText();
-      std::optional<std::string> gaveUp;
-      try {
-        conversion.ReadToEnd();
-      } catch (const host::Error& e) {
-        // A reading the filter itself gave up is as damaged as one that ended early.
-        if (e.category() != host::ErrorCategory::kDamaged) throw;
-        gaveUp = e.what();
-      }
-      end = conversion.EndOfReading();
-      JudgeReading(stream, *end, request_.documentName, output_.budget(), outcome);
-      if (gaveUp && outcome.ok()) {
-        outcome.error = host::ErrorCategory::kDamaged;
-        outcome.completeness = Completeness::kPartial;
-        outcome.message = *gaveUp;
+      while (reading.Step()) {
       }
     } catch (const host::Error& e) {
       if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
         throw StoppedError();
       throw;
     }
-    if (outcome.ok()) {
-      prefix.EndDocument();
-      Complete(*renderer, out, outcome);
-      return outcome;
+    if (reading.salvageStopped()) throw StoppedError();
+    const Outcome& read = reading.outcome();
+    if (!read.hasOutput()) {
+      // The salvage found no text: the reading's own failure stands.
+      Outcome failed = read;
+      failed.layoutVersion = outcome.layoutVersion;
+      return failed;
     }
-
-    SalvageInto(stream, *renderer, &prefix, &*end, outcome);
+    TakeVerdict(read, outcome);
     Complete(*renderer, out, outcome);
     return outcome;
   }
 
  private:
-  // The salvage of a document the filter cannot read at all. `outcome` holds what the document
-  // says of itself; when nothing is found, the `failed` verdict stands.
-  Outcome SalvageWhole(host::HostStreamBase& stream, Renderer& renderer, std::ostream& out,
-                       Outcome outcome, Outcome failed) {
-    SalvageInto(stream, renderer, nullptr, nullptr, outcome);
-    if (outcome.ok()) return failed;
-    Complete(renderer, out, outcome);
-    return outcome;
-  }
-
-  void SalvageInto(host::HostStreamBase& stream, Renderer& renderer, const FormattedPrefix* prefix,
-                   const host::Conversion::ReadingEnd* end, Outcome& outcome) {
-    host::SalvageLimits limits;
-    limits.stopRequested = [this] { return output_.stopped(); };
-    if (output_.budget() != 0) limits.maxDecodedBytes = output_.budget();
-    const host::SalvageReport salvaged =
-        SalvageDocument(stream, renderer, limits, prefix, end, request_.documentName, outcome);
-    if (const auto failure = stream.FailureMessage(); !failure.empty())
-      throw host::Error(host::ErrorCategory::kIo, failure);
-    if (salvaged.stopped) throw StoppedError();
+  // What the reading found of the document's end, added to what the service knew before it.
+  static void TakeVerdict(const Outcome& read, Outcome& outcome) {
+    outcome.error = read.error;
+    outcome.message = read.message;
+    outcome.completeness = read.completeness;
+    outcome.textBlocksRead = read.textBlocksRead;
+    outcome.textBlocks = read.textBlocks;
+    outcome.blocksUsed = read.blocksUsed;
+    outcome.blocksSkipped = read.blocksSkipped;
+    outcome.textBlocksFormatted = read.textBlocksFormatted;
+    outcome.trailingTextBytes = read.trailingTextBytes;
+    outcome.warnings.insert(outcome.warnings.end(), read.warnings.begin(), read.warnings.end());
   }
 
   // The request's rendering, with what the document says of its page where its header table
@@ -132,21 +90,6 @@ class LimitedConversion {
         outcome.warnings.push_back(fmt::format("{}: {}", request_.documentName, page.warning));
     }
     return render;
-  }
-
-  // Runs the filter over the document into `sink`; a reading that ended early makes `outcome`
-  // partial.
-  void Convert(host::HostStreamBase& stream, host::EventSink& sink, Outcome& outcome) {
-    try {
-      host::Conversion conversion(filter_, stream, sink, OptionsFor(outcome));
-      conversion.Run();
-      JudgeReading(stream, conversion.EndOfReading(), request_.documentName, output_.budget(),
-                   outcome);
-    } catch (const host::Error& e) {
-      if (e.category() == host::ErrorCategory::kLimitExceeded || output_.writeError() != 0)
-        throw StoppedError();
-      throw;
-    }
   }
 
   // The limits and the document's name, for a reading whose outcome is `outcome`.
@@ -233,8 +176,7 @@ Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& o
   try {
     auto stream = open();
     LimitedConversion conversion(filter, output, request);
-    return WithSalvageHint(
-        request.salvage ? conversion.RunWithSalvage(*stream) : conversion.Run(*stream), request);
+    return WithSalvageHint(conversion.Run(*stream), request);
   } catch (const std::exception&) {
     return WithSalvageHint(FailedOutcome(std::current_exception(), request.documentName), request);
   }

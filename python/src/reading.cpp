@@ -11,7 +11,6 @@
 #include <span>
 
 #include "convert/service/conversion_service.h"
-#include "convert/service/damaged_reading.h"
 
 namespace jw::python {
 namespace fs = std::filesystem;
@@ -227,7 +226,6 @@ EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::
     host::ConversionOptions options;
     options.documentName = source_.name;
     options.pauseAtParagraphs = true;
-    options.endAtMissingData = salvage_;
     if (maxPending_ != 0) {
       options.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
       options.stopMessage =
@@ -243,12 +241,15 @@ EventReader::EventReader(const host::FilterLibrary& filter, Source source, std::
         };
       }
     }
-    host::EventSink* sink = collector_.get();
-    if (salvage_) {
-      prefix_ = std::make_unique<convert::FormattedPrefix>(*collector_);
-      sink = prefix_.get();
-    }
-    conversion_ = std::make_unique<host::Conversion>(filter, *stream_, *sink, options);
+    convert::ReadingSetup setup;
+    setup.conversion = std::move(options);
+    setup.salvage = salvage_;
+    if (maxPending_ != 0)
+      setup.salvageLimits.stopRequested = [this] {
+        return collector_->events.size() >= maxPending_;
+      };
+    reading_ =
+        std::make_unique<convert::DocumentReading>(filter, *stream_, *collector_, std::move(setup));
   });
 }
 
@@ -263,24 +264,16 @@ bool EventReader::Next(std::vector<Event>& out) {
     throw failure;
   }
   if (ended_) return false;
-  const bool starting = !started_;
   std::optional<Failure> failed;
   try {
     Guarded(source_, [&] {
-      if (starting) {
-        started_ = true;
-        conversion_->Open();
-        conversion_->StartSection();
-        if (prefix_) prefix_->StartText();
-      } else if (!conversion_->ReadPortion()) {
-        ended_ = true;
-      }
+      if (!reading_->Step()) ended_ = true;
     });
   } catch (const Failure& failure) {
     ended_ = true;
     failed = failure;
   }
-  if (ended_) AfterReading(failed, starting);
+  if (ended_) AfterReading(failed);
   // The events that came before a failure are handed out first; the next step raises it.
   if (failure_ && collector_->events.empty()) {
     const Failure failure = std::move(*failure_);
@@ -299,59 +292,36 @@ Failure EventReader::WithSalvageHint(Failure failure) const {
   return failure;
 }
 
-void EventReader::AfterReading(const std::optional<Failure>& failed, bool starting) {
-  const bool salvageable =
-      failed && (failed->category == host::ErrorCategory::kDamaged ||
-                 (starting && failed->category == host::ErrorCategory::kNotThisFormat));
-  if (failed && !(salvage_ && salvageable)) {
+void EventReader::AfterReading(const std::optional<Failure>& failed) {
+  if (failed) {
     failure_ = WithSalvageHint(*failed);
     return;
   }
-  try {
-    Guarded(source_, [&] {
-      convert::Outcome outcome;
-      std::optional<host::Conversion::ReadingEnd> end;
-      if (!starting) {
-        end = conversion_->EndOfReading();
-        // A reading the filter gave up is judged as one that ended there.
-        if (!failed) convert::JudgeReading(*stream_, *end, source_.name, 0, outcome);
-        warnings_ = outcome.warnings;
-        if (!failed && outcome.ok()) {
-          if (prefix_) prefix_->EndDocument();
-          return;
-        }
-        if (!salvage_) {
-          failure_ = WithSalvageHint(
-              Failure{*outcome.error, outcome.message, 0, source_.path.value_or(""), "partial"});
-          return;
-        }
-      }
-      host::SalvageLimits limits;
-      if (maxPending_ != 0)
-        limits.stopRequested = [this] { return collector_->events.size() >= maxPending_; };
-      const host::SalvageReport salvaged = convert::SalvageDocument(
-          *stream_, *collector_, limits, starting ? nullptr : prefix_.get(), end ? &*end : nullptr,
-          source_.name, outcome);
-      if (const auto io = stream_->FailureMessage(); !io.empty())
-        throw host::Error(host::ErrorCategory::kIo, io);
-      if (salvaged.stopped) {
-        failure_ = Failure{host::ErrorCategory::kLimitExceeded,
-                           fmt::format("{}: conversion stopped: the salvaged text produces more "
-                                       "than {} events (max_pending)",
-                                       source_.name, maxPending_),
-                           0,
-                           source_.path.value_or(""),
-                           {}};
-        return;
-      }
-      if (outcome.ok()) {
-        failure_ = failed;  // nothing found to salvage: the reading's own failure stands
-        return;
-      }
-      failure_ = Failure{*outcome.error, outcome.message, 0, source_.path.value_or(""), "salvaged"};
-    });
-  } catch (const Failure& failure) {
-    failure_ = failure;
+  const convert::Outcome& outcome = reading_->outcome();
+  warnings_ = outcome.warnings;
+  if (reading_->salvageStopped()) {
+    failure_ = Failure{host::ErrorCategory::kLimitExceeded,
+                       fmt::format("{}: conversion stopped: the salvaged text produces more than "
+                                   "{} events (max_pending)",
+                                   source_.name, maxPending_),
+                       0,
+                       source_.path.value_or(""),
+                       {}};
+    return;
+  }
+  if (outcome.ok()) return;
+  const std::string path = source_.path.value_or("");
+  switch (outcome.completeness) {
+    case convert::Completeness::kPartial:
+      failure_ = WithSalvageHint(Failure{*outcome.error, outcome.message, 0, path, "partial"});
+      break;
+    case convert::Completeness::kSalvaged:
+      failure_ = Failure{*outcome.error, outcome.message, 0, path, "salvaged"};
+      break;
+    case convert::Completeness::kComplete:
+      // The salvage found no text: the reading's own failure stands.
+      failure_ = Failure{*outcome.error, outcome.message, 0, path, {}};
+      break;
   }
 }
 

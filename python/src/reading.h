@@ -15,7 +15,7 @@
 
 #include "convert/render/codepage.h"
 #include "convert/render/format_registry.h"
-#include "convert/service/formatted_prefix.h"
+#include "convert/service/document_reading.h"
 #include "convert/service/outcome.h"
 #include "host/driver.h"
 #include "host/error.h"
@@ -133,8 +133,9 @@ class EventReader {
  private:
   class Collector;
 
-  // The step after the reading ended, or failed in `failure`: the judgement and the salvage.
-  void AfterReading(const std::optional<Failure>& failure, bool starting);
+  // The step after the reading ended, or failed in `failure`: what the reading's outcome is to
+  // the caller.
+  void AfterReading(const std::optional<Failure>& failure);
   Failure WithSalvageHint(Failure failure) const;
 
   std::mutex mutex_;  // one step at a time, whichever thread asks
@@ -143,11 +144,8 @@ class EventReader {
   std::unique_ptr<host::HostStreamBase> stream_;
   std::unique_ptr<Collector> collector_;
   bool salvage_;
-  // With salvage: the filter's events go through it, so that the rest can be salvaged after them.
-  std::unique_ptr<convert::FormattedPrefix> prefix_;
-  std::unique_ptr<host::Conversion> conversion_;
+  std::unique_ptr<convert::DocumentReading> reading_;
   std::optional<Failure> failure_;
-  bool started_ = false;
   bool ended_ = false;
   std::vector<std::string> warnings_;
 };
