@@ -7,8 +7,6 @@
 //                                       block in text order (the text header first): the file
 //                                       range its header and encoded data take, and the
 //                                       characters it holds
-#include "host/salvage_blocks.h"
-
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -19,10 +17,7 @@
 #include <string>
 
 #include "docwriter/document.h"
-#include "filter/storage/block_io.h"
-#include "filter/storage/document_storage.h"
-#include "filter/storage/file_io.h"
-#include "filter/storage/text_header.h"
+#include "host/document_probe.h"
 #include "host/host_stream.h"
 
 namespace {
@@ -54,35 +49,33 @@ int Make(int layout, const std::string& path) {
 
 int List(const std::string& path) {
   auto stream = jw::host::FileStream::Open(path);
-  auto s = std::make_unique<jw::DocumentStorage>();
-  if (jw::OpenDocumentStorage(*s, stream->handle()) != JW_RESULT_OK) return 1;
-  jw::FileWindow& w = s->window;
-  const std::int64_t length = jw::host::StreamLength(w);
-  const auto scanned = jw::host::ScanBlocks(w, length);
+  jw::host::DocumentProbe probe(*stream);
+  if (!probe.opened()) return 1;
+  const std::uint32_t textStream = probe.header().textStreamId;
+  const std::int64_t length = probe.Length();
+  const auto scanned = probe.ScanBlocks(length);
   std::map<std::uint16_t, std::size_t> textBlocks;  // block number -> index in `scanned`
   for (std::size_t i = 0; i < scanned.size(); ++i)
-    if (scanned[i].header.streamId == s->document.textStreamId)
+    if (scanned[i].header.streamId == textStream)
       textBlocks.emplace(scanned[i].header.blockNumber, i);
-  jw::SetFilePosition(w, s->document.chainStart);
-  if (jw::FindBlock(w, s->header, s->document.textStreamId, 1, s->tableReader) == -1) return 1;
-  const jw::TextHeaderFields t = jw::ReadTextHeaderFields(w, s->tableReader);
+  const auto header = probe.FindTextHeader();
+  if (!header) return 1;
+  const auto index = probe.ReadTextIndex(*header, textStream);
+  if (!index) return 1;
   for (std::size_t i = 0; i < scanned.size(); ++i) {
-    if (scanned[i].header.streamId != s->document.textStreamId ||
-        scanned[i].header.blockNumber != 1)
-      continue;
+    if (scanned[i].header.streamId != textStream || scanned[i].header.blockNumber != 1) continue;
     const std::int64_t end = i + 1 < scanned.size() ? scanned[i + 1].position : length;
     std::cout << fmt::format("{{\"textHeader\": true, \"start\": {}, \"end\": {}}}\n",
                              scanned[i].position, end);
   }
-  for (int k = 0; k < t.textBlockCount; ++k) {
-    const auto entry = jw::ReadIndexEntry(w, s->tableReader, t.textIndexOffset, k);
-    const auto it = textBlocks.find(entry.blockNumber);
+  for (const std::uint16_t number : index->textBlocks) {
+    const auto it = textBlocks.find(number);
     if (it == textBlocks.end()) return 1;
     const auto& block = scanned[it->second];
     const std::int64_t end =
         it->second + 1 < scanned.size() ? scanned[it->second + 1].position : length;
     std::uint64_t characters = 0;
-    jw::host::DecodeScannedBlock(w, block, end, UINT64_MAX, [&](auto bytes) {
+    probe.Decode(block, end, UINT64_MAX, [&](auto bytes) {
       for (const std::uint8_t c : bytes) characters += c >= kFirstPrintable;
       return true;
     });

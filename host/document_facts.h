@@ -1,4 +1,4 @@
-// What a document says about itself, read host-side with the storage library (the same code the
+// What a document says about itself, read host-side through the document probe (the same code the
 // filter opens documents with): its layout version, page geometry, default tab interval and the
 // names in its font table. The filter reports none of these through its output calls.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/document_probe.h"
 #include "host/host_stream.h"
 
 namespace jw::host {
@@ -28,5 +29,7 @@ struct DocumentFacts {
 // read still gives what it read: the version, the page geometry, the tab interval and the font
 // names where the font table is found. Moves the stream's position, as LayoutVersion() does.
 std::optional<DocumentFacts> ReadDocumentFacts(HostStreamBase& stream, bool damagedToo = false);
+// The same, from a document already opened.
+std::optional<DocumentFacts> ReadDocumentFacts(DocumentProbe& probe, bool damagedToo = false);
 
 }  // namespace jw::host

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "filter/storage/document_fields.h"
-#include "filter/storage/stream_position.h"
+#include "host/document_probe.h"
 #include "host/file_kind.h"
 #include "host/text_extent.h"
 
@@ -339,22 +338,13 @@ void Conversion::RestorePosition(const SavedPosition& position) {
 
 Conversion::ReadingEnd Conversion::EndOfReading() {
   if (endOfReading_) return *endOfReading_;
-  // The position record is this project's own filter's, so its layout is known here.
-  static_assert(sizeof(StreamPosition) == JW_POSITION_SIZE);
-  const SavedPosition saved = SavePosition();
-  StreamPosition position;
-  std::memcpy(&position, saved.data(), sizeof position);
+  const PositionFacts at = ReadPositionFacts(SavePosition());
   const std::uint64_t characters = cutAtMissingData_ ? charactersAtCut_ : stats_.characters;
-  ReadingEnd end{position.textBlockNumber, position.recordBlockNumber,
-                 stream_.emptyReads() > emptyReadsAtOpen_, characters,
+  ReadingEnd end{at.textBlock, at.recordBlock, stream_.emptyReads() > emptyReadsAtOpen_, characters,
                  charactersAtParagraphEnd_ == characters};
-  // The record stream's end leaves its end-of-block record in force, and a run that no record
-  // can have: every byte handled after it counts down from the largest one.
-  constexpr std::uint16_t kEndOfRecordBlock = 0xFFFE;
-  constexpr std::uint32_t kRunAfterRecords = 0xFFFFFFFFu;
-  end.recordsRanOut = position.recordType >= kEndOfRecordBlock;
-  end.byteAfterRecords = end.recordsRanOut && position.runCharsLeft == kRunAfterRecords - 1;
-  end.textOffset = position.textOffset;
+  end.recordsRanOut = at.recordsRanOut;
+  end.byteAfterRecords = at.byteAfterRecords;
+  end.textOffset = at.textOffset;
   return end;
 }
 
@@ -405,11 +395,6 @@ std::string DescribeVerdict(Identification::Verdict verdict) {
       return "damaged document: its block structure cannot be read";
   }
   return "unknown";
-}
-
-int LayoutVersion(HostStreamBase& stream) {
-  const auto version = stream.ByteAt(static_cast<std::uint32_t>(kHeaderVersionOffset));
-  return version ? *version : -1;
 }
 
 Identification Identify(const FilterLibrary& filter, HostStreamBase& stream,

@@ -159,10 +159,6 @@ class Conversion {
   std::exception_ptr sinkError_;
 };
 
-// The layout version the document header gives (0 to jw::kMaxDocumentVersion for a document),
-// or -1 when the file is too short to have one.
-int LayoutVersion(HostStreamBase& stream);
-
 struct Identification {
   enum class Verdict { kDocument, kNotThisFormat, kDamaged };
   Verdict verdict = Verdict::kNotThisFormat;

@@ -8,8 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "filter/storage/block_reader.h"
-#include "filter/storage/document_storage.h"
+#include "host/document_probe.h"
 
 namespace jw::host {
 namespace {
@@ -37,15 +36,11 @@ constexpr std::array kSignatures = {
     Signature{"MZ"sv, {"pe", "a DOS or Windows executable"}},
 };
 
-constexpr std::array<std::uint8_t, 4> kMagicBytes = {
-    static_cast<std::uint8_t>(kBlockMagic), static_cast<std::uint8_t>(kBlockMagic >> 8),
-    static_cast<std::uint8_t>(kBlockMagic >> 16), static_cast<std::uint8_t>(kBlockMagic >> 24)};
-
 bool MagicAt(HostStreamBase& stream, std::int32_t position) {
   if (position < 0) return false;
   std::array<std::uint8_t, 4> bytes{};
   return stream.BytesAt(static_cast<std::uint32_t>(position), bytes) == bytes.size() &&
-         bytes == kMagicBytes;
+         bytes == kBlockMagicBytes;
 }
 
 }  // namespace
@@ -63,21 +58,22 @@ std::optional<ForeignFormat> RecognisedForeignFormat(HostStreamBase& stream) {
 bool HoldsBlockStructure(HostStreamBase& stream) {
   // The storage library reads the header exactly as the filter does, so it finds the chain start
   // the filter looked at.
-  auto storage = std::make_unique<DocumentStorage>();
-  const std::int32_t opened = OpenDocumentStorage(*storage, stream.handle());
-  if (opened == JW_RESULT_OK) return true;
-  if (opened == JW_RESULT_DAMAGED && MagicAt(stream, storage->document.chainStart)) return true;
+  DocumentProbe probe(stream);
+  if (probe.opened()) return true;
+  if (probe.openResult() == JW_RESULT_DAMAGED && MagicAt(stream, probe.header().chainStart))
+    return true;
 
   // In pieces that overlap by the magic's length less one, so that a magic across two is found,
   // and no more is read than the file holds.
   constexpr std::size_t kPiece = 64 * 1024;
   std::vector<std::uint8_t> piece(kPiece);
   for (std::uint32_t start = 0; start < kStructureScanBytes;
-       start += kPiece - (kMagicBytes.size() - 1)) {
+       start += kPiece - (kBlockMagicBytes.size() - 1)) {
     const std::size_t want = std::min<std::size_t>(kPiece, kStructureScanBytes - start);
     const std::size_t got = stream.BytesAt(start, std::span(piece).first(want));
     const auto end = piece.begin() + static_cast<std::ptrdiff_t>(got);
-    if (std::search(piece.begin(), end, kMagicBytes.begin(), kMagicBytes.end()) != end) return true;
+    if (std::search(piece.begin(), end, kBlockMagicBytes.begin(), kBlockMagicBytes.end()) != end)
+      return true;
     if (got < want) break;
   }
   return false;

@@ -10,12 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/storage/block_io.h"
-#include "filter/storage/document_storage.h"
-#include "filter/storage/file_io.h"
-#include "filter/storage/font_entry.h"
-#include "filter/storage/text_header.h"
-#include "host/salvage_blocks.h"
+#include "host/document_probe.h"
 #include "host/text_extent.h"
 
 namespace jw::host {
@@ -23,9 +18,6 @@ namespace {
 
 constexpr std::uint8_t kParagraphEnd = 13;
 constexpr std::uint8_t kFirstPrintable = 32;
-// Where the header table holds the text stream's id, and how much of the table holds it.
-constexpr auto kTextStreamIdAt = static_cast<std::size_t>(kTableTextStreamIdOffset);
-constexpr std::size_t kTableThroughTextStreamId = kTextStreamIdAt + 4;
 // Enough of a block to tell text from records.
 constexpr std::size_t kSampleSize = 2048;
 // Text is mostly printable; records are mostly small run lengths and zero value bytes.
@@ -51,37 +43,28 @@ struct HeaderFacts {
   std::int32_t chainStart = -1;
 };
 
-HeaderFacts ReadHeaderFacts(HostStreamBase& stream) {
+HeaderFacts ReadHeaderFacts(DocumentProbe& probe) {
   HeaderFacts facts;
-  auto s = std::make_unique<DocumentStorage>();
-  if (OpenDocumentStorage(*s, stream.handle()) != JW_RESULT_OK) return facts;
-  facts.textStreamId = s->document.textStreamId;
-  if (s->document.documentVersion > 0) {
-    facts.fontStreamId = s->fonts.fontStreamId;
-    facts.fontCount = s->fonts.fontCount;
-    facts.initialFontId = s->initialFontId;
-  }
-  facts.chainStart = s->document.chainStart;
+  if (!probe.opened()) return facts;
+  const HeaderFields& h = probe.header();
+  facts.textStreamId = h.textStreamId;
+  facts.fontStreamId = h.fontStreamId;
+  facts.fontCount = h.fontCount;
+  facts.initialFontId = h.initialFontId;
+  facts.chainStart = h.chainStart;
   return facts;
 }
 
 class Salvager {
  public:
-  Salvager(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
+  Salvager(DocumentProbe& probe, EventSink& sink, const SalvageLimits& limits,
            const SalvageResume* resume)
-      : stream_(stream),
-        sink_(sink),
-        limits_(limits),
-        resume_(resume),
-        resumed_(resume == nullptr) {
-    AttachFileWindow(w_, stream.handle());
-  }
+      : probe_(probe), sink_(sink), limits_(limits), resume_(resume), resumed_(resume == nullptr) {}
 
   SalvageReport Run() {
-    const std::int64_t length = StreamLength(w_);
-    const std::vector<ScannedBlock> scanned = ScanBlocks(w_, length);
-    const HeaderFacts facts = ReadHeaderFacts(stream_);
-    AttachFileWindow(w_, stream_.handle());
+    const std::int64_t length = probe_.Length();
+    const std::vector<ScannedBlock> scanned = probe_.ScanBlocks(length);
+    const HeaderFacts facts = ReadHeaderFacts(probe_);
     GroupBlocks(scanned, length, facts.chainStart);
     const auto textStream = ChooseTextStream(facts);
     if (!textStream) return report_;
@@ -125,7 +108,7 @@ class Salvager {
   // Decodes a whole block into memory, for the small ones.
   std::vector<std::uint8_t> DecodeSmall(const FoundBlock& b, std::size_t most) {
     std::vector<std::uint8_t> bytes;
-    DecodeScannedBlock(w_, b.block, b.encodedEnd, most, [&](std::span<const std::uint8_t> s) {
+    probe_.Decode(b.block, b.encodedEnd, most, [&](std::span<const std::uint8_t> s) {
       bytes.insert(bytes.end(), s.begin(), s.end());
       return true;
     });
@@ -140,12 +123,9 @@ class Salvager {
     if (facts.textStreamId && counts.contains(*facts.textStreamId)) return facts.textStreamId;
     for (const auto& [key, b] : blocks_) {
       if (key.second != 1) continue;
-      const auto table = DecodeSmall(b, kTableThroughTextStreamId);
-      if (table.size() < kTableThroughTextStreamId) continue;
-      std::uint32_t id = 0;
-      for (int i = 3; i >= 0; --i)
-        id = (id << 8) | table[kTextStreamIdAt + static_cast<std::size_t>(i)];
-      if (id != key.first && counts.contains(id) && counts[id] > 1) return id;
+      const auto id =
+          HeaderTableTextStreamId(DecodeSmall(b, HeaderTableBytesThroughTextStreamId()));
+      if (id && *id != key.first && counts.contains(*id) && counts[*id] > 1) return id;
     }
     std::optional<std::uint32_t> most;
     for (const auto& [id, n] : counts)
@@ -170,31 +150,21 @@ class Salvager {
   std::optional<std::vector<const FoundBlock*>> ListedTextBlocks(std::uint32_t textStream) {
     const FoundBlock* header = Find(textStream, 1);
     if (header == nullptr) return std::nullopt;
-    BlockReader r{};
-    BlockReaderState state{};
-    std::uint8_t window[kTableWindowSize];
-    BindReader(r, state, window, kTableWindowSize);
-    BlockHeader h{};
-    SetFilePosition(w_, header->block.position);
-    if (FindBlock(w_, h, textStream, 1, r) != header->block.position) return std::nullopt;
-    const TextHeaderFields t = ReadTextHeaderFields(w_, r);
-    if (t.textBlockCount <= 0) return std::nullopt;
-    std::set<std::uint16_t> records;
-    for (int k = 0; k < t.recordBlockCount; ++k)
-      records.insert(ReadIndexEntry(w_, r, t.recordIndexOffset, k).blockNumber);
+    const auto index = probe_.ReadTextIndex(header->block, textStream);
+    if (!index || index->textBlockCount <= 0) return std::nullopt;
+    const std::set<std::uint16_t> records(index->recordBlocks.begin(), index->recordBlocks.end());
     // A number both tables list is a damaged entry: which of the two it is, its content tells.
     std::vector<const FoundBlock*> text;
     std::set<std::uint16_t> listed;
-    for (int k = 0; k < t.textBlockCount; ++k) {
-      const IndexEntry e = ReadIndexEntry(w_, r, t.textIndexOffset, k);
-      const FoundBlock* b = Find(textStream, e.blockNumber);
-      if (b == nullptr || e.blockNumber == 1 || !listed.insert(e.blockNumber).second) continue;
-      if (records.contains(e.blockNumber) && !LooksLikeText(*b)) continue;
+    for (const std::uint16_t number : index->textBlocks) {
+      const FoundBlock* b = Find(textStream, number);
+      if (b == nullptr || number == 1 || !listed.insert(number).second) continue;
+      if (records.contains(number) && !LooksLikeText(*b)) continue;
       text.push_back(b);
     }
     if (text.empty()) return std::nullopt;
     AddUnlisted(textStream, listed, records, text);
-    report_.textBlocksExpected = t.textBlockCount;
+    report_.textBlocksExpected = index->textBlockCount;
     ++report_.blocksUsed;  // the text header
     return text;
   }
@@ -233,12 +203,8 @@ class Salvager {
     std::vector<FontInfoCopy> fonts;
     const FoundBlock* b = Find(fontStream, 1);
     if (b == nullptr || count == 0) return fonts;
-    const auto bytes = DecodeSmall(*b, static_cast<std::size_t>(count) * kFontEntrySize);
-    for (std::size_t at = 0; at + kFontEntrySize <= bytes.size(); at += kFontEntrySize) {
-      const auto* name = reinterpret_cast<const char*>(bytes.data() + at + kFontNameOffset);
-      fonts.push_back({static_cast<std::uint16_t>(kFontFamilyBase | bytes[at + kFontCodeOffset]),
-                       std::string(name, strnlen(name, kFontNameReported))});
-    }
+    for (FontEntryFacts& font : ParseFontTable(DecodeSmall(*b, FontTableBytes(count))))
+      fonts.push_back({font.family, std::move(font.name)});
     if (!fonts.empty()) {
       report_.fontTable = true;
       ++report_.blocksUsed;
@@ -279,7 +245,7 @@ class Salvager {
         return !(limits_.stopRequested && limits_.stopRequested());
       };
       const DecodedExtent extent =
-          DecodeScannedBlock(w_, b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded, take);
+          probe_.Decode(b->block, b->encodedEnd, limits_.maxDecodedBytes - decoded, take);
       decoded += extent.bytes;
       if (extent.brokeOff) ++report_.brokenBlocks;
       if (zeroed) ++report_.zeroedBlocks;
@@ -349,7 +315,7 @@ class Salvager {
     return report_.stopped;
   }
 
-  HostStreamBase& stream_;
+  DocumentProbe& probe_;
   EventSink& sink_;
   const SalvageLimits& limits_;
   const SalvageResume* resume_;
@@ -359,16 +325,21 @@ class Salvager {
   bool resumed_;
   bool dropParagraphEnd_ = false;
   bool formatDue_ = false;
-  FileWindow w_{};
   std::map<BlockKey, FoundBlock> blocks_;
   SalvageReport report_;
 };
 
 }  // namespace
 
+SalvageReport Salvage(DocumentProbe& probe, EventSink& sink, const SalvageLimits& limits,
+                      const SalvageResume* resume) {
+  return Salvager(probe, sink, limits, resume).Run();
+}
+
 SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
                       const SalvageResume* resume) {
-  return Salvager(stream, sink, limits, resume).Run();
+  DocumentProbe probe(stream);
+  return Salvager(probe, sink, limits, resume).Run();
 }
 
 }  // namespace jw::host

@@ -20,6 +20,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/document_probe.h"
 #include "host/event_sink.h"
 #include "host/host_stream.h"
 
@@ -65,6 +66,9 @@ struct SalvageReport {
 // text was found; nothing but SectionStart (not when resumed) and the end of the document has then
 // been sent.
 SalvageReport Salvage(HostStreamBase& stream, EventSink& sink, const SalvageLimits& limits,
+                      const SalvageResume* resume = nullptr);
+// The same, through a document already opened.
+SalvageReport Salvage(DocumentProbe& probe, EventSink& sink, const SalvageLimits& limits,
                       const SalvageResume* resume = nullptr);
 
 }  // namespace jw::host

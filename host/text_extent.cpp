@@ -6,16 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "filter/storage/block_io.h"
-#include "filter/storage/document_storage.h"
-#include "filter/storage/text_header.h"
-
 namespace jw::host {
 namespace {
-
-std::uint64_t DecodedLength(const ScannedBlock& block) {
-  return (block.header.flags & kBlockHasData) != 0 ? block.header.decodedLength : 0;
-}
 
 // Finds the zero runs of one block's decoded bytes, piece after piece. Only runs of kLongZeroRun
 // bytes count, and such a run fills at least seven whole words, so the bytes are looked at a word
@@ -78,11 +70,11 @@ template <typename Take>
 void ReadEncodedData(TextStreamBlocks& text, const ScannedBlock& block, Take&& take) {
   std::array<std::uint8_t, 16384> buffer;
   const std::int64_t end = text.EncodedEnd(block);
-  for (std::int64_t at = std::int64_t{block.position} + kBlockHeaderSize; at < end;) {
+  for (std::int64_t at = std::int64_t{block.position} + kBlockHeaderBytes; at < end;) {
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(end - at, static_cast<std::int64_t>(buffer.size())));
-    const std::size_t got =
-        text.stream().BytesAt(static_cast<std::uint32_t>(at), std::span(buffer.data(), want));
+    const std::size_t got = text.probe().stream().BytesAt(static_cast<std::uint32_t>(at),
+                                                          std::span(buffer.data(), want));
     if (got == 0 || !take(std::span<const std::uint8_t>(buffer.data(), got))) return;
     at += static_cast<std::int64_t>(got);
   }
@@ -101,7 +93,7 @@ EncodedFacts LookAtEncodedData(TextStreamBlocks& text, const ScannedBlock& block
   ReadEncodedData(text, block, [&](std::span<const std::uint8_t> bytes) {
     facts.holdsZero = facts.holdsZero || std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
     facts.holdsEscape =
-        facts.holdsEscape || std::memchr(bytes.data(), kRunEscape, bytes.size()) != nullptr;
+        facts.holdsEscape || std::memchr(bytes.data(), kRunEscapeByte, bytes.size()) != nullptr;
     return !(facts.holdsZero && facts.holdsEscape);
   });
   return facts;
@@ -110,14 +102,9 @@ EncodedFacts LookAtEncodedData(TextStreamBlocks& text, const ScannedBlock& block
 }  // namespace
 
 std::optional<TextExtent> ReadTextExtent(HostStreamBase& stream) {
-  // The storage holds its windows inline and points into itself, so it stays in one place.
-  auto s = std::make_unique<DocumentStorage>();
-  if (OpenDocumentStorage(*s, stream.handle()) != JW_RESULT_OK) return std::nullopt;
-  SetFilePosition(s->window, s->document.chainStart);
-  if (FindBlock(s->window, s->header, s->document.textStreamId, 1, s->tableReader) == -1)
-    return std::nullopt;
-  const TextHeaderFields t = ReadTextHeaderFields(s->window, s->tableReader);
-  return TextExtent{t.textBlockCount, t.recordBlockCount};
+  const auto text = TextStreamBlocks::Open(stream);
+  if (!text) return std::nullopt;
+  return TextExtent{text->textBlockCount(), text->recordBlockCount()};
 }
 
 std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const TextPosition& at) {
@@ -125,23 +112,23 @@ std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const TextPositio
   if (!block || at.textOffset <= 0) return std::nullopt;
   std::optional<std::uint8_t> last;
   const auto wanted = static_cast<std::uint64_t>(at.textOffset);
-  const DecodedExtent extent = DecodeScannedBlock(text.window(), *block, text.EncodedEnd(*block),
-                                                  wanted, [&](std::span<const std::uint8_t> bytes) {
-                                                    if (!bytes.empty()) last = bytes.back();
-                                                    return true;
-                                                  });
+  const DecodedExtent extent = text.probe().Decode(*block, text.EncodedEnd(*block), wanted,
+                                                   [&](std::span<const std::uint8_t> bytes) {
+                                                     if (!bytes.empty()) last = bytes.back();
+                                                     return true;
+                                                   });
   return extent.bytes == wanted ? last : std::nullopt;
 }
 
 std::uint64_t BytesFrom(TextStreamBlocks& text, const TextPosition& at) {
   std::uint64_t bytes = 0;
   if (const auto block = text.TextBlock(at.textBlock)) {
-    const std::uint64_t length = DecodedLength(*block);
+    const std::uint64_t length = block->header.decodedBytes();
     const auto offset = static_cast<std::uint64_t>(std::max(at.textOffset, 0));
     if (length > offset) bytes += length - offset;
   }
-  for (int k = std::max(at.textBlock + 1, 0); k < text.fields().textBlockCount; ++k)
-    if (const auto block = text.TextBlock(k)) bytes += DecodedLength(*block);
+  for (int k = std::max(at.textBlock + 1, 0); k < text.textBlockCount(); ++k)
+    if (const auto block = text.TextBlock(k)) bytes += block->header.decodedBytes();
   return bytes;
 }
 
@@ -157,7 +144,7 @@ std::vector<ZeroRun> FindZeroRuns(TextStreamBlocks& text, std::uint64_t maxDecod
       ZeroRunFinder finder(runs, records, k);
       if (!facts.holdsEscape) {
         // Literals only: the encoded bytes are the decoded ones, as far as the block's length.
-        std::uint64_t left = std::min(DecodedLength(*block), maxDecodedBytes - decoded);
+        std::uint64_t left = std::min(block->header.decodedBytes(), maxDecodedBytes - decoded);
         ReadEncodedData(text, *block, [&](std::span<const std::uint8_t> bytes) {
           const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), left));
           finder.Take(bytes.first(n));
@@ -166,19 +153,19 @@ std::vector<ZeroRun> FindZeroRuns(TextStreamBlocks& text, std::uint64_t maxDecod
           return left != 0;
         });
       } else {
-        decoded += DecodeScannedBlock(text.window(), *block, text.EncodedEnd(*block),
-                                      maxDecodedBytes - decoded,
-                                      [&](std::span<const std::uint8_t> bytes) {
-                                        finder.Take(bytes);
-                                        return true;
-                                      })
+        decoded += text.probe()
+                       .Decode(*block, text.EncodedEnd(*block), maxDecodedBytes - decoded,
+                               [&](std::span<const std::uint8_t> bytes) {
+                                 finder.Take(bytes);
+                                 return true;
+                               })
                        .bytes;
       }
       finder.End();
     }
   };
-  scan(false, text.fields().textBlockCount);
-  scan(true, text.fields().recordBlockCount);
+  scan(false, text.textBlockCount());
+  scan(true, text.recordBlockCount());
   return runs;
 }
 

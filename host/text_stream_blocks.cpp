@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "filter/storage/block_io.h"
-#include "filter/storage/file_io.h"
-
 namespace jw::host {
 namespace {
 
@@ -14,23 +11,31 @@ constexpr std::size_t kMaxChainSteps = std::size_t{1} << 17;
 }  // namespace
 
 std::unique_ptr<TextStreamBlocks> TextStreamBlocks::Open(HostStreamBase& stream) {
-  std::unique_ptr<TextStreamBlocks> t(new TextStreamBlocks(stream));
-  DocumentStorage& s = t->storage_;
-  if (OpenDocumentStorage(s, stream.handle()) != JW_RESULT_OK) return nullptr;
-  const std::uint32_t id = s.document.textStreamId;
-  SetFilePosition(s.window, s.document.chainStart);
-  const std::int32_t header = FindBlock(s.window, s.header, id, 1, s.tableReader);
-  if (header == -1) return nullptr;
-  t->fields_ = ReadTextHeaderFields(s.window, s.tableReader);
-  t->length_ = StreamLength(s.window);
-  ScannedBlock block{header, {}};
-  SetFilePosition(s.window, header);
-  while (t->blocks_.size() < kMaxChainSteps && ReadBlockHeader(s.window, block.header) == 1 &&
-         block.header.streamId == id) {
+  auto probe = std::make_unique<DocumentProbe>(stream);
+  auto t = Open(*probe);
+  if (t) t->owned_ = std::move(probe);
+  return t;
+}
+
+std::unique_ptr<TextStreamBlocks> TextStreamBlocks::Open(DocumentProbe& probe) {
+  if (!probe.opened()) return nullptr;
+  const auto header = probe.FindTextHeader();
+  if (!header) return nullptr;
+  const std::uint32_t id = probe.header().textStreamId;
+  auto index = probe.ReadTextIndex(*header, id);
+  if (!index) return nullptr;
+  std::unique_ptr<TextStreamBlocks> t(new TextStreamBlocks());
+  t->probe_ = &probe;
+  t->index_ = std::move(*index);
+  t->length_ = probe.Length();
+  ScannedBlock block = *header;
+  while (t->blocks_.size() < kMaxChainSteps) {
+    const auto read = probe.ReadHeaderAt(block.position);
+    if (!read || read->streamId != id) break;
+    block.header = *read;
     t->blocks_.push_back(block);
     if (block.header.nextBlock <= 0) break;
     block.position = block.header.nextBlock;
-    SetFilePosition(s.window, block.position);
   }
   for (std::size_t i = 0; i < t->blocks_.size(); ++i) {
     const std::uint16_t number = t->blocks_[i].header.blockNumber;
@@ -47,17 +52,14 @@ std::optional<ScannedBlock> TextStreamBlocks::Numbered(std::uint16_t number) con
   return blocks_[at->second];
 }
 
-std::optional<ScannedBlock> TextStreamBlocks::TextBlock(int k) {
-  if (k < 0 || k >= fields_.textBlockCount) return std::nullopt;
-  return Numbered(ReadIndexEntry(storage_.window, storage_.tableReader, fields_.textIndexOffset, k)
-                      .blockNumber);
+std::optional<ScannedBlock> TextStreamBlocks::TextBlock(int k) const {
+  if (k < 0 || static_cast<std::size_t>(k) >= index_.textBlocks.size()) return std::nullopt;
+  return Numbered(index_.textBlocks[static_cast<std::size_t>(k)]);
 }
 
-std::optional<ScannedBlock> TextStreamBlocks::RecordBlock(int k) {
-  if (k < 0 || k >= fields_.recordBlockCount) return std::nullopt;
-  return Numbered(
-      ReadIndexEntry(storage_.window, storage_.tableReader, fields_.recordIndexOffset, k)
-          .blockNumber);
+std::optional<ScannedBlock> TextStreamBlocks::RecordBlock(int k) const {
+  if (k < 0 || static_cast<std::size_t>(k) >= index_.recordBlocks.size()) return std::nullopt;
+  return Numbered(index_.recordBlocks[static_cast<std::size_t>(k)]);
 }
 
 std::int64_t TextStreamBlocks::EncodedEnd(const ScannedBlock& block) const {

@@ -30,7 +30,9 @@ class LimitedConversion {
   Outcome Run(host::HostStreamBase& stream) {
     Outcome outcome;
     outcome.layoutVersion = host::LayoutVersion(stream);
-    const RenderOptions render = RenderOptionsFor(stream, outcome);
+    // Opened once host-side: its facts set the page, and the verdict and the salvage read it.
+    host::DocumentProbe probe(stream);
+    const RenderOptions render = RenderOptionsFor(probe, outcome);
     std::ostream out(&output_);
     auto renderer = MakeRenderer(request_.format, out, render);
     ReadingSetup setup;
@@ -39,6 +41,7 @@ class LimitedConversion {
     setup.salvageLimits.stopRequested = [this] { return output_.stopped(); };
     if (output_.budget() != 0) setup.salvageLimits.maxDecodedBytes = output_.budget();
     setup.maxScannedBytes = output_.budget();
+    setup.probe = &probe;
     DocumentReading reading(filter_, stream, *renderer, std::move(setup));
     try {
       while (reading.Step()) {
@@ -78,11 +81,11 @@ class LimitedConversion {
 
   // The request's rendering, with what the document says of its page where its header table
   // can be read; a page that cannot be one is replaced, with a warning.
-  RenderOptions RenderOptionsFor(host::HostStreamBase& stream, Outcome& outcome) const {
+  RenderOptions RenderOptionsFor(host::DocumentProbe& probe, Outcome& outcome) const {
     RenderOptions render = request_.render;
     render.generator = GeneratorName();
     // A salvage renders a damaged document: its page is the one its header table gives.
-    if (const auto facts = host::ReadDocumentFacts(stream, request_.salvage)) {
+    if (const auto facts = host::ReadDocumentFacts(probe, request_.salvage)) {
       outcome.document = DescribeDocument(*facts, render.codePage);
       ResolvedPage page = ResolvePageLayout(*facts, request_.paper);
       render.page = page.layout;

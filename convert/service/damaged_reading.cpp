@@ -59,13 +59,13 @@ void WarnOfZeroRuns(const std::vector<host::ZeroRun>& runs, int textBlocks, int 
 // must have used up its index table. A reading that asked for bytes past the end of the file took
 // the filler the filter reads there for text, so it is partial too: the file ends inside the
 // text.
-void JudgeReading(host::HostStreamBase& stream, const host::Conversion::ReadingEnd& end,
+void JudgeReading(host::DocumentProbe& probe, const host::Conversion::ReadingEnd& end,
                   const std::string& documentName, std::uint64_t maxDecodedBytes,
                   Outcome& outcome) {
-  const auto text = host::TextStreamBlocks::Open(stream);
+  const auto text = host::TextStreamBlocks::Open(probe);
   if (!text) return;
-  const int textBlocks = text->fields().textBlockCount;
-  const int recordBlocks = text->fields().recordBlockCount;
+  const int textBlocks = text->textBlockCount();
+  const int recordBlocks = text->recordBlockCount();
   if (end.recordsRanOut && end.recordBlock >= recordBlocks) {
     const host::TextPosition at{end.textBlock, end.textOffset};
     outcome.trailingTextBytes = (end.byteAfterRecords ? 1 : 0) + host::BytesFrom(*text, at);
@@ -88,23 +88,23 @@ void JudgeReading(host::HostStreamBase& stream, const host::Conversion::ReadingE
                   end.ranPastEnd ? "; the file ends before the text does" : "");
 }
 
-host::SalvageReport SalvageDocument(host::HostStreamBase& stream, host::EventSink& sink,
+host::SalvageReport SalvageDocument(host::DocumentProbe& probe, host::EventSink& sink,
                                     const host::SalvageLimits& limits,
                                     const FormattedPrefix* prefix,
                                     const host::Conversion::ReadingEnd* end,
                                     const std::string& documentName, Outcome& outcome) {
   std::optional<host::SalvageResume> resume;
   if (prefix != nullptr && end != nullptr) {
-    const auto extent = host::ReadTextExtent(stream);
+    const auto extent = host::TextStreamBlocks::Open(probe);
     resume.emplace();
     resume->characters = end->characters;
     resume->paragraphEnded = end->paragraphEnded;
     resume->attributesOn = prefix->attributesOn();
     resume->recordBlocksRead =
-        std::clamp(end->recordBlock, 0, extent ? extent->recordBlockCount : 0);
+        std::clamp(end->recordBlock, 0, extent ? extent->recordBlockCount() : 0);
   }
   const host::SalvageResume* from = resume ? &*resume : nullptr;
-  const host::SalvageReport salvaged = host::Salvage(stream, sink, limits, from);
+  const host::SalvageReport salvaged = host::Salvage(probe, sink, limits, from);
   if (salvaged.stopped || (from == nullptr && salvaged.textBlocks == 0)) return salvaged;
   outcome.error = host::ErrorCategory::kDamaged;
   outcome.completeness = Completeness::kSalvaged;

@@ -8,6 +8,7 @@
 
 #include "convert/service/formatted_prefix.h"
 #include "convert/service/outcome.h"
+#include "host/document_probe.h"
 #include "host/driver.h"
 #include "host/host_stream.h"
 #include "host/salvage.h"
@@ -21,14 +22,14 @@ namespace jw::convert {
 // record blocks, as a lost and zeroed sector leaves: a zero byte is a valid character that is
 // dropped, so text there may be missing without the reading showing it. The scan for them decodes
 // at most `maxDecodedBytes` (0: no bound).
-void JudgeReading(host::HostStreamBase& stream, const host::Conversion::ReadingEnd& end,
+void JudgeReading(host::DocumentProbe& probe, const host::Conversion::ReadingEnd& end,
                   const std::string& documentName, std::uint64_t maxDecodedBytes, Outcome& outcome);
 
 // Salvages the document into `sink`. With `prefix` and `end`, it continues a reading that ended
 // early and whose events reached `sink` through `prefix`; without them, it salvages the whole
 // file. When it resumed or found text, `outcome` becomes salvaged, with its counts and message.
 // The caller judges report.stopped and the stream's failure.
-host::SalvageReport SalvageDocument(host::HostStreamBase& stream, host::EventSink& sink,
+host::SalvageReport SalvageDocument(host::DocumentProbe& probe, host::EventSink& sink,
                                     const host::SalvageLimits& limits,
                                     const FormattedPrefix* prefix,
                                     const host::Conversion::ReadingEnd* end,

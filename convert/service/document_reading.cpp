@@ -64,7 +64,7 @@ bool DocumentReading::Start() {
 
 void DocumentReading::End(const std::string* gaveUp) {
   const host::Conversion::ReadingEnd end = conversion_->EndOfReading();
-  JudgeReading(stream_, end, setup_.conversion.documentName, setup_.maxScannedBytes, outcome_);
+  JudgeReading(Probe(), end, setup_.conversion.documentName, setup_.maxScannedBytes, outcome_);
   if (gaveUp != nullptr && outcome_.ok()) {
     outcome_.error = host::ErrorCategory::kDamaged;
     outcome_.completeness = Completeness::kPartial;
@@ -77,9 +77,15 @@ void DocumentReading::End(const std::string* gaveUp) {
   if (setup_.salvage) SalvageFrom(&end);
 }
 
+host::DocumentProbe& DocumentReading::Probe() {
+  if (setup_.probe != nullptr) return *setup_.probe;
+  if (!ownProbe_) ownProbe_ = std::make_unique<host::DocumentProbe>(stream_);
+  return *ownProbe_;
+}
+
 void DocumentReading::SalvageFrom(const host::Conversion::ReadingEnd* end) {
   const host::SalvageReport salvaged =
-      SalvageDocument(stream_, sink_, setup_.salvageLimits, end ? prefix_.get() : nullptr, end,
+      SalvageDocument(Probe(), sink_, setup_.salvageLimits, end ? prefix_.get() : nullptr, end,
                       setup_.conversion.documentName, outcome_);
   if (const auto failure = stream_.FailureMessage(); !failure.empty())
     throw host::Error(host::ErrorCategory::kIo, failure);

@@ -11,6 +11,7 @@
 
 #include "convert/service/formatted_prefix.h"
 #include "convert/service/outcome.h"
+#include "host/document_probe.h"
 #include "host/driver.h"
 #include "host/event_sink.h"
 #include "host/filter_library.h"
@@ -29,6 +30,9 @@ struct ReadingSetup {
   host::SalvageLimits salvageLimits;
   // Bytes the scan for runs of zero bytes may decode (0: no bound).
   std::uint64_t maxScannedBytes = 0;
+  // The document as host-side code has opened it already, to be read through again; null: the
+  // reading opens it when it needs to.
+  host::DocumentProbe* probe = nullptr;
 };
 
 class DocumentReading {
@@ -57,6 +61,7 @@ class DocumentReading {
   bool Start();
   void End(const std::string* gaveUp);
   void SalvageFrom(const host::Conversion::ReadingEnd* end);
+  host::DocumentProbe& Probe();
 
   const host::FilterLibrary& filter_;
   host::HostStreamBase& stream_;
@@ -64,6 +69,7 @@ class DocumentReading {
   ReadingSetup setup_;
   std::unique_ptr<FormattedPrefix> prefix_;  // with salvage: what the reading gave, held right
   std::unique_ptr<host::Conversion> conversion_;
+  std::unique_ptr<host::DocumentProbe> ownProbe_;
   Outcome outcome_;
   bool started_ = false;
   bool over_ = false;
