@@ -123,6 +123,11 @@ std::int32_t MemoryStream::Read(void* dst, std::uint32_t want, std::uint32_t* de
   return kOk;
 }
 
+std::span<const std::uint8_t> MemoryStream::ViewAt(std::uint32_t position, std::uint32_t want) {
+  if (position >= bytes_.size()) return {};
+  return bytes_.subspan(position, std::min<std::size_t>(want, bytes_.size() - position));
+}
+
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw SystemError(path, "cannot open", errno);
@@ -195,6 +200,25 @@ bool FileStream::Refill(Window& window) {
     window.size += static_cast<std::uint32_t>(n);
   }
   return true;
+}
+
+std::span<const std::uint8_t> FileStream::ViewAt(std::uint32_t at, std::uint32_t want) {
+  want = std::min(want, kWindow);
+  if (Seek(JW_SEEK_FROM_START, static_cast<std::int32_t>(at)) != kOk) return {};
+  Window* window = nullptr;
+  for (Window& w : windows_) {
+    if (w.Holds(at, want)) window = &w;
+  }
+  if (window == nullptr) {
+    window =
+        &*std::min_element(windows_.begin(), windows_.end(),
+                           [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+    if (!Refill(*window) || !window->Holds(at, want)) return {};
+  }
+  window->lastUse = ++reads_;
+  const std::uint64_t offset = at - window->start;
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(want, window->size - offset));
+  return {window->bytes.get() + offset, n};
 }
 
 std::int32_t FileStream::Read(void* dst, std::uint32_t want, std::uint32_t* delivered) {

@@ -48,6 +48,12 @@ class HostStreamBase {
   std::optional<std::uint8_t> ByteAt(std::uint32_t position);
   // Up to `into.size()` bytes from `position`, the same way; the number read (fewer at the end).
   std::size_t BytesAt(std::uint32_t position, std::span<std::uint8_t> into);
+  // Up to `want` bytes from `position` where the stream holds them in memory already, without a
+  // copy, valid until the stream is next used; empty when it does not (then BytesAt() reads
+  // them). For scans over much of a file.
+  virtual std::span<const std::uint8_t> ViewAt(std::uint32_t /*position*/, std::uint32_t /*want*/) {
+    return {};
+  }
 
  protected:
   virtual std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) = 0;
@@ -97,6 +103,8 @@ class MemoryStream : public PositionedStream {
   explicit MemoryStream(std::span<const std::uint8_t> bytes)
       : PositionedStream(bytes.size()), bytes_(bytes) {}
 
+  std::span<const std::uint8_t> ViewAt(std::uint32_t position, std::uint32_t want) override;
+
  protected:
   std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) override;
   std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
@@ -120,6 +128,7 @@ class FileStream : public PositionedStream {
   ~FileStream() override;
 
   std::string FailureMessage() const override;
+  std::span<const std::uint8_t> ViewAt(std::uint32_t position, std::uint32_t want) override;
   const std::string& path() const noexcept { return path_; }
   std::uint64_t fileSize() const noexcept { return size(); }
 

@@ -69,14 +69,18 @@ class ZeroRunFinder {
 template <typename Take>
 void ReadEncodedData(TextStreamBlocks& text, const ScannedBlock& block, Take&& take) {
   std::array<std::uint8_t, 16384> buffer;
+  HostStreamBase& stream = text.probe().stream();
   const std::int64_t end = text.EncodedEnd(block);
   for (std::int64_t at = std::int64_t{block.position} + kBlockHeaderBytes; at < end;) {
-    const auto want = static_cast<std::size_t>(
+    const auto want = static_cast<std::uint32_t>(
         std::min<std::int64_t>(end - at, static_cast<std::int64_t>(buffer.size())));
-    const std::size_t got = text.probe().stream().BytesAt(static_cast<std::uint32_t>(at),
-                                                          std::span(buffer.data(), want));
-    if (got == 0 || !take(std::span<const std::uint8_t>(buffer.data(), got))) return;
-    at += static_cast<std::int64_t>(got);
+    const auto from = static_cast<std::uint32_t>(at);
+    // Where the stream holds the bytes already, they are looked at in place.
+    std::span<const std::uint8_t> piece = stream.ViewAt(from, want);
+    if (piece.empty())
+      piece = std::span(buffer.data(), stream.BytesAt(from, {buffer.data(), want}));
+    if (piece.empty() || !take(piece)) return;
+    at += static_cast<std::int64_t>(piece.size());
   }
 }
 
