@@ -234,9 +234,9 @@ std::vector<ScannedBlock> DocumentProbe::ScanBlocks(std::int64_t length) {
   return found;
 }
 
-DecodedExtent DocumentProbe::Decode(const ScannedBlock& block, std::int64_t encodedEnd,
-                                    std::uint64_t maxBytes,
-                                    const std::function<bool(std::span<const std::uint8_t>)>& take) {
+DecodedExtent DocumentProbe::Decode(
+    const ScannedBlock& block, std::int64_t encodedEnd, std::uint64_t maxBytes,
+    const std::function<bool(std::span<const std::uint8_t>)>& take) {
   FileWindow& w = storage_->s.window;
   DecodedExtent extent;
   BlockReader r{};
