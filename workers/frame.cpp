@@ -79,8 +79,7 @@ bool WriteFrame(int socket, char tag, std::string_view payload, int descriptor) 
   const std::uint64_t size = payload.size();
   std::memcpy(header + 1, &size, sizeof size);
   // One message for header and payload: the reader is woken once for a small frame.
-  iovec parts[2] = {{header, sizeof header},
-                    {const_cast<char*>(payload.data()), payload.size()}};
+  iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(payload.data()), payload.size()}};
   return SendAll(socket, parts, payload.empty() ? 1 : 2, descriptor);
 }
 

@@ -41,7 +41,6 @@ struct FrameView {
   std::string_view payload;
   std::size_t size = 0;  // bytes of `bytes` the whole frame takes
 };
-std::optional<FrameView> PeekFrame(std::string_view bytes, std::uint64_t maxPayload,
-                                   bool& garbled);
+std::optional<FrameView> PeekFrame(std::string_view bytes, std::uint64_t maxPayload, bool& garbled);
 
 }  // namespace jw::workers

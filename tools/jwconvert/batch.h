@@ -39,9 +39,9 @@ class Batch final : public TaskRunner {
     // its bytes.
     std::vector<std::uint8_t> wholeInput;
     std::optional<convert::Outcome> readFailure;
-    std::optional<std::string> skipped;       // why it is not converted
-    std::unique_ptr<PendingOutput> pending;   // its output, until committed or discarded
-    std::optional<convert::Outcome> ended;    // waiting for the tasks before it to be recorded
+    std::optional<std::string> skipped;      // why it is not converted
+    std::unique_ptr<PendingOutput> pending;  // its output, until committed or discarded
+    std::optional<convert::Outcome> ended;   // waiting for the tasks before it to be recorded
   };
 
   void ReadWholeInputs();
