@@ -120,8 +120,8 @@ TEST(PeekFrame, WaitsForTheWholeFrameAndTakesOnlyIt) {
 TEST(PeekFrame, LengthBeyondTheLimitIsGarbledAtOnce) {
   bool garbled = false;
   // Only the header has come: a frame this long is never waited for.
-  EXPECT_FALSE(PeekFrame(Framed('E', std::string(101, 'x')).substr(0, kFrameHeaderSize), 100,
-                         garbled));
+  EXPECT_FALSE(
+      PeekFrame(Framed('E', std::string(101, 'x')).substr(0, kFrameHeaderSize), 100, garbled));
   EXPECT_TRUE(garbled);
   EXPECT_TRUE(PeekFrame(Framed('E', std::string(100, 'x')), 100, garbled));
   EXPECT_FALSE(garbled);
