@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "convert/service/limits.h"
 #include "convert/support/owned_temporary.h"
 #include "src/worker_protocol.h"
+#include "workers/frame.h"
 
 namespace jw::python {
 namespace {
@@ -173,8 +173,8 @@ class WorkerCall {
   void Start(const protocol::Request& request, std::string_view bytes) {
     const std::string payload = protocol::EncodeRequest(request);
     for (int attempt = 0;; ++attempt) {
-      if (protocol::WriteFrame(worker_.socket, protocol::kRequest, payload) &&
-          (request.source.path || protocol::WriteFrame(worker_.socket, protocol::kDocument, bytes)))
+      if (workers::WriteFrame(worker_.socket, protocol::kRequest, payload) &&
+          (request.source.path || workers::WriteFrame(worker_.socket, protocol::kDocument, bytes)))
         return;
       if (attempt > 0) Lost();
       workers::Reap(worker_);
@@ -183,18 +183,17 @@ class WorkerCall {
   }
 
   void Send(char tag) {
-    if (!protocol::WriteFrame(worker_.socket, tag)) Lost();
+    if (!workers::WriteFrame(worker_.socket, tag)) Lost();
   }
 
-  protocol::Frame Receive(const InterruptCheck& interrupted) {
-    protocol::Frame frame;
-    char header[9];
+  workers::Frame Receive(const InterruptCheck& interrupted) {
+    char header[workers::kFrameHeaderSize];
     Fill(header, sizeof header, interrupted);
-    std::uint64_t size = 0;
-    std::memcpy(&size, header + 1, sizeof size);
-    frame.tag = header[0];
-    frame.payload.resize(size);
-    Fill(frame.payload.data(), size, interrupted);
+    const workers::FrameHeader parsed = workers::ParseFrameHeader(header);
+    workers::Frame frame;
+    frame.tag = parsed.tag;
+    frame.payload.resize(parsed.size);
+    Fill(frame.payload.data(), parsed.size, interrupted);
     return frame;
   }
 
@@ -297,7 +296,7 @@ ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& s
   request.maxOutput = maxOutput;
   request.salvage = salvage;
   call.Start(request, source.bytes);
-  protocol::Frame frame = call.Receive(interrupted);
+  workers::Frame frame = call.Receive(interrupted);
   if (frame.tag == protocol::kFailure) {
     call.Finish();
     throw protocol::DecodeFailure(frame.payload);
@@ -309,7 +308,7 @@ ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& s
   if (frame.tag != protocol::kOutput) call.Garbled();
   ConvertResult result;
   result.output = std::move(frame.payload);
-  const protocol::Frame counts = call.Receive(interrupted);
+  const workers::Frame counts = call.Receive(interrupted);
   if (counts.tag != protocol::kCounts) call.Garbled();
   result.outcome = protocol::DecodeCounts(counts.payload);
   call.Finish();
@@ -324,7 +323,7 @@ IsolatedEventReader::IsolatedEventReader(const host::FilterLibrary& filter, cons
   request.maxPending = maxPending;
   request.salvage = salvage;
   call_->Start(request, source.bytes);
-  const protocol::Frame frame = call_->Receive(interrupted);
+  const workers::Frame frame = call_->Receive(interrupted);
   if (frame.tag == protocol::kFailure) {
     call_->Finish();
     call_.reset();
@@ -339,7 +338,7 @@ bool IsolatedEventReader::Next(std::vector<Event>& out, const InterruptCheck& in
   out.clear();
   if (!call_) return false;
   call_->Send(protocol::kNextStep);
-  const protocol::Frame frame = call_->Receive(interrupted);
+  const workers::Frame frame = call_->Receive(interrupted);
   switch (frame.tag) {
     case protocol::kEvents:
       protocol::DecodeEvents(frame.payload, out);

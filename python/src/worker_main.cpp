@@ -13,6 +13,7 @@
 
 #include "src/reading.h"
 #include "src/worker_protocol.h"
+#include "workers/frame.h"
 
 namespace jw::python {
 namespace {
@@ -35,14 +36,14 @@ class Worker {
 
   // False once the extension has gone.
   bool Serve() {
-    protocol::Frame frame;
-    if (!protocol::ReadFrame(kSocket, frame) || frame.tag != protocol::kRequest) return false;
+    workers::Frame frame;
+    if (!workers::ReadFrame(kSocket, frame) || frame.tag != protocol::kRequest) return false;
     protocol::Request request = protocol::DecodeRequest(frame.payload);
     if (!request.directory.empty()) ::chdir(request.directory.c_str());
     std::string bytes;
     if (!request.source.path) {
-      protocol::Frame document;
-      if (!protocol::ReadFrame(kSocket, document) || document.tag != protocol::kDocument)
+      workers::Frame document;
+      if (!workers::ReadFrame(kSocket, document) || document.tag != protocol::kDocument)
         return false;
       bytes = std::move(document.payload);
       request.source.bytes = bytes;
@@ -51,7 +52,7 @@ class Worker {
       if (request.mode == protocol::Request::Mode::kConvert) return Convert(request);
       return Events(request);
     } catch (const Failure& failure) {
-      return protocol::WriteFrame(kSocket, protocol::kFailure, protocol::EncodeFailure(failure));
+      return workers::WriteFrame(kSocket, protocol::kFailure, protocol::EncodeFailure(failure));
     }
   }
 
@@ -71,14 +72,14 @@ class Worker {
     // A document stopped by the output limit may be far from its next break, where the filter
     // would return: the worker answers and ends at once instead.
     const auto endNow = [](const Failure& failure) {
-      protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+      workers::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
       ::_exit(0);
     };
     ConvertResult result =
         python::Convert(Filter(), request.source, request.format, request.codePage,
                         request.maxOutput, request.salvage, endNow);
-    return protocol::WriteFrame(kSocket, protocol::kOutput, result.output) &&
-           protocol::WriteFrame(kSocket, protocol::kCounts, protocol::EncodeCounts(result.outcome));
+    return workers::WriteFrame(kSocket, protocol::kOutput, result.output) &&
+           workers::WriteFrame(kSocket, protocol::kCounts, protocol::EncodeCounts(result.outcome));
   }
 
   bool Events(const protocol::Request& request) {
@@ -86,24 +87,24 @@ class Worker {
     const auto stopNow = [](const std::vector<Event>& events, const Failure& failure) {
       // The events come first, in answer to the step asked for, and the failure at the next.
       if (!events.empty()) {
-        protocol::Frame next;
-        if (!protocol::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)) ||
-            !protocol::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep)
+        workers::Frame next;
+        if (!workers::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)) ||
+            !workers::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep)
           ::_exit(0);
       }
-      protocol::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+      workers::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
       ::_exit(0);
     };
     EventReader reader(Filter(), request.source, request.maxPending, request.salvage, stopNow);
-    if (!protocol::WriteFrame(kSocket, protocol::kOpened)) return false;
+    if (!workers::WriteFrame(kSocket, protocol::kOpened)) return false;
     std::vector<Event> events;
     for (;;) {
-      protocol::Frame next;
-      if (!protocol::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep) return false;
+      workers::Frame next;
+      if (!workers::ReadFrame(kSocket, next) || next.tag != protocol::kNextStep) return false;
       if (!reader.Next(events))
-        return protocol::WriteFrame(kSocket, protocol::kEnded,
-                                    protocol::EncodeWarnings(reader.warnings()));
-      if (!protocol::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)))
+        return workers::WriteFrame(kSocket, protocol::kEnded,
+                                   protocol::EncodeWarnings(reader.warnings()));
+      if (!workers::WriteFrame(kSocket, protocol::kEvents, protocol::EncodeEvents(events)))
         return false;
     }
   }

@@ -1,107 +1,26 @@
 #include "src/worker_protocol.h"
 
-#include <sys/socket.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "workers/wire_fields.h"
 
 namespace jw::python::protocol {
 namespace {
 
-class Writer {
- public:
-  void Number(std::uint64_t v) { Raw(&v, sizeof v); }
-  void Signed(std::int64_t v) { Raw(&v, sizeof v); }
-  void Bytes(std::string_view text) {
-    Number(text.size());
-    out_.append(text);
-  }
-  std::string Take() { return std::move(out_); }
-
- private:
-  void Raw(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
-  std::string out_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::string_view in) : in_(in) {}
-  std::uint64_t Number() {
-    std::uint64_t v = 0;
-    Raw(&v, sizeof v);
-    return v;
-  }
-  std::int64_t Signed() {
-    std::int64_t v = 0;
-    Raw(&v, sizeof v);
-    return v;
-  }
-  std::string Bytes() {
-    const std::uint64_t n = Number();
-    if (n > in_.size()) throw std::runtime_error("a worker message is cut short");
-    std::string text(in_.substr(0, n));
-    in_.remove_prefix(n);
-    return text;
-  }
-
- private:
-  void Raw(void* p, std::size_t n) {
-    if (n > in_.size()) throw std::runtime_error("a worker message is cut short");
-    std::memcpy(p, in_.data(), n);
-    in_.remove_prefix(n);
-  }
-  std::string_view in_;
-};
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
+void CheckRead(const workers::FieldReader& in) {
+  if (!in.ok()) throw std::runtime_error("a worker message is cut short");
 }
 
-bool ReadAll(int fd, char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::read(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
+workers::ResultRecord CheckedResult(std::string_view payload) {
+  auto result = workers::DecodeResult(payload);
+  if (!result) throw std::runtime_error("a worker message is garbled");
+  return std::move(*result);
 }
 
 }  // namespace
 
-bool WriteFrame(int fd, char tag, std::string_view payload) {
-  char header[9];
-  header[0] = tag;
-  const std::uint64_t size = payload.size();
-  std::memcpy(header + 1, &size, sizeof size);
-  return WriteAll(fd, header, sizeof header) && WriteAll(fd, payload.data(), payload.size());
-}
-
-bool ReadFrame(int fd, Frame& frame) {
-  char header[9];
-  if (!ReadAll(fd, header, sizeof header)) return false;
-  std::uint64_t size = 0;
-  std::memcpy(&size, header + 1, sizeof size);
-  frame.tag = header[0];
-  frame.payload.resize(size);
-  return ReadAll(fd, frame.payload.data(), size);
-}
-
 std::string EncodeRequest(const Request& r) {
-  Writer w;
+  workers::FieldWriter w;
   w.Number(static_cast<std::uint64_t>(r.mode));
   w.Number(r.source.path ? 1 : 0);
   w.Bytes(r.source.path.value_or(""));
@@ -117,7 +36,7 @@ std::string EncodeRequest(const Request& r) {
 }
 
 Request DecodeRequest(std::string_view payload) {
-  Reader in(payload);
+  workers::FieldReader in(payload);
   Request r;
   r.mode = static_cast<Request::Mode>(in.Number());
   const bool hasPath = in.Number() != 0;
@@ -131,86 +50,46 @@ Request DecodeRequest(std::string_view payload) {
   r.maxPending = in.Number();
   r.salvage = in.Number() != 0;
   r.directory = in.Bytes();
+  CheckRead(in);
   return r;
 }
 
 std::string EncodeFailure(const Failure& f) {
-  Writer w;
-  w.Number(static_cast<std::uint64_t>(f.category));
-  w.Bytes(f.message);
-  w.Signed(f.err);
-  w.Bytes(f.path);
-  w.Bytes(f.status);
-  return w.Take();
+  convert::Outcome outcome = convert::Outcome::Failed(f.category, f.message);
+  outcome.completeness = convert::CompletenessForStatus(f.status);
+  return workers::EncodeResult(outcome, f.err, f.path);
 }
 
 Failure DecodeFailure(std::string_view payload) {
-  Reader in(payload);
-  Failure f;
-  f.category = static_cast<host::ErrorCategory>(in.Number());
-  f.message = in.Bytes();
-  f.err = static_cast<int>(in.Signed());
-  f.path = in.Bytes();
-  f.status = in.Bytes();
+  workers::ResultRecord result = CheckedResult(payload);
+  const convert::Outcome& o = result.outcome;
+  if (!o.error) throw std::runtime_error("a worker message is garbled");
+  Failure f{*o.error, o.message, result.systemError, std::move(result.path), {}};
+  if (o.completeness != convert::Completeness::kComplete) f.status = convert::StatusName(o);
   return f;
 }
 
-namespace {
-
-void WriteList(Writer& w, const std::vector<std::string>& list) {
-  w.Number(list.size());
-  for (const std::string& s : list) w.Bytes(s);
-}
-
-std::vector<std::string> ReadList(Reader& in, std::string_view payload) {
-  const std::uint64_t count = in.Number();
-  // Each string takes at least its length's bytes, so a count beyond them is a garbled message.
-  if (count > payload.size()) throw std::runtime_error("a worker message is garbled");
-  std::vector<std::string> list;
-  for (std::uint64_t i = 0; i < count; ++i) list.push_back(in.Bytes());
-  return list;
-}
-
-}  // namespace
-
 std::string EncodeWarnings(const std::vector<std::string>& warnings) {
-  Writer w;
-  WriteList(w, warnings);
+  workers::FieldWriter w;
+  w.List(warnings);
   return w.Take();
 }
 
 std::vector<std::string> DecodeWarnings(std::string_view payload) {
-  Reader in(payload);
-  return ReadList(in, payload);
+  workers::FieldReader in(payload);
+  std::vector<std::string> warnings = in.List();
+  CheckRead(in);
+  return warnings;
 }
 
-std::string EncodeCounts(const convert::Outcome& outcome) {
-  Writer w;
-  w.Signed(outcome.layoutVersion);
-  w.Number(outcome.characters);
-  w.Number(outcome.paragraphs);
-  w.Bytes(convert::StatusName(outcome));
-  w.Bytes(outcome.message);
-  WriteList(w, outcome.warnings);
-  return w.Take();
-}
+std::string EncodeCounts(const convert::Outcome& outcome) { return workers::EncodeResult(outcome); }
 
 convert::Outcome DecodeCounts(std::string_view payload) {
-  Reader in(payload);
-  convert::Outcome outcome;
-  outcome.layoutVersion = static_cast<int>(in.Signed());
-  outcome.characters = in.Number();
-  outcome.paragraphs = in.Number();
-  const std::string status = in.Bytes();
-  outcome.error = convert::ErrorForStatus(status);
-  outcome.completeness = convert::CompletenessForStatus(status);
-  outcome.message = in.Bytes();
-  outcome.warnings = ReadList(in, payload);
-  return outcome;
+  return std::move(CheckedResult(payload).outcome);
 }
 
 std::string EncodeEvents(const std::vector<Event>& events) {
-  Writer w;
+  workers::FieldWriter w;
   w.Number(events.size());
   for (const Event& e : events) {
     w.Number(static_cast<std::uint64_t>(e.kind));
@@ -224,9 +103,12 @@ std::string EncodeEvents(const std::vector<Event>& events) {
 }
 
 void DecodeEvents(std::string_view payload, std::vector<Event>& events) {
-  Reader in(payload);
+  workers::FieldReader in(payload);
   const std::uint64_t n = in.Number();
   events.clear();
+  // Each event takes at least five numbers: a count beyond them is garbled.
+  if (n > payload.size() / (5 * sizeof(std::uint64_t)))
+    throw std::runtime_error("a worker message is garbled");
   events.reserve(n);
   for (std::uint64_t i = 0; i < n; ++i) {
     Event e{static_cast<Event::Kind>(in.Number()), 0, 0, 0, 0, {}};
@@ -235,6 +117,7 @@ void DecodeEvents(std::string_view payload, std::vector<Event>& events) {
     e.c = static_cast<std::int32_t>(in.Signed());
     e.d = static_cast<std::int32_t>(in.Signed());
     e.text = in.Bytes();
+    CheckRead(in);
     events.push_back(std::move(e));
   }
 }

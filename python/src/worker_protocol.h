@@ -1,11 +1,10 @@
 // What the Python extension and its worker process (jwfilter-worker) say to each other over their
-// socket. Each message is a frame: a tag byte, a 64-bit length and that many bytes. Paths, names
-// and messages are bytes in the file system's encoding, so the fields are length-prefixed bytes
-// rather than text.
+// socket, in the frames of workers/frame.h. Outcomes and failures travel as result records
+// (workers/result_record.h); requests and events in the fields of workers/wire_fields.h.
 //
 //   extension -> worker   'R' request, then 'D' the document's bytes when it is given as bytes;
 //                         'N' the next step of an event reading
-//   worker -> extension   convert: 'O' the output, then 'E' the counts; or 'F' a failure, or
+//   worker -> extension   convert: 'O' the output, then 'E' its outcome; or 'F' a failure, or
 //                         'X' a failure after which the worker ends (stopped by the limit)
 //                         events: 'A' opened, then per 'N' one 'V' batch, 'Z' the end or 'F'
 #pragma once
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include "src/reading.h"
+#include "workers/frame.h"
+#include "workers/result_record.h"
 
 namespace jw::python::protocol {
 
@@ -24,22 +25,13 @@ enum Tag : char {
   kDocument = 'D',
   kNextStep = 'N',
   kOutput = 'O',
-  kCounts = 'E',
+  kCounts = workers::kResultTag,
   kFailure = 'F',
-  kFailureAndEnd = 'X',
+  kFailureAndEnd = workers::kResultAndEndTag,
   kOpened = 'A',
   kEvents = 'V',
   kEnded = 'Z',
 };
-
-struct Frame {
-  char tag = 0;
-  std::string payload;
-};
-
-// Blocking; false when the other end has gone or the frame is cut short.
-bool WriteFrame(int fd, char tag, std::string_view payload = {});
-bool ReadFrame(int fd, Frame& frame);
 
 struct Request {
   enum class Mode : std::uint8_t { kConvert, kEvents };
@@ -55,17 +47,20 @@ struct Request {
   std::string directory;
 };
 
+// The decoders throw std::runtime_error for a payload that cannot be what its tag says.
 std::string EncodeRequest(const Request& request);
 Request DecodeRequest(std::string_view payload);  // the source without its bytes
 
+// A failure as a result record: its status ("partial", "salvaged") as the outcome's
+// completeness, its system error and path as the record's.
 std::string EncodeFailure(const Failure& failure);
 Failure DecodeFailure(std::string_view payload);
 
-// The counts of a conversion, and for a damaged document whose output was kept (partial or
-// salvaged) its status and message.
 // What a reading warned of, sent with the end of its events.
 std::string EncodeWarnings(const std::vector<std::string>& warnings);
 std::vector<std::string> DecodeWarnings(std::string_view payload);
+
+// A conversion's outcome: ok, or a damaged document's whose output was kept.
 std::string EncodeCounts(const convert::Outcome& outcome);
 convert::Outcome DecodeCounts(std::string_view payload);
 

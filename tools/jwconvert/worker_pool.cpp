@@ -1,19 +1,14 @@
 #include "tools/jwconvert/worker_pool.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -21,10 +16,10 @@
 #include <vector>
 
 #include "convert/service/limits.h"
-#include "convert/service/report_record.h"
 #include "convert/support/owned_temporary.h"
-#include "tools/jwconvert/answer_record.h"
 #include "tools/jwconvert/interrupt.h"
+#include "workers/frame.h"
+#include "workers/result_record.h"
 #include "workers/worker_process.h"
 
 namespace jw::jwconvert {
@@ -36,6 +31,55 @@ using Clock = std::chrono::steady_clock;
 // it goes on to the next as soon as it answers instead of waiting for the parent to take the
 // answer and hand out another. The waiting one starts its time when the one before is answered.
 constexpr std::size_t kTasksHeld = 2;
+// A task's frame: its number, with the output descriptor passed along when there is one. The
+// answers are result records.
+constexpr char kTaskTag = 'T';
+constexpr std::size_t kNoWorker = static_cast<std::size_t>(-1);
+
+bool SendTask(int socket, std::size_t task, int fd) {
+  const std::uint64_t number = task;
+  return workers::WriteFrame(
+      socket, kTaskTag, std::string_view(reinterpret_cast<const char*>(&number), sizeof number),
+      fd);
+}
+
+// The next task, or nothing once the parent has no more.
+std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
+  workers::Frame frame;
+  if (!workers::ReadFrame(socket, frame)) return std::nullopt;
+  fd = frame.descriptor;
+  std::uint64_t number = 0;
+  if (frame.tag != kTaskTag || frame.payload.size() != sizeof number) return std::nullopt;
+  std::memcpy(&number, frame.payload.data(), sizeof number);
+  return static_cast<std::size_t>(number);
+}
+
+[[noreturn]] void RunWorker(int socket, TaskRunner& runner) {
+  // A reader that went away shows as a write error of this document, not as a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+  IgnoreStopSignals();
+  const auto answer = [socket](const convert::Outcome& outcome, char tag) {
+    workers::WriteFrame(socket, tag, workers::EncodeResult(outcome));
+  };
+  // The parent then waits for this worker to end instead of handing it another task.
+  const auto endNow = [&answer](const convert::Outcome& outcome) {
+    answer(outcome, workers::kResultAndEndTag);
+    // No exit handlers and no flushing of stdio buffers inherited from the parent.
+    ::_exit(0);
+  };
+  int fd = -1;
+  while (const auto task = ReceiveTask(socket, fd)) {
+    convert::Outcome outcome;
+    try {
+      outcome = runner.Work(*task, fd, endNow);
+    } catch (const std::exception& e) {
+      outcome = convert::Outcome::Failed(host::ErrorCategory::kIo, e.what());
+    }
+    if (fd >= 0) ::close(fd);
+    answer(outcome, workers::kResultTag);
+  }
+  ::_exit(0);
+}
 
 struct Worker {
   workers::WorkerProcess process;  // its pid, its socket (tasks go out, answers come back)
@@ -46,296 +90,256 @@ struct Worker {
   bool timedOut = false;
 };
 
-void WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
+class WorkerPool {
+ public:
+  WorkerPool(std::size_t count, unsigned jobs, double timeoutSeconds, TaskRunner& runner)
+      : runner_(runner), count_(count), jobs_(jobs == 0 ? 1 : jobs), timeout_(timeoutSeconds) {}
+
+  void Run() {
+    // Workers of runs that were killed could not remove their scratch directories.
+    convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
+    while ((TasksLeft() || Busy()) && !Stopping()) {
+      HandOut();
+      if (Busy() && !WaitAndCollect()) break;
     }
-    p += w;
-    left -= static_cast<std::size_t>(w);
+    End();
   }
-}
 
-// A task number, with the output descriptor passed along when there is one.
-bool SendTask(int socket, std::size_t task, int fd) {
-  std::uint64_t number = task;
-  iovec data{&number, sizeof number};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  if (fd >= 0) {
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+ private:
+  bool TasksLeft() const { return next_ < count_ || !returned_.empty(); }
+  bool Busy() const {
+    return std::ranges::any_of(pool_, [](const Worker& w) { return !w.tasks.empty(); });
   }
-  for (;;) {
-    const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-    if (sent == static_cast<ssize_t>(sizeof number)) return true;
-    if (sent < 0 && errno == EINTR) continue;
-    return false;
-  }
-}
+  bool Stopping() { return runner_.StopRequested(); }
 
-// The next task, or nothing once the parent has no more.
-std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
-  std::uint64_t number = 0;
-  iovec data{&number, sizeof number};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  ssize_t got = 0;
-  do {
-    got = ::recvmsg(socket, &message, 0);
-  } while (got < 0 && errno == EINTR);
-  if (got != static_cast<ssize_t>(sizeof number)) return std::nullopt;
-  fd = -1;
-  for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h))
-    if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS)
-      std::memcpy(&fd, CMSG_DATA(h), sizeof fd);
-  return static_cast<std::size_t>(number);
-}
-
-[[noreturn]] void RunWorker(int socket, const WorkerCallbacks& callbacks) {
-  // A reader that went away shows as a write error of this document, not as a silent death.
-  ::signal(SIGPIPE, SIG_IGN);
-  IgnoreStopSignals();
-  const auto answer = [socket](const convert::Outcome& outcome, AfterAnswer then) {
-    WriteAll(socket, EncodeAnswer(outcome, then));
-  };
-  // The parent then waits for this worker to end instead of handing it another task.
-  const auto endNow = [&answer](const convert::Outcome& outcome) {
-    answer(outcome, AfterAnswer::kEnd);
-    // No exit handlers and no flushing of stdio buffers inherited from the parent.
-    ::_exit(0);
-  };
-  int fd = -1;
-  while (const auto task = ReceiveTask(socket, fd)) {
-    convert::Outcome outcome;
-    try {
-      outcome = callbacks.work(*task, fd, endNow);
-    } catch (const std::exception& e) {
-      outcome = convert::Outcome::Failed(host::ErrorCategory::kIo, e.what());
-    }
-    if (fd >= 0) ::close(fd);
-    answer(outcome, AfterAnswer::kGoOn);
-  }
-  ::_exit(0);
-}
-
-int Reap(Worker& w) { return workers::Reap(w.process); }
-
-// The outcome of a worker that is gone, whatever it managed to answer before.
-convert::Outcome Lost(Worker& w, double timeoutSeconds) {
-  const int status = Reap(w);
-  if (w.timedOut)
-    return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
-                                    convert::TimeLimitMessage(timeoutSeconds));
-  return workers::CrashedOutcome(status);
-}
-
-std::optional<Worker> StartWorker(const WorkerCallbacks& callbacks, std::vector<Worker>& pool) {
-  std::vector<int> others;
-  for (const Worker& other : pool) others.push_back(other.process.socket);
-  auto process =
-      workers::ForkWorker([&callbacks](int socket) { RunWorker(socket, callbacks); }, others);
-  if (!process) return std::nullopt;
-  Worker w;
-  w.process = std::move(*process);
-  return w;
-}
-
-}  // namespace
-
-void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
-                  const WorkerCallbacks& callbacks) {
-  if (jobs == 0) jobs = 1;
-  // Workers of runs that were killed could not remove their scratch directories.
-  convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
-  std::vector<Worker> pool;
-  std::size_t next = 0;
-  // Prepared tasks whose worker ended before it started them, to be handed out again first.
-  std::deque<std::size_t> returned;
-  const auto done = [&](std::size_t task, convert::Outcome outcome, Clock::time_point started) {
-    outcome.milliseconds =
-        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    callbacks.finish(task, outcome);
-  };
-  const auto busy = [&] {
-    return std::ranges::any_of(pool, [](const Worker& w) { return !w.tasks.empty(); });
-  };
-  // The first task's time starts when the worker can start on it.
-  const auto startFirst = [timeoutSeconds](Worker& w, Clock::time_point now) {
-    w.started = now;
-    w.deadline.reset();
-    if (timeoutSeconds > 0)
-      w.deadline = now + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(timeoutSeconds));
-  };
-  // A worker that is gone gives back the tasks it had not started.
-  const auto giveBack = [&returned](Worker& w) {
-    returned.insert(returned.begin(), w.tasks.begin(), w.tasks.end());
-    w.tasks.clear();
-  };
-
-  const auto stopping = [&] { return callbacks.stopRequested && callbacks.stopRequested(); };
-  while ((next < count || !returned.empty() || busy()) && !stopping()) {
-    // Hand out tasks: first one to each worker, starting workers up to `jobs`, then a second.
+  // First one task to each worker, starting workers up to `jobs`, then a second.
+  void HandOut() {
     for (std::size_t held = 0; held < kTasksHeld; ++held) {
-      while ((next < count || !returned.empty()) && !stopping()) {
-        auto worker =
-            std::ranges::find_if(pool, [held](const Worker& w) { return w.tasks.size() <= held; });
-        if (worker == pool.end() && (held > 0 || pool.size() >= jobs)) break;
-        const bool prepared = !returned.empty();
-        const std::size_t task = prepared ? returned.front() : next;
-        if (prepared) {
-          returned.pop_front();
-        } else {
-          ++next;
-          const auto preparing = Clock::now();
-          if (auto early = callbacks.prepare(task)) {
-            done(task, std::move(*early), preparing);
-            continue;
-          }
-        }
-        // A worker that cannot take the task has ended; a fresh one gets it.
-        bool handedOut = false;
-        for (int attempt = 0; attempt < 2 && !handedOut; ++attempt) {
-          if (worker == pool.end()) {
-            auto fresh = StartWorker(callbacks, pool);
-            if (!fresh) break;
-            pool.push_back(std::move(*fresh));
-            worker = pool.end() - 1;
-          }
-          if (SendTask(worker->process.socket, task,
-                       callbacks.outputFd ? callbacks.outputFd(task) : -1)) {
-            Worker& w = *worker;
-            if (w.tasks.empty()) {
-              w.answer.clear();
-              w.timedOut = false;
-              startFirst(w, Clock::now());
-            }
-            w.tasks.push_back(task);
-            handedOut = true;
-          } else if (worker->tasks.empty()) {
-            Reap(*worker);
-            pool.erase(worker);
-            worker = pool.end();
-          } else {
-            // It is busy with another task: it is seen to end when its socket is read.
-            ::kill(worker->process.pid, SIGKILL);
-            break;
-          }
-        }
-        if (handedOut) continue;
-        if (worker != pool.end()) {
-          returned.push_front(task);
-          break;
-        }
-        done(task,
-             convert::Outcome::Failed(
-                 host::ErrorCategory::kIo,
-                 fmt::format("cannot start a worker: {}", std::strerror(errno))),
-             Clock::now());
+      while (TasksLeft() && !Stopping()) {
+        const auto found =
+            std::ranges::find_if(pool_, [held](const Worker& w) { return w.tasks.size() <= held; });
+        std::size_t worker = found == pool_.end() ? kNoWorker : found - pool_.begin();
+        if (worker == kNoWorker && (held > 0 || pool_.size() >= jobs_)) break;
+        const auto task = TakeTask();
+        if (task && !HandTo(worker, *task)) break;
       }
     }
-    if (!busy()) continue;
+  }
 
-    // Wait for an answer, an exit or the nearest deadline.
+  // The next task for a worker: one given back first, else a new one, which may end before it
+  // reaches a worker.
+  std::optional<std::size_t> TakeTask() {
+    if (!returned_.empty()) {
+      const std::size_t task = returned_.front();
+      returned_.pop_front();
+      return task;
+    }
+    const std::size_t task = next_++;
+    const auto preparing = Clock::now();
+    if (auto early = runner_.Prepare(task)) {
+      Done(task, std::move(*early), preparing);
+      return std::nullopt;
+    }
+    return task;
+  }
+
+  // Hands `task` to `worker` (kNoWorker: a fresh one). A worker that cannot take the task has
+  // ended, and a fresh one gets it. False when a busy worker could not: the task waits for
+  // another.
+  bool HandTo(std::size_t worker, std::size_t task) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (worker == kNoWorker) {
+        if (!StartWorker()) break;
+        worker = pool_.size() - 1;
+      }
+      Worker& w = pool_[worker];
+      if (SendTask(w.process.socket, task, runner_.OutputFd(task))) {
+        if (w.tasks.empty()) {
+          w.answer.clear();
+          w.timedOut = false;
+          StartFirst(w, Clock::now());
+        }
+        w.tasks.push_back(task);
+        return true;
+      }
+      if (!w.tasks.empty()) {
+        // It is busy with another task: it is seen to end when its socket is read.
+        ::kill(w.process.pid, SIGKILL);
+        returned_.push_front(task);
+        return false;
+      }
+      workers::Reap(w.process);
+      pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(worker));
+      worker = kNoWorker;
+    }
+    Done(task,
+         convert::Outcome::Failed(host::ErrorCategory::kIo,
+                                  fmt::format("cannot start a worker: {}", std::strerror(errno))),
+         Clock::now());
+    return true;
+  }
+
+  bool StartWorker() {
+    std::vector<int> others;
+    for (const Worker& other : pool_) others.push_back(other.process.socket);
+    auto process = workers::ForkWorker([this](int socket) { RunWorker(socket, runner_); }, others);
+    if (!process) return false;
+    pool_.emplace_back().process = std::move(*process);
+    return true;
+  }
+
+  // Waits for an answer, an exit or the nearest deadline, and takes what came. False when the run
+  // is to stop.
+  bool WaitAndCollect() {
+    std::vector<pollfd> polls;
+    std::vector<std::size_t> polled;
+    for (std::size_t i = 0; i < pool_.size(); ++i) {
+      if (pool_[i].tasks.empty()) continue;
+      polls.push_back({pool_[i].process.socket, POLLIN, 0});
+      polled.push_back(i);
+    }
+    const int ready = ::poll(polls.data(), polls.size(), WaitMs());
+    if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    if (Stopping()) return false;
+    std::vector<std::size_t> gone;
+    for (std::size_t k = 0; k < polls.size(); ++k) {
+      const bool readable = ready > 0 && (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      if (Collect(pool_[polled[k]], readable)) gone.push_back(polled[k]);
+    }
+    std::sort(gone.rbegin(), gone.rend());
+    for (const std::size_t i : gone) pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }
+
+  // Until the nearest deadline; -1 for none.
+  int WaitMs() const {
     int waitMs = -1;
     const auto now = Clock::now();
-    for (const auto& w : pool) {
+    for (const auto& w : pool_) {
       if (w.tasks.empty() || !w.deadline) continue;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*w.deadline - now).count() + 1;
       const int ms = left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
       waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
     }
-    std::vector<pollfd> polls;
-    std::vector<std::size_t> polled;
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-      if (pool[i].tasks.empty()) continue;
-      polls.push_back({pool[i].process.socket, POLLIN, 0});
-      polled.push_back(i);
-    }
-    const int ready = ::poll(polls.data(), polls.size(), waitMs);
-    if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
-    if (stopping()) break;
-
-    std::vector<std::size_t> gone;
-    for (std::size_t k = 0; k < polls.size(); ++k) {
-      Worker& w = pool[polled[k]];
-      bool ended = false;
-      if (ready > 0 && (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        char buf[4096];
-        const ssize_t n = ::read(w.process.socket, buf, sizeof buf);
-        if (n > 0)
-          w.answer.append(buf, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
-          ended = true;
-      }
-      // Every whole answer that came back, in order: each is the first task's.
-      bool garbled = false;
-      bool endsHere = false;
-      while (!w.tasks.empty()) {
-        const auto answer = DecodeAnswer(w.answer, garbled);
-        if (!answer) break;
-        w.answer.erase(0, answer->size);
-        const std::size_t task = w.tasks.front();
-        w.tasks.pop_front();
-        const Clock::time_point started = w.started;
-        startFirst(w, Clock::now());
-        done(task, answer->outcome, started);
-        if (answer->then == AfterAnswer::kEnd) {
-          endsHere = true;
-          break;
-        }
-      }
-      if (endsHere || (ended && w.tasks.empty())) {
-        giveBack(w);
-        Reap(w);
-        w.process.socket = -1;
-        gone.push_back(polled[k]);
-        continue;
-      }
-      if (w.tasks.empty()) continue;
-      if (garbled) {
-        ended = true;  // the worker cannot be trusted with more
-        ::kill(w.process.pid, SIGKILL);
-      }
-      if (!ended && w.deadline && Clock::now() >= *w.deadline) {
-        ::kill(w.process.pid, SIGKILL);
-        w.timedOut = true;
-        ended = true;
-      }
-      if (ended) {
-        const std::size_t task = w.tasks.front();
-        w.tasks.pop_front();
-        done(task, Lost(w, timeoutSeconds), w.started);
-        giveBack(w);
-        w.process.socket = -1;
-        gone.push_back(polled[k]);
-      }
-    }
-    std::sort(gone.rbegin(), gone.rend());
-    for (const std::size_t i : gone) pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
+    return waitMs;
   }
-  // Workers still busy were stopped part-way: they are ended before their temporaries go.
-  for (Worker& w : pool)
-    if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
-  // No more tasks: closing the sockets tells the workers to end.
-  for (Worker& w : pool) Reap(w);
+
+  // Reads what `w` sent and ends the tasks it answered. True when the worker is gone.
+  bool Collect(Worker& w, bool readable) {
+    bool ended = false;
+    if (readable) {
+      char buf[4096];
+      const ssize_t n = ::read(w.process.socket, buf, sizeof buf);
+      if (n > 0)
+        w.answer.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        ended = true;
+    }
+    bool garbled = false;
+    const bool endsHere = TakeAnswers(w, garbled);
+    if (endsHere || (ended && w.tasks.empty())) {
+      GiveBack(w);
+      workers::Reap(w.process);
+      return true;
+    }
+    if (w.tasks.empty()) return false;
+    if (garbled) {
+      ended = true;  // the worker cannot be trusted with more
+      ::kill(w.process.pid, SIGKILL);
+    }
+    if (!ended && w.deadline && Clock::now() >= *w.deadline) {
+      ::kill(w.process.pid, SIGKILL);
+      w.timedOut = true;
+      ended = true;
+    }
+    if (!ended) return false;
+    const std::size_t task = w.tasks.front();
+    w.tasks.pop_front();
+    Done(task, Lost(w), w.started);
+    GiveBack(w);
+    return true;
+  }
+
+  // Every whole answer that came back, in order: each is the first task's. True when the worker
+  // said it ends after one; `garbled` when what came cannot be an answer.
+  bool TakeAnswers(Worker& w, bool& garbled) {
+    while (!w.tasks.empty() && !w.answer.empty()) {
+      const char tag = w.answer.front();
+      if (tag != workers::kResultTag && tag != workers::kResultAndEndTag) {
+        garbled = true;
+        return false;
+      }
+      const auto frame = workers::PeekFrame(w.answer, workers::kMaxResultSize, garbled);
+      if (!frame) return false;
+      auto result = workers::DecodeResult(frame->payload);
+      if (!result) {
+        garbled = true;
+        return false;
+      }
+      w.answer.erase(0, frame->size);
+      const std::size_t task = w.tasks.front();
+      w.tasks.pop_front();
+      const Clock::time_point started = w.started;
+      StartFirst(w, Clock::now());
+      Done(task, std::move(result->outcome), started);
+      if (tag == workers::kResultAndEndTag) return true;
+    }
+    return false;
+  }
+
+  // The outcome of a worker that is gone, whatever it managed to answer before.
+  convert::Outcome Lost(Worker& w) {
+    const int status = workers::Reap(w.process);
+    if (w.timedOut)
+      return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
+                                      convert::TimeLimitMessage(timeout_));
+    return workers::CrashedOutcome(status);
+  }
+
+  // The first task's time starts when the worker can start on it.
+  void StartFirst(Worker& w, Clock::time_point now) const {
+    w.started = now;
+    w.deadline.reset();
+    if (timeout_ > 0)
+      w.deadline = now + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(timeout_));
+  }
+
+  // A worker that is gone gives back the tasks it had not started, to be handed out first.
+  void GiveBack(Worker& w) {
+    returned_.insert(returned_.begin(), w.tasks.begin(), w.tasks.end());
+    w.tasks.clear();
+  }
+
+  void Done(std::size_t task, convert::Outcome outcome, Clock::time_point started) {
+    outcome.milliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    runner_.Finish(task, outcome);
+  }
+
+  void End() {
+    // Workers still busy were stopped part-way: they are ended before their temporaries go.
+    for (Worker& w : pool_)
+      if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
+    // No more tasks: closing the sockets tells the workers to end.
+    for (Worker& w : pool_) workers::Reap(w.process);
+  }
+
+  TaskRunner& runner_;
+  std::size_t count_;
+  std::size_t jobs_;
+  double timeout_;
+  std::vector<Worker> pool_;
+  std::size_t next_ = 0;
+  // Prepared tasks whose worker ended before it started them.
+  std::deque<std::size_t> returned_;
+};
+
+}  // namespace
+
+void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds, TaskRunner& runner) {
+  WorkerPool(count, jobs, timeoutSeconds, runner).Run();
 }
 
 }  // namespace jw::jwconvert

@@ -14,29 +14,30 @@
 
 namespace jw::jwconvert {
 
-struct WorkerCallbacks {
+// The steps of a task, each where the pool runs it.
+class TaskRunner {
+ public:
+  virtual ~TaskRunner() = default;
   // In the parent, before the task is handed to a worker. An outcome here ends the task without
   // a worker.
-  std::function<std::optional<convert::Outcome>(std::size_t task)> prepare;
+  virtual std::optional<convert::Outcome> Prepare(std::size_t task) = 0;
   // In the parent: a file descriptor the worker is to write the task's output to, or -1 for
   // none. The worker receives its own copy of it.
-  std::function<int(std::size_t task)> outputFd;
+  virtual int OutputFd(std::size_t task) = 0;
   // In the worker process, with its copy of the output descriptor (-1 for none). `endNow`
   // reports an outcome and ends the worker at once, for work that is stopped somewhere it cannot
   // return from quickly.
-  std::function<convert::Outcome(std::size_t task, int outputFd,
-                                 const std::function<void(const convert::Outcome&)>& endNow)>
-      work;
+  virtual convert::Outcome Work(std::size_t task, int outputFd,
+                                const std::function<void(const convert::Outcome&)>& endNow) = 0;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
-  std::function<void(std::size_t task, convert::Outcome& outcome)> finish;
+  virtual void Finish(std::size_t task, convert::Outcome& outcome) = 0;
   // In the parent: true once the run is to stop. The workers are then ended at once, and the
   // tasks they held get no outcome.
-  std::function<bool()> stopRequested;
+  virtual bool StopRequested() = 0;
 };
 
 // Runs tasks 0..count-1, at most `jobs` at once. `timeoutSeconds` 0 means no limit. Each
 // outcome's milliseconds are measured here.
-void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds,
-                  const WorkerCallbacks& callbacks);
+void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds, TaskRunner& runner);
 
 }  // namespace jw::jwconvert

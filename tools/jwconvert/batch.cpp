@@ -1,0 +1,264 @@
+#include "tools/jwconvert/batch.h"
+
+#include <fmt/format.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <variant>
+
+#include "convert/service/byte_text.h"
+#include "convert/service/conversion_service.h"
+#include "convert/service/report_record.h"
+#include "convert/service/run_summary.h"
+#include "host/error.h"
+#include "tools/jwconvert/interrupt.h"
+#include "tools/jwconvert/messages.h"
+#include "tools/jwconvert/whole_input.h"
+
+namespace jw::jwconvert {
+namespace {
+
+using convert::Outcome;
+
+// Messages from the worker machinery (a crash, a timeout) do not know the document's name.
+std::string WithPath(const std::filesystem::path& input, const std::string& message) {
+  const std::string path = InputName(input);
+  if (message.compare(0, path.size(), path) == 0) return message;
+  return fmt::format("{}: {}", path, message);
+}
+
+void PrintIdentification(const Options& o, const std::filesystem::path& input,
+                         const Outcome& outcome) {
+  if (o.json) {
+    fmt::print("{}\n", convert::JsonLine(convert::IdentificationRecord(input.string(), outcome)));
+    return;
+  }
+  if (outcome.ok()) {
+    fmt::print("{}: JustWrite/Q&A Write document, layout version {}\n",
+               convert::EscapeControlBytes(InputName(input)), outcome.layoutVersion);
+  } else if (outcome.error != host::ErrorCategory::kIo) {
+    // Not a document, damaged, or the filter crashed on it: the message starts with the path.
+    fmt::print("{}\n", convert::EscapeControlBytes(outcome.message));
+  }
+}
+
+void PrintInfo(const Options& o, const std::filesystem::path& input, const Outcome& outcome) {
+  if (o.json) {
+    fmt::print("{}\n", convert::JsonLine(convert::InfoRecord(input.string(), outcome)));
+    return;
+  }
+  if (outcome.document) fmt::print("{}", convert::InfoText(input.string(), outcome));
+}
+
+// True when `output` exists and is not older than `input`: a run that was stopped wrote it
+// whole (outputs appear only complete), so it need not be converted again.
+bool UpToDate(const std::filesystem::path& input, const std::filesystem::path& output) {
+  struct stat in {
+  }, out{};
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return false;
+  if (!S_ISREG(out.st_mode)) return false;
+  const auto newer = [](const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+  };
+  return newer(out.st_mtim, in.st_mtim);
+}
+
+std::string Interruption(int signal) {
+  return fmt::format("interrupted by {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
+}
+
+}  // namespace
+
+Batch::Batch(const Options& options, const host::FilterLibrary& filter, const Plan& plan,
+             std::optional<ReportWriter> report, std::chrono::steady_clock::time_point started)
+    : o_(options),
+      filter_(filter),
+      plan_(plan),
+      report_(std::move(report)),
+      started_(started),
+      progress_(plan.tasks.size(), !options.quiet),
+      tasks_(plan.tasks.size()) {}
+
+int Batch::Run() {
+  ReadWholeInputs();
+  if (StopSignal() == 0) RunInWorkers(tasks_.size(), o_.jobs, o_.timeoutSeconds, *this);
+  progress_.Clear();
+  const int stopSignal = StopSignal();
+  if (stopSignal != 0) {
+    // The workers are gone: what they were writing is removed, and every document that did
+    // finish is still reported, in input order, so that a rerun with --skip-existing goes on
+    // from here.
+    for (TaskState& state : tasks_) state.pending.reset();
+    for (std::size_t i = nextToRecord_; i < tasks_.size(); ++i)
+      if (tasks_[i].ended) Record(i, std::move(*tasks_[i].ended));
+  }
+  CloseReport();
+  PrintSummary(stopSignal);
+  if (stopSignal != 0) return 128 + stopSignal;
+  return worst_;
+}
+
+void Batch::ReadWholeInputs() {
+  for (std::size_t i = 0; i < tasks_.size() && StopSignal() == 0; ++i) {
+    const Task& task = plan_.tasks[i];
+    if (!task.readWhole || task.refused) continue;
+    auto read = ReadWhole(task.input, o_.maxInput, o_.timeoutSeconds);
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read))
+      tasks_[i].wholeInput = std::move(*bytes);
+    else
+      tasks_[i].readFailure = std::get<Outcome>(std::move(read));
+  }
+}
+
+std::optional<Outcome> Batch::Prepare(std::size_t i) {
+  const Task& task = plan_.tasks[i];
+  TaskState& state = tasks_[i];
+  if (task.refused) return task.refused;
+  if (state.readFailure) return state.readFailure;
+  if (task.skipped) {
+    state.skipped = *task.skipped;
+    return Outcome{};
+  }
+  if (!task.output) return std::nullopt;
+  if (o_.skipExisting && !task.readWhole && UpToDate(task.input, *task.output)) {
+    state.skipped = "its output is up to date";
+    return Outcome{};
+  }
+  try {
+    state.pending = std::make_unique<PendingOutput>(*task.output);
+  } catch (const host::Error& e) {
+    return Outcome::Failed(e.category(), e.what());
+  }
+  return std::nullopt;
+}
+
+int Batch::OutputFd(std::size_t i) {
+  const auto& pending = tasks_[i].pending;
+  return pending ? pending->fd() : -1;
+}
+
+Outcome Batch::Work(std::size_t i, int outputFd,
+                    const std::function<void(const Outcome&)>& endNow) {
+  const Task& task = plan_.tasks[i];
+  const std::string name = InputName(task.input);
+  const auto open = [&]() -> std::unique_ptr<host::HostStreamBase> {
+    if (task.readWhole) return std::make_unique<host::MemoryStream>(tasks_[i].wholeInput);
+    return host::FileStream::Open(name);
+  };
+  if (o_.identify) return convert::IdentifyDocument(filter_, open, name);
+  convert::ConversionRequest request;
+  request.documentName = name;
+  request.format = o_.format;
+  request.paper = o_.paper;
+  request.render.codePage = o_.codePage;
+  request.render.fields = o_.fields;
+  request.render.wrapWidth = o_.width;
+  request.render.title = task.readWhole && task.input == kStandardInputName
+                             ? std::string("document")
+                             : task.input.stem().string();
+  request.endNow = endNow;
+  request.salvage = o_.salvage;
+  request.salvageHint = "--salvage recovers what the file still holds";
+  // --max-output is documented as bytes of output alone.
+  request.maxOutputCalls = convert::OutputCallCeiling(o_.maxOutput);
+  if (o_.info) return convert::DescribeDocumentFile(filter_, open, request, o_.maxOutput);
+  convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
+                                       task.output ? task.output->string() : "standard output",
+                                       o_.maxOutput);
+  return convert::ConvertDocument(filter_, open, output, request);
+}
+
+void Batch::Finish(std::size_t i, Outcome& outcome) {
+  Commit(tasks_[i], outcome);
+  tasks_[i].ended = outcome;
+  progress_.Clear();
+  RecordInOrder();
+  progress_.Advance(plan_.tasks[i].input.string());
+}
+
+bool Batch::StopRequested() { return StopSignal() != 0; }
+
+// An output appears only whole: kept when the document gave output, else removed.
+void Batch::Commit(TaskState& state, Outcome& outcome) {
+  auto& out = state.pending;
+  if (!out) return;
+  if (outcome.hasOutput()) {
+    try {
+      out->Commit();
+    } catch (const host::Error& e) {
+      outcome = Outcome::Failed(e.category(), e.what());
+    }
+  } else {
+    out->Discard();
+  }
+  out.reset();
+}
+
+void Batch::RecordInOrder() {
+  while (nextToRecord_ < tasks_.size() && tasks_[nextToRecord_].ended) {
+    Record(nextToRecord_, std::move(*tasks_[nextToRecord_].ended));
+    tasks_[nextToRecord_].ended.reset();
+    ++nextToRecord_;
+  }
+}
+
+// Prints the task's outcome as the options ask, reports it and counts it.
+void Batch::Record(std::size_t i, Outcome outcome) {
+  const Task& task = plan_.tasks[i];
+  if (const auto& skipped = tasks_[i].skipped) {
+    ++skippedCount_;
+    if (o_.verbose) PrintError(fmt::format("{}: skipped: {}", InputName(task.input), *skipped));
+    if (report_) report_->AddSkipped(task.input, *skipped);
+    return;
+  }
+  if (!outcome.ok()) outcome.message = WithPath(task.input, outcome.message);
+  if (o_.identify) PrintIdentification(o_, task.input, outcome);
+  if (o_.info) PrintInfo(o_, task.input, outcome);
+  const bool shownByIdentify =
+      o_.identify && (o_.json || outcome.error != host::ErrorCategory::kIo);
+  if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
+  if (!o_.info && !o_.quiet)
+    for (const std::string& warning : outcome.warnings) PrintError("warning: " + warning);
+  const bool convertsNothing = o_.identify || o_.info;
+  if (outcome.ok() && o_.verbose && !convertsNothing)
+    PrintError(fmt::format("{}: converted to {} ({} characters, {} paragraphs, {:.0f} ms)",
+                           InputName(task.input),
+                           task.output ? task.output->string() : "standard output",
+                           outcome.characters, outcome.paragraphs, outcome.milliseconds));
+  if (report_) report_->Add(task.input, outcome);
+  worst_ = convert::MoreSevere(worst_, convert::ExitCodeFor(outcome));
+  recorded_.push_back(std::move(outcome));
+}
+
+void Batch::CloseReport() {
+  if (!report_) return;
+  try {
+    report_->Close();
+  } catch (const host::Error& e) {
+    PrintError(e.what());
+    worst_ = convert::MoreSevere(worst_, convert::kExitIo);
+  }
+}
+
+void Batch::PrintSummary(int stopSignal) const {
+  const std::size_t count = tasks_.size();
+  if (count > 1 && !o_.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    std::string summary = convert::RunSummary(recorded_,
+                                              o_.identify ? "files are documents"
+                                              : o_.info   ? "documents described"
+                                                          : "documents converted",
+                                              seconds);
+    if (skippedCount_ > 0) summary += fmt::format("; {} skipped", skippedCount_);
+    if (stopSignal != 0)
+      summary += fmt::format("; {}, {} not finished", Interruption(stopSignal),
+                             count - recorded_.size() - skippedCount_);
+    PrintError(summary);
+  } else if (stopSignal != 0) {
+    PrintError(Interruption(stopSignal));
+  }
+}
+
+}  // namespace jw::jwconvert

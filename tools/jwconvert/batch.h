@@ -1,0 +1,74 @@
+// One run of jwconvert over its planned tasks: standard input and pipes read first, each task
+// prepared (skipped, refused, or its output file opened), converted in a worker, its output
+// committed, and its outcome printed and reported in input order, whatever order the workers end
+// in; then the report closed and the summary printed.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/service/outcome.h"
+#include "host/filter_library.h"
+#include "tools/jwconvert/options.h"
+#include "tools/jwconvert/output_file.h"
+#include "tools/jwconvert/plan.h"
+#include "tools/jwconvert/progress.h"
+#include "tools/jwconvert/report.h"
+#include "tools/jwconvert/worker_pool.h"
+
+namespace jw::jwconvert {
+
+class Batch final : public TaskRunner {
+ public:
+  Batch(const Options& options, const host::FilterLibrary& filter, const Plan& plan,
+        std::optional<ReportWriter> report, std::chrono::steady_clock::time_point started);
+
+  // The exit code of the run.
+  int Run();
+
+ private:
+  // What one task holds between its steps.
+  struct TaskState {
+    // Standard input or a pipe, read before any worker is forked, so that every worker holds
+    // its bytes.
+    std::vector<std::uint8_t> wholeInput;
+    std::optional<convert::Outcome> readFailure;
+    std::optional<std::string> skipped;      // why it is not converted
+    std::unique_ptr<PendingOutput> pending;  // its output, until committed or discarded
+    std::optional<convert::Outcome> ended;   // waiting for the tasks before it to be recorded
+  };
+
+  void ReadWholeInputs();
+  std::optional<convert::Outcome> Prepare(std::size_t i) override;
+  int OutputFd(std::size_t i) override;
+  convert::Outcome Work(std::size_t i, int outputFd,
+                        const std::function<void(const convert::Outcome&)>& endNow) override;
+  void Finish(std::size_t i, convert::Outcome& outcome) override;
+  bool StopRequested() override;
+
+  void Commit(TaskState& state, convert::Outcome& outcome);
+  void RecordInOrder();
+  void Record(std::size_t i, convert::Outcome outcome);
+  void CloseReport();
+  void PrintSummary(int stopSignal) const;
+
+  const Options& o_;
+  const host::FilterLibrary& filter_;
+  const Plan& plan_;
+  std::optional<ReportWriter> report_;
+  std::chrono::steady_clock::time_point started_;
+  Progress progress_;
+  std::vector<TaskState> tasks_;
+  std::size_t nextToRecord_ = 0;
+  int worst_ = 0;
+  std::vector<convert::Outcome> recorded_;  // for the summary
+  std::size_t skippedCount_ = 0;
+};
+
+}  // namespace jw::jwconvert
