@@ -18,7 +18,11 @@
 //
 // Units: indents, spacing and tab positions in twips (1/1440 inch); heights in half-points.
 // Characters are bytes of the document's code page; the renderer maps them.
+//
+// The events' parameters are listed once, in host/events.def, which the interface is made from.
 #pragma once
+
+#include <jwfilter/host_abi.h>
 
 #include <array>
 #include <cstddef>
@@ -30,30 +34,39 @@ namespace jw::host {
 
 // Values are the filter's own codes, so an unexpected code survives the decoding.
 enum class Attribute : std::int32_t {
-  kBold = 2,
-  kItalic = 3,
-  kUnderline = 4,
-  kSubscript = 10,
-  kSuperscript = 11,
-  kStrikethrough = 12,
+  kBold = JW_ATTRIBUTE_BOLD,
+  kItalic = JW_ATTRIBUTE_ITALIC,
+  kUnderline = JW_ATTRIBUTE_UNDERLINE,
+  kSubscript = JW_ATTRIBUTE_SUBSCRIPT,
+  kSuperscript = JW_ATTRIBUTE_SUPERSCRIPT,
+  kStrikethrough = JW_ATTRIBUTE_STRIKETHROUGH,
 };
 
-enum class Alignment : std::int32_t { kLeft = 1, kRight = 2, kCentre = 3, kJustified = 4 };
+enum class Alignment : std::int32_t {
+  kLeft = JW_ALIGN_LEFT,
+  kRight = JW_ALIGN_RIGHT,
+  kCentre = JW_ALIGN_CENTRE,
+  kJustified = JW_ALIGN_JUSTIFIED,
+};
 
 enum class Special : std::int32_t {
-  kTab = 1,
-  kPageBreak = 3,
-  kLineBreak = 4,
-  kNonBreakingSpace = 6,
-  kOptionalHyphen = 7,
-  kNonBreakingHyphen = 8,
-  kDateField = 9,
-  kPageNumberField = 10,
+  kTab = JW_SPECIAL_TAB,
+  kPageBreak = JW_SPECIAL_PAGE_BREAK,
+  kLineBreak = JW_SPECIAL_LINE_BREAK,
+  kNonBreakingSpace = JW_SPECIAL_NONBREAKING_SPACE,
+  kOptionalHyphen = JW_SPECIAL_OPTIONAL_HYPHEN,
+  kNonBreakingHyphen = JW_SPECIAL_NONBREAKING_HYPHEN,
+  kDateField = JW_SPECIAL_DATE_FIELD,
+  kPageNumberField = JW_SPECIAL_PAGE_NUMBER_FIELD,
 };
 
+// The interface header names no tab types: TabStopRecord's comment gives the codes.
 enum class TabType : std::int32_t { kLeft = 1, kRight = 2, kCentre = 3, kDecimal = 4 };
 
-enum class BreakKind : std::uint16_t { kParagraph = 1, kEndOfDocument = 2 };
+enum class BreakKind : std::uint16_t {
+  kParagraph = JW_BREAK_PARAGRAPH,
+  kEndOfDocument = JW_BREAK_END_OF_DOCUMENT,
+};
 
 struct TabStop {
   TabType type = TabType::kLeft;
@@ -120,31 +133,24 @@ class EventSink {
   // first event; the run must outlive the conversion.
   virtual CharacterRun* Run() { return nullptr; }
 
-  virtual void SectionStart(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/) {}
-  virtual void BeginFontTable() {}
-  virtual void FontEntry(const FontInfo& /*font*/) {}
-  virtual void EndFontTable() {}
-
-  virtual void CharHeight(std::uint16_t /*halfPoints*/) {}
-  virtual void Font(std::uint16_t /*fontNumber*/) {}
-  virtual void AttributeChanged(Attribute /*attribute*/, bool /*on*/) {}
-
-  virtual void Indents(std::int32_t /*left*/, std::int32_t /*right*/, std::int32_t /*firstLine*/) {}
-  virtual void AlignmentChanged(Alignment /*alignment*/) {}
-  // `leading` is the filter's leading code (always 2); the three values are twips.
-  virtual void ParagraphSpacing(std::int32_t /*leading*/, std::int32_t /*lineHeight*/,
-                                std::int32_t /*before*/, std::int32_t /*after*/) {}
-  virtual void BeginTabStops() {}
-  virtual void TabStopDefined(const TabStop& /*stop*/) {}
-  virtual void EndTabStops() {}
-
-  virtual void Character(std::uint8_t /*codePageByte*/) {}
-  virtual void SpecialCharacter(Special /*special*/) {}
-  virtual void Break(BreakKind /*kind*/) {}
-
-  // Property selectors and values the decoding above does not know, passed on unchanged.
-  virtual void OtherProperty(std::int32_t /*selector*/, std::int32_t /*v1*/, std::int32_t /*v2*/,
-                             std::int32_t /*v3*/) {}
+  // A sink overrides the events it uses; the others do nothing.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define JW_EVENT(Name, Parameters, ...) \
+  virtual void Name Parameters {}
+#include "host/events.def"
+#pragma GCC diagnostic pop
 };
+
+// The events by name, in the order of host/events.def, for those that keep or send events as
+// data rather than as calls.
+enum class EventId : std::uint8_t {
+#define JW_EVENT(Name, ...) k##Name,
+#include "host/events.def"
+};
+inline constexpr std::size_t kEventCount = 0
+#define JW_EVENT(Name, ...) +1
+#include "host/events.def"
+    ;
 
 }  // namespace jw::host

@@ -93,61 +93,6 @@ void ModulePackageRenderer::Failed(void* context, int result, const char* messag
   }
 }
 
-void ModulePackageRenderer::SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) {
-  Call(module_.section_start, a, b, c);
-}
-void ModulePackageRenderer::BeginFontTable() { Call(module_.begin_font_table); }
-void ModulePackageRenderer::FontEntry(const host::FontInfo& font) {
-  Call(module_.font_entry, font.number, font.family, font.name.data(), font.name.size());
-}
-void ModulePackageRenderer::EndFontTable() { Call(module_.end_font_table); }
-void ModulePackageRenderer::CharHeight(std::uint16_t halfPoints) {
-  Call(module_.char_height, halfPoints);
-}
-void ModulePackageRenderer::Font(std::uint16_t fontNumber) { Call(module_.font, fontNumber); }
-void ModulePackageRenderer::AttributeChanged(host::Attribute attribute, bool on) {
-  Call(module_.attribute_changed, static_cast<std::int32_t>(attribute), on ? 1 : 0);
-}
-void ModulePackageRenderer::Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
-  Call(module_.indents, left, right, firstLine);
-}
-void ModulePackageRenderer::AlignmentChanged(host::Alignment alignment) {
-  Call(module_.alignment_changed, static_cast<std::int32_t>(alignment));
-}
-void ModulePackageRenderer::ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight,
-                                             std::int32_t before, std::int32_t after) {
-  Call(module_.paragraph_spacing, leading, lineHeight, before, after);
-}
-void ModulePackageRenderer::BeginTabStops() { Call(module_.begin_tab_stops); }
-void ModulePackageRenderer::TabStopDefined(const host::TabStop& stop) {
-  Call(module_.tab_stop_defined, static_cast<std::int32_t>(stop.type), stop.alignChar, stop.leader,
-       stop.position);
-}
-void ModulePackageRenderer::EndTabStops() { Call(module_.end_tab_stops); }
-
-// The counts are kept on this side, by the same calls as in the module's renderer, so that Stats
-// needs no call.
-void ModulePackageRenderer::Character(std::uint8_t byte) {
-  CountCharacter();
-  Call(module_.character, byte);
-}
-void ModulePackageRenderer::SpecialCharacter(host::Special special) {
-  CountSpecial(special);
-  Call(module_.special_character, static_cast<std::int32_t>(special));
-}
-void ModulePackageRenderer::Break(host::BreakKind kind) {
-  if (kind == host::BreakKind::kEndOfDocument) {
-    Finish();
-    return;
-  }
-  if (kind == host::BreakKind::kParagraph) CountParagraphBreak();
-  Call(module_.break_, static_cast<std::uint16_t>(kind));
-}
-void ModulePackageRenderer::OtherProperty(std::int32_t selector, std::int32_t v1, std::int32_t v2,
-                                          std::int32_t v3) {
-  Call(module_.other_property, selector, v1, v2, v3);
-}
-
 void ModulePackageRenderer::DoFinish() { Call(module_.finish); }
 
 }  // namespace jw::convert

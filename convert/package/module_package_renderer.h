@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "convert/package/package_module_interface.h"
 #include "convert/render/renderer.h"
@@ -23,28 +24,32 @@ class ModulePackageRenderer final : public Renderer {
   ModulePackageRenderer(const ModulePackageRenderer&) = delete;
   ModulePackageRenderer& operator=(const ModulePackageRenderer&) = delete;
 
-  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override;
-  void BeginFontTable() override;
-  void FontEntry(const host::FontInfo& font) override;
-  void EndFontTable() override;
-  void CharHeight(std::uint16_t halfPoints) override;
-  void Font(std::uint16_t fontNumber) override;
-  void AttributeChanged(host::Attribute attribute, bool on) override;
-  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override;
-  void AlignmentChanged(host::Alignment alignment) override;
-  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
-                        std::int32_t after) override;
-  void BeginTabStops() override;
-  void TabStopDefined(const host::TabStop& stop) override;
-  void EndTabStops() override;
-  void Character(std::uint8_t byte) override;
-  void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
-  void OtherProperty(std::int32_t selector, std::int32_t v1, std::int32_t v2,
-                     std::int32_t v3) override;
+#define JW_EVENT(Name, Parameters, Arguments, ...) \
+  void Name Parameters override { Send<host::EventId::k##Name>(module_.Name, std::tie Arguments); }
+#include "host/events.def"
 
  private:
   void DoFinish() override;
+
+  // Passes an event to the module. The counts are kept on this side, by the same calls as in
+  // the module's renderer, so that Stats needs no call; the end of the document is Finish.
+  template <host::EventId Event, typename Fn, typename... Args>
+  void Send(Fn fn, std::tuple<Args...> args) {
+    if constexpr (Event == host::EventId::kCharacter) {
+      CountCharacter();
+    } else if constexpr (Event == host::EventId::kSpecialCharacter) {
+      CountSpecial(std::get<0>(args));
+    } else if constexpr (Event == host::EventId::kBreak) {
+      const host::BreakKind kind = std::get<0>(args);
+      if (kind == host::BreakKind::kEndOfDocument) {
+        Finish();
+        return;
+      }
+      if (kind == host::BreakKind::kParagraph) CountParagraphBreak();
+    }
+    std::apply([&](const auto&... a) { Call(fn, package_abi::CrossingOf<decltype(a)>::To(a)...); },
+               args);
+  }
 
   // Calls `fn` on the module's renderer with the run handed over and taken back; throws the
   // failure it reports.

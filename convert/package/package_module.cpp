@@ -176,73 +176,30 @@ jw_package_renderer* Create(const jw_package_options* options, const jw_package_
 
 void Destroy(jw_package_renderer* renderer) { delete renderer; }
 
-using std::int32_t;
-using std::uint16_t;
+// The table entry of one event: takes its parameters in their C types and calls `Handler` with
+// them in their C++ types on the renderer as its own class (jw_package_renderer::Run).
+template <typename Method, typename Handler>
+struct EventEntry;
+template <typename... Parameters, typename Handler>
+struct EventEntry<void (jw::host::EventSink::*)(Parameters...), Handler> {
+  static int Call(jw_package_renderer* r,
+                  typename jw::package_abi::CrossingOf<Parameters>::C... args) {
+    return r->Run([&](auto& renderer) {
+      Handler{}(renderer, jw::package_abi::CrossingOf<Parameters>::From(args)...);
+    });
+  }
+};
 
-// Each entry calls its handler on the renderer as its own class (jw_package_renderer::Run).
 const jw_package_functions kFunctions = {
     JW_PACKAGE_MODULE_VERSION,
+    jw::package_abi::EventListDigest(),
     &Create,
     &Destroy,
-    [](jw_package_renderer* r, int32_t a, int32_t b, int32_t c) {
-      return r->Run([&](auto& renderer) { renderer.SectionStart(a, b, c); });
-    },
-    [](jw_package_renderer* r) {
-      return r->Run([](auto& renderer) { renderer.BeginFontTable(); });
-    },
-    [](jw_package_renderer* r, uint16_t number, uint16_t family, const char* name,
-       std::size_t size) {
-      return r->Run([&](auto& renderer) {
-        renderer.FontEntry(jw::host::FontInfo{number, family, std::string_view(name, size)});
-      });
-    },
-    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.EndFontTable(); }); },
-    [](jw_package_renderer* r, uint16_t halfPoints) {
-      return r->Run([&](auto& renderer) { renderer.CharHeight(halfPoints); });
-    },
-    [](jw_package_renderer* r, uint16_t fontNumber) {
-      return r->Run([&](auto& renderer) { renderer.Font(fontNumber); });
-    },
-    [](jw_package_renderer* r, int32_t attribute, int on) {
-      return r->Run([&](auto& renderer) {
-        renderer.AttributeChanged(static_cast<jw::host::Attribute>(attribute), on != 0);
-      });
-    },
-    [](jw_package_renderer* r, int32_t left, int32_t right, int32_t firstLine) {
-      return r->Run([&](auto& renderer) { renderer.Indents(left, right, firstLine); });
-    },
-    [](jw_package_renderer* r, int32_t alignment) {
-      return r->Run([&](auto& renderer) {
-        renderer.AlignmentChanged(static_cast<jw::host::Alignment>(alignment));
-      });
-    },
-    [](jw_package_renderer* r, int32_t leading, int32_t lineHeight, int32_t before, int32_t after) {
-      return r->Run(
-          [&](auto& renderer) { renderer.ParagraphSpacing(leading, lineHeight, before, after); });
-    },
-    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.BeginTabStops(); }); },
-    [](jw_package_renderer* r, int32_t type, int32_t alignChar, int32_t leader, int32_t position) {
-      return r->Run([&](auto& renderer) {
-        renderer.TabStopDefined(
-            jw::host::TabStop{static_cast<jw::host::TabType>(type), alignChar, leader, position});
-      });
-    },
-    [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.EndTabStops(); }); },
-    [](jw_package_renderer* r, std::uint8_t byte) {
-      return r->Run([&](auto& renderer) { renderer.Character(byte); });
-    },
-    [](jw_package_renderer* r, int32_t special) {
-      return r->Run([&](auto& renderer) {
-        renderer.SpecialCharacter(static_cast<jw::host::Special>(special));
-      });
-    },
-    [](jw_package_renderer* r, uint16_t kind) {
-      return r->Run(
-          [&](auto& renderer) { renderer.Break(static_cast<jw::host::BreakKind>(kind)); });
-    },
-    [](jw_package_renderer* r, int32_t selector, int32_t v1, int32_t v2, int32_t v3) {
-      return r->Run([&](auto& renderer) { renderer.OtherProperty(selector, v1, v2, v3); });
-    },
+#define JW_EVENT(Name, ...)                         \
+  &EventEntry<decltype(&jw::host::EventSink::Name), \
+              decltype(                             \
+                  [](auto& renderer, const auto&... args) { renderer.Name(args...); })>::Call,
+#include "host/events.def"
     [](jw_package_renderer* r) { return r->Run([](auto& renderer) { renderer.Finish(); }); },
 };
 

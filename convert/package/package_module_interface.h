@@ -5,20 +5,25 @@
  * C++). Two runtimes cannot share a C++ object, a stream or an exception: what one allocates,
  * registers or throws the other does not know. So the boundary is C: plain structs, a table of
  * functions, and callbacks for the output. Every exception stays inside the module, which reports
- * it as a failure code and a message; jwconvert's side throws the same error again on its own. */
-#ifndef JW_CONVERT_PACKAGE_MODULE_INTERFACE_H
-#define JW_CONVERT_PACKAGE_MODULE_INTERFACE_H
+ * it as a failure code and a message; jwconvert's side throws the same error again on its own.
+ *
+ * Both sides are C++ built from the same sources, and the table's event entries are made from
+ * host/events.def, so this header is C++; what crosses is still plain C: integers, the structs
+ * below and function pointers. */
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+#include <concepts>
+#include <string_view>
+#include <type_traits>
+
+#include "host/event_sink.h"
 
 /* Raised whenever anything below changes, so that a stale module is refused when it is loaded
    rather than misread when it is called. */
-#define JW_PACKAGE_MODULE_VERSION 1
+#define JW_PACKAGE_MODULE_VERSION 2
 /* The module's one exported name: a function returning its table. */
 #define JW_PACKAGE_MODULE_ENTRY "jw_package_module"
 
@@ -86,44 +91,117 @@ typedef struct jw_package_run {
 
 typedef struct jw_package_renderer jw_package_renderer;
 
-/* The renderer's events, in the order and with the meanings of the host's event sink. Each call
-   but destroy returns a jw_package_result. */
-typedef struct jw_package_functions {
-  uint32_t version; /* JW_PACKAGE_MODULE_VERSION */
+/* How the events' FontInfo and TabStop parameters cross: `name` is `name_size` bytes, valid
+   during the call only. */
+typedef struct jw_package_font {
+  uint16_t number;
+  uint16_t family;
+  const char* name;
+  size_t name_size;
+} jw_package_font;
+
+typedef struct jw_package_tab_stop {
+  int32_t type;
+  int32_t align_char;
+  int32_t leader;
+  int32_t position;
+} jw_package_tab_stop;
+
+namespace jw::package_abi {
+
+// One event parameter type's C type, and its conversions to it (To) and back (From).
+template <typename T>
+struct Crossing;
+
+template <std::integral T>
+struct Crossing<T> {
+  using C = T;
+  static C To(T value) noexcept { return value; }
+  static T From(C value) noexcept { return value; }
+};
+
+template <>
+struct Crossing<bool> {
+  using C = int;
+  static C To(bool value) noexcept { return value ? 1 : 0; }
+  static bool From(C value) noexcept { return value != 0; }
+};
+
+// The codes pass as they are, so that one the host does not know survives the crossing.
+template <typename T>
+requires std::is_enum_v<T>
+struct Crossing<T> {
+  using C = std::underlying_type_t<T>;
+  static C To(T value) noexcept { return static_cast<C>(value); }
+  static T From(C value) noexcept { return static_cast<T>(value); }
+};
+
+template <>
+struct Crossing<host::FontInfo> {
+  using C = jw_package_font;
+  static C To(const host::FontInfo& font) noexcept {
+    return {font.number, font.family, font.name.data(), font.name.size()};
+  }
+  static host::FontInfo From(const C& font) noexcept {
+    return {font.number, font.family, std::string_view(font.name, font.name_size)};
+  }
+};
+
+template <>
+struct Crossing<host::TabStop> {
+  using C = jw_package_tab_stop;
+  static C To(const host::TabStop& stop) noexcept {
+    return {static_cast<std::int32_t>(stop.type), stop.alignChar, stop.leader, stop.position};
+  }
+  static host::TabStop From(const C& stop) noexcept {
+    return {static_cast<host::TabType>(stop.type), stop.align_char, stop.leader, stop.position};
+  }
+};
+
+template <typename Parameter>
+using CrossingOf = Crossing<std::remove_cvref_t<Parameter>>;
+
+// The table entry of an EventSink member function: its parameters in their C types, after the
+// renderer; it returns a jw_package_result.
+template <typename Method>
+struct EntryOf;
+template <typename... Parameters>
+struct EntryOf<void (host::EventSink::*)(Parameters...)> {
+  using Type = int (*)(jw_package_renderer*, typename CrossingOf<Parameters>::C...);
+};
+template <auto Method>
+using Entry = typename EntryOf<decltype(Method)>::Type;
+
+// A digest of the event list's names and parameter lists, so that a module built from another
+// list is refused rather than called through a table of another shape.
+constexpr std::uint32_t EventListDigest() {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : std::string_view(
+#define JW_EVENT(Name, Parameters, ...) #Name #Parameters
+#include "host/events.def"
+           ))
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+}  // namespace jw::package_abi
+
+/* The renderer's events, in the order and with the meanings of the host's event sink, one entry
+   named after each EventSink member function. Each call but destroy returns a
+   jw_package_result. */
+struct jw_package_functions {
+  uint32_t version;    /* JW_PACKAGE_MODULE_VERSION */
+  uint32_t event_list; /* jw::package_abi::EventListDigest() */
   /* Null on failure, told to `host`. `host` and `run` must outlive the renderer. */
   jw_package_renderer* (*create)(const jw_package_options* options, const jw_package_host* host,
                                  jw_package_run* run);
   void (*destroy)(jw_package_renderer* renderer);
 
-  int (*section_start)(jw_package_renderer* renderer, int32_t a, int32_t b, int32_t c);
-  int (*begin_font_table)(jw_package_renderer* renderer);
-  int (*font_entry)(jw_package_renderer* renderer, uint16_t number, uint16_t family,
-                    const char* name, size_t name_size);
-  int (*end_font_table)(jw_package_renderer* renderer);
-  int (*char_height)(jw_package_renderer* renderer, uint16_t half_points);
-  int (*font)(jw_package_renderer* renderer, uint16_t font_number);
-  int (*attribute_changed)(jw_package_renderer* renderer, int32_t attribute, int on);
-  int (*indents)(jw_package_renderer* renderer, int32_t left, int32_t right, int32_t first_line);
-  int (*alignment_changed)(jw_package_renderer* renderer, int32_t alignment);
-  int (*paragraph_spacing)(jw_package_renderer* renderer, int32_t leading, int32_t line_height,
-                           int32_t before, int32_t after);
-  int (*begin_tab_stops)(jw_package_renderer* renderer);
-  int (*tab_stop_defined)(jw_package_renderer* renderer, int32_t type, int32_t align_char,
-                          int32_t leader, int32_t position);
-  int (*end_tab_stops)(jw_package_renderer* renderer);
-  int (*character)(jw_package_renderer* renderer, uint8_t code_page_byte);
-  int (*special_character)(jw_package_renderer* renderer, int32_t special);
-  int (*break_)(jw_package_renderer* renderer, uint16_t kind);
-  int (*other_property)(jw_package_renderer* renderer, int32_t selector, int32_t v1, int32_t v2,
-                        int32_t v3);
+#define JW_EVENT(Name, ...) jw::package_abi::Entry<&jw::host::EventSink::Name> Name;
+#include "host/events.def"
+
   /* Completes the package and writes it out; later calls do nothing. */
   int (*finish)(jw_package_renderer* renderer);
-} jw_package_functions;
+};
 
 typedef const jw_package_functions* (*jw_package_module_entry)(void);
-
-#ifdef __cplusplus
-}
-#endif
-
-#endif

@@ -44,6 +44,8 @@ LoadedModule Load() {
                functions->version != JW_PACKAGE_MODULE_VERSION) {
       tried += fmt::format("\n  {}: has interface version {}, not {}", candidate.string(),
                            functions->version, JW_PACKAGE_MODULE_VERSION);
+    } else if (functions->event_list != package_abi::EventListDigest()) {
+      tried += fmt::format("\n  {}: was built with another list of events", candidate.string());
     } else {
       module.functions = functions;
       return module;

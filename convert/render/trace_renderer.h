@@ -15,25 +15,9 @@ class TraceRenderer final : public Renderer {
  public:
   explicit TraceRenderer(std::ostream& out);
 
-  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override;
-  void BeginFontTable() override;
-  void FontEntry(const host::FontInfo& font) override;
-  void EndFontTable() override;
-  void CharHeight(std::uint16_t halfPoints) override;
-  void Font(std::uint16_t fontNumber) override;
-  void AttributeChanged(host::Attribute attribute, bool on) override;
-  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override;
-  void AlignmentChanged(host::Alignment alignment) override;
-  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
-                        std::int32_t after) override;
-  void BeginTabStops() override;
-  void TabStopDefined(const host::TabStop& stop) override;
-  void EndTabStops() override;
-  void Character(std::uint8_t byte) override;
-  void SpecialCharacter(host::Special special) override;
-  void Break(host::BreakKind kind) override;
-  void OtherProperty(std::int32_t selector, std::int32_t v1, std::int32_t v2,
-                     std::int32_t v3) override;
+  // Every event is a line of the trace.
+#define JW_EVENT(Name, Parameters, ...) void Name Parameters override;
+#include "host/events.def"
 
  private:
   void DoFinish() override { out_.Flush(); }

@@ -7,28 +7,28 @@ namespace jw::convert {
 void FormattedPrefix::StartText() {
   if (textStarted_) return;
   textStarted_ = true;
-  for (const auto& event : held_) event(renderer_);
+  for (const auto& event : held_) event(next());
   held_.clear();
 }
 
 void FormattedPrefix::EndDocument() {
   if (!endHeld_) return;
   endHeld_ = false;
-  renderer_.Break(host::BreakKind::kEndOfDocument);
+  next().Break(host::BreakKind::kEndOfDocument);
 }
 
 void FormattedPrefix::SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) {
-  if (textStarted_) return renderer_.SectionStart(a, b, c);
+  if (textStarted_) return next().SectionStart(a, b, c);
   held_.push_back([=](host::EventSink& s) { s.SectionStart(a, b, c); });
 }
 
 void FormattedPrefix::BeginFontTable() {
-  if (textStarted_) return renderer_.BeginFontTable();
+  if (textStarted_) return next().BeginFontTable();
   held_.push_back([](host::EventSink& s) { s.BeginFontTable(); });
 }
 
 void FormattedPrefix::FontEntry(const host::FontInfo& font) {
-  if (textStarted_) return renderer_.FontEntry(font);
+  if (textStarted_) return next().FontEntry(font);
   // The name is valid during the call only.
   held_.push_back([number = font.number, family = font.family,
                    name = std::string(font.name)](host::EventSink& s) {
@@ -37,7 +37,7 @@ void FormattedPrefix::FontEntry(const host::FontInfo& font) {
 }
 
 void FormattedPrefix::EndFontTable() {
-  if (textStarted_) return renderer_.EndFontTable();
+  if (textStarted_) return next().EndFontTable();
   held_.push_back([](host::EventSink& s) { s.EndFontTable(); });
 }
 
@@ -45,7 +45,7 @@ void FormattedPrefix::AttributeChanged(host::Attribute attribute, bool on) {
   const auto it = std::find(attributesOn_.begin(), attributesOn_.end(), attribute);
   if (on && it == attributesOn_.end()) attributesOn_.push_back(attribute);
   if (!on && it != attributesOn_.end()) attributesOn_.erase(it);
-  renderer_.AttributeChanged(attribute, on);
+  next().AttributeChanged(attribute, on);
 }
 
 void FormattedPrefix::Break(host::BreakKind kind) {
@@ -53,7 +53,7 @@ void FormattedPrefix::Break(host::BreakKind kind) {
     endHeld_ = true;
     return;
   }
-  renderer_.Break(kind);
+  next().Break(kind);
 }
 
 }  // namespace jw::convert

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "convert/render/output_naming.h"
@@ -230,6 +231,90 @@ py::object BreakName(std::int32_t code) {
   return py::int_(code);
 }
 
+// Reads an Event's values back in the order EventFields kept them, as the Python values of the
+// event's named tuple.
+class PythonValues {
+ public:
+  // The Python values a parameter of type T gives.
+  template <typename T>
+  static constexpr std::size_t kCountOf = 1;
+
+  explicit PythonValues(const Event& event) : event_(event) {}
+
+  template <typename T>
+  void Add(std::type_identity<T>) {
+    if constexpr (std::is_same_v<T, bool>)
+      values_.append(py::bool_(Next() != 0));
+    else if constexpr (std::is_same_v<T, host::Attribute>)
+      values_.append(AttributeName(Next()));
+    else if constexpr (std::is_same_v<T, host::Alignment>)
+      values_.append(AlignmentName(Next()));
+    else if constexpr (std::is_same_v<T, host::Special>)
+      values_.append(SpecialName(Next()));
+    else if constexpr (std::is_same_v<T, host::BreakKind>)
+      values_.append(BreakName(Next()));
+    else if constexpr (std::is_same_v<T, host::TabType>)
+      values_.append(TabTypeName(Next()));
+    else
+      values_.append(py::int_(Next()));
+  }
+  void Add(std::type_identity<host::FontInfo>) {
+    values_.append(py::int_(Next()));
+    values_.append(py::int_(Next()));
+    values_.append(py::bytes(event_.text));
+  }
+  void Add(std::type_identity<host::TabStop>) {
+    Add(std::type_identity<host::TabType>{});
+    for (int i = 0; i < 3; ++i) values_.append(py::int_(Next()));
+  }
+
+  const py::list& values() const noexcept { return values_; }
+
+ private:
+  std::int32_t Next() noexcept { return event_.values[used_++]; }
+
+  const Event& event_;
+  std::size_t used_ = 0;
+  py::list values_;
+};
+template <>
+inline constexpr std::size_t PythonValues::kCountOf<host::FontInfo> = 3;
+template <>
+inline constexpr std::size_t PythonValues::kCountOf<host::TabStop> = 4;
+
+// The named tuple of an event whose EventSink member function is of type Method.
+template <typename Method>
+struct EventTupleOf;
+template <typename... Parameters>
+struct EventTupleOf<void (host::EventSink::*)(Parameters...)> {
+  static constexpr std::size_t kFields =
+      (PythonValues::kCountOf<std::remove_cvref_t<Parameters>> + ... + 0);
+
+  static py::object Make(py::handle type, const Event& event) {
+    PythonValues values(event);
+    (values.Add(std::type_identity<std::remove_cvref_t<Parameters>>{}), ...);
+    return type(*values.values());
+  }
+};
+
+constexpr std::size_t CountFields(auto... names) { return sizeof...(names); }
+
+#define JW_EVENT(Name, Parameters, Arguments, PythonName, PythonFields)                    \
+  static_assert(                                                                           \
+      EventTupleOf<decltype(&host::EventSink::Name)>::kFields == CountFields PythonFields, \
+      "the Python fields of " #Name " are not its values");
+#include "host/events.def"
+
+// The events' named tuples as the extension builds them: (name, fields) in the order of the
+// event kinds, for the test that keeps jwfilter._events in step.
+py::tuple EventFieldNames() {
+  py::list events;
+#define JW_EVENT(Name, Parameters, Arguments, PythonName, PythonFields) \
+  events.append(py::make_tuple(#PythonName, py::make_tuple PythonFields));
+#include "host/events.def"
+  return py::tuple(events);
+}
+
 // Asks Python whether a signal (Ctrl-C) is pending; a busy worker call asks about every 100 ms.
 // A handler that raised leaves its exception set, for error_already_set once the call is out.
 InterruptCheck PythonInterrupt() {
@@ -276,47 +361,11 @@ class PyEventReader {
       const py::handle type = types[static_cast<std::size_t>(e.kind)];
       py::object item;
       switch (e.kind) {
-        case Event::Kind::kSectionStart:
-          item = type(e.a, e.b, e.c);
-          break;
-        case Event::Kind::kFontEntry:
-          item = type(e.a, e.b, py::bytes(e.text));
-          break;
-        case Event::Kind::kCharHeight:
-        case Event::Kind::kFont:
-        case Event::Kind::kCharacter:
-          item = type(e.a);
-          break;
-        case Event::Kind::kAttribute:
-          item = type(AttributeName(e.a), e.b != 0);
-          break;
-        case Event::Kind::kIndents:
-          item = type(e.a, e.b, e.c);
-          break;
-        case Event::Kind::kAlignment:
-          item = type(AlignmentName(e.a));
-          break;
-        case Event::Kind::kParagraphSpacing:
-          item = type(e.a, e.b, e.c, e.d);
-          break;
-        case Event::Kind::kTabStop:
-          item = type(TabTypeName(e.a), e.b, e.c, e.d);
-          break;
-        case Event::Kind::kSpecial:
-          item = type(SpecialName(e.a));
-          break;
-        case Event::Kind::kBreak:
-          item = type(BreakName(e.a));
-          break;
-        case Event::Kind::kOtherProperty:
-          item = type(e.a, e.b, e.c, e.d);
-          break;
-        case Event::Kind::kBeginFontTable:
-        case Event::Kind::kEndFontTable:
-        case Event::Kind::kBeginTabStops:
-        case Event::Kind::kEndTabStops:
-          item = type();
-          break;
+#define JW_EVENT(Name, ...)                                               \
+  case host::EventId::k##Name:                                            \
+    item = EventTupleOf<decltype(&host::EventSink::Name)>::Make(type, e); \
+    break;
+#include "host/events.def"
       }
       PyList_SET_ITEM(batch.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
     }
@@ -555,6 +604,8 @@ PYBIND11_MODULE(_jwfilter, m) {
     py::gil_scoped_release release;
     EndIdleWorkers();
   }));
+
+  m.attr("EVENT_FIELDS") = EventFieldNames();
 
   py::class_<PyEventReader>(m, "_EventReader")
       .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool, bool>(),

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <span>
+#include <tuple>
+#include <type_traits>
 
 #include "convert/service/conversion_service.h"
 
@@ -165,52 +167,17 @@ class EventReader::Collector final : public host::EventSink {
  public:
   std::vector<Event> events;
 
-  void SectionStart(std::int32_t a, std::int32_t b, std::int32_t c) override {
-    Add(Event::Kind::kSectionStart, a, b, c);
-  }
-  void BeginFontTable() override { Add(Event::Kind::kBeginFontTable); }
-  void FontEntry(const host::FontInfo& font) override {
-    Add(Event::Kind::kFontEntry, font.number, font.family);
-    events.back().text.assign(font.name);
-  }
-  void EndFontTable() override { Add(Event::Kind::kEndFontTable); }
-  void CharHeight(std::uint16_t halfPoints) override { Add(Event::Kind::kCharHeight, halfPoints); }
-  void Font(std::uint16_t fontNumber) override { Add(Event::Kind::kFont, fontNumber); }
-  void AttributeChanged(host::Attribute attribute, bool on) override {
-    Add(Event::Kind::kAttribute, static_cast<std::int32_t>(attribute), on ? 1 : 0);
-  }
-  void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) override {
-    Add(Event::Kind::kIndents, left, right, firstLine);
-  }
-  void AlignmentChanged(host::Alignment alignment) override {
-    Add(Event::Kind::kAlignment, static_cast<std::int32_t>(alignment));
-  }
-  void ParagraphSpacing(std::int32_t leading, std::int32_t lineHeight, std::int32_t before,
-                        std::int32_t after) override {
-    Add(Event::Kind::kParagraphSpacing, leading, lineHeight, before, after);
-  }
-  void BeginTabStops() override { Add(Event::Kind::kBeginTabStops); }
-  void TabStopDefined(const host::TabStop& stop) override {
-    Add(Event::Kind::kTabStop, static_cast<std::int32_t>(stop.type), stop.alignChar, stop.leader,
-        stop.position);
-  }
-  void EndTabStops() override { Add(Event::Kind::kEndTabStops); }
-  void Character(std::uint8_t byte) override { Add(Event::Kind::kCharacter, byte); }
-  void SpecialCharacter(host::Special special) override {
-    Add(Event::Kind::kSpecial, static_cast<std::int32_t>(special));
-  }
-  void Break(host::BreakKind kind) override {
-    Add(Event::Kind::kBreak, static_cast<std::int32_t>(kind));
-  }
-  void OtherProperty(std::int32_t selector, std::int32_t v1, std::int32_t v2,
-                     std::int32_t v3) override {
-    Add(Event::Kind::kOtherProperty, selector, v1, v2, v3);
-  }
+#define JW_EVENT(Name, Parameters, Arguments, ...) \
+  void Name Parameters override { Add(host::EventId::k##Name, std::tie Arguments); }
+#include "host/events.def"
 
  private:
-  void Add(Event::Kind kind, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
-           std::int32_t d = 0) {
-    events.push_back(Event{kind, a, b, c, d, {}});
+  template <typename... Args>
+  void Add(host::EventId kind, std::tuple<Args...> args) {
+    static_assert((EventFields::kValuesOf<std::remove_cvref_t<Args>> + ... + 0) <= Event::kValues,
+                  "an event with more values than an Event holds");
+    EventFields fields(events.emplace_back(Event{kind, {}, {}}));
+    std::apply([&](const auto&... arg) { (fields.Put(arg), ...); }, args);
   }
 };
 

@@ -3,6 +3,8 @@
 // module runs all of it with the interpreter lock released.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "convert/render/codepage.h"
@@ -76,31 +79,49 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
 convert::Outcome Describe(const host::FilterLibrary& filter, const Source& source,
                           convert::CodePage codePage, std::uint64_t maxOutput);
 
-// One decoded event, as the EventSink received it. Which fields are used depends on the kind.
+// One decoded event, as the EventSink received it: its parameters in their order (EventFields).
 struct Event {
-  enum class Kind : std::uint8_t {
-    kSectionStart,  // a, b, c
-    kBeginFontTable,
-    kFontEntry,  // a number, b family, text name
-    kEndFontTable,
-    kCharHeight,        // a half-points
-    kFont,              // a number
-    kAttribute,         // a attribute code, b on
-    kIndents,           // a left, b right, c first line
-    kAlignment,         // a alignment code
-    kParagraphSpacing,  // a leading, b line height, c before, d after
-    kBeginTabStops,
-    kTabStop,  // a type, b align char, c leader, d position
-    kEndTabStops,
-    kCharacter,      // a byte
-    kSpecial,        // a special code
-    kBreak,          // a kind
-    kOtherProperty,  // a selector, b, c, d values
-  };
+  using Kind = host::EventId;
+  static constexpr std::size_t kValues = 4;
   Kind kind;
-  std::int32_t a = 0, b = 0, c = 0, d = 0;
+  std::array<std::int32_t, kValues> values{};
   std::string text;
 };
+
+// How an event's parameters are kept in an Event, in their order: each integer, code and flag in
+// the next of its values; a FontInfo as its number and family, with its name in `text`; a TabStop
+// as its four members. The Python module reads them back in the same order.
+class EventFields {
+ public:
+  // The values a parameter of type T takes.
+  template <typename T>
+  static constexpr std::size_t kValuesOf = 1;
+
+  explicit EventFields(Event& event) noexcept : event_(event) {}
+
+  template <typename T>
+  requires std::is_integral_v<T> || std::is_enum_v<T>
+  void Put(T value) noexcept { event_.values[used_++] = static_cast<std::int32_t>(value); }
+  void Put(const host::FontInfo& font) {
+    Put(font.number);
+    Put(font.family);
+    event_.text.assign(font.name);
+  }
+  void Put(const host::TabStop& stop) noexcept {
+    Put(stop.type);
+    Put(stop.alignChar);
+    Put(stop.leader);
+    Put(stop.position);
+  }
+
+ private:
+  Event& event_;
+  std::size_t used_ = 0;
+};
+template <>
+inline constexpr std::size_t EventFields::kValuesOf<host::FontInfo> = 2;
+template <>
+inline constexpr std::size_t EventFields::kValuesOf<host::TabStop> = 4;
 
 // Reads a document one paragraph per step. The events of a step are held until the caller takes
 // them, so memory follows the longest paragraph; `maxPending` bounds it (0: no limit). A reading

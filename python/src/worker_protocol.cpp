@@ -93,10 +93,7 @@ std::string EncodeEvents(const std::vector<Event>& events) {
   w.Number(events.size());
   for (const Event& e : events) {
     w.Number(static_cast<std::uint64_t>(e.kind));
-    w.Signed(e.a);
-    w.Signed(e.b);
-    w.Signed(e.c);
-    w.Signed(e.d);
+    for (const std::int32_t value : e.values) w.Signed(value);
     w.Bytes(e.text);
   }
   return w.Take();
@@ -111,11 +108,11 @@ void DecodeEvents(std::string_view payload, std::vector<Event>& events) {
     throw std::runtime_error("a worker message is garbled");
   events.reserve(n);
   for (std::uint64_t i = 0; i < n; ++i) {
-    Event e{static_cast<Event::Kind>(in.Number()), 0, 0, 0, 0, {}};
-    e.a = static_cast<std::int32_t>(in.Signed());
-    e.b = static_cast<std::int32_t>(in.Signed());
-    e.c = static_cast<std::int32_t>(in.Signed());
-    e.d = static_cast<std::int32_t>(in.Signed());
+    // The kind picks the Python type the event becomes, so one out of the list is garbled.
+    const std::uint64_t kind = in.Number();
+    if (kind >= host::kEventCount) throw std::runtime_error("a worker message is garbled");
+    Event e{static_cast<Event::Kind>(kind), {}, {}};
+    for (std::int32_t& value : e.values) value = static_cast<std::int32_t>(in.Signed());
     e.text = in.Bytes();
     CheckRead(in);
     events.push_back(std::move(e));

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import threading
 import time
+import typing
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
@@ -279,6 +280,15 @@ def test_events_decode_attributes_and_specials(make_document):
     text = "".join(jwfilter.to_unicode(e.byte) for e in events
                    if isinstance(e, jwfilter.Character))
     assert text == "Bold anditalicnext"
+
+
+def test_the_event_tuples_are_the_extensions_list_of_events():
+    # _events.py is written by hand, and the extension builds each event's tuple from its own list
+    # by position: a name, a field or an order out of step would misname what events() yields.
+    from jwfilter import _events, _jwfilter
+    assert [(t.__name__, t._fields) for t in _events.EVENT_TYPES] == list(_jwfilter.EVENT_FIELDS)
+    assert set(typing.get_args(_events.Event)) == set(_events.EVENT_TYPES)
+    assert all(getattr(jwfilter, t.__name__) is t for t in _events.EVENT_TYPES)
 
 
 def test_events_hold_one_paragraph_at_a_time(make_document):
