@@ -32,9 +32,9 @@ const Corpus& CorpusOf(std::size_t megabytes) {
   if (!slot) {
     auto doc = jw::test::MakeBenchDocument(megabytes << 20);
     slot = std::make_unique<Corpus>();
-    slot->file = doc.serialize();
-    slot->text = doc.textStreams().text;
-    slot->encoded = jw::docwriter::encode(slot->text, doc.rle);
+    slot->file = doc.Serialize();
+    slot->text = doc.WrittenTextStreams().text;
+    slot->encoded = jw::docwriter::Encode(slot->text, doc.rle);
   }
   return *slot;
 }
@@ -109,7 +109,7 @@ void BM_FilterNullHostSmallBlocks(benchmark::State& state) {
   Bytes& file = files[state.range(0)];
   if (file.empty())
     file = jw::test::MakeBenchDocument(static_cast<std::size_t>(state.range(0)) << 20, 1, true)
-               .serialize();
+               .Serialize();
   for (auto _ : state) ConvertWithNullHost(file);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (state.range(0) << 20)));
 }

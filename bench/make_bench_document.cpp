@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::size_t megabytes = std::strtoull(argv[1], nullptr, 10);
-  const auto bytes = jw::test::MakeBenchDocument(megabytes << 20).serialize();
+  const auto bytes = jw::test::MakeBenchDocument(megabytes << 20).Serialize();
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

@@ -20,7 +20,7 @@ struct BlockFixture {
 BlockFixture MakeBlock() {
   auto doc = jw::test::MakeBenchDocument(8 << 20);
   BlockFixture f;
-  f.decoded = doc.textStreams().text;
+  f.decoded = doc.WrittenTextStreams().text;
   const std::size_t n = f.decoded.size();
   const std::uint8_t header[20] = {0x5A,
                                    0xFE,
@@ -43,7 +43,7 @@ BlockFixture MakeBlock() {
                                    static_cast<std::uint8_t>(n >> 16),
                                    static_cast<std::uint8_t>(n >> 24)};
   f.file.assign(header, header + sizeof header);
-  const Bytes encoded = jw::docwriter::encode(f.decoded, doc.rle);
+  const Bytes encoded = jw::docwriter::Encode(f.decoded, doc.rle);
   f.file.insert(f.file.end(), encoded.begin(), encoded.end());
   return f;
 }

@@ -29,18 +29,18 @@ int Make(int layout, const std::string& path) {
   doc.blocks.textBlockSize = 700;
   doc.blocks.recordsPerBlock = 40;
   doc.blocks.order = jw::docwriter::BlockOrder::kInterleaved;
-  const std::uint16_t times = doc.addFont({0x22, "Times"});
+  const std::uint16_t times = doc.AddFont({0x22, "Times"});
   jw::docwriter::ParagraphFormat body;
-  body.addTab(jw::docwriter::TabType::kLeft, 2880);
-  const std::uint16_t format = doc.addFormat(body);
+  body.AddTab(jw::docwriter::TabType::kLeft, 2880);
+  const std::uint16_t format = doc.AddFormat(body);
   for (int p = 0; p < 60; ++p) {
-    auto& c = doc.content().paragraph(format);
-    c.text(fmt::format("Paragraph {} of the salvage table's document, ", p + 1));
-    c.bold(true).text("with a bold part").bold(false).text(" and a tab").tab();
-    c.font(times).text(" in another font, so that records and text alternate; ");
-    c.text("the words go on long enough to fill several blocks of text.");
+    auto& c = doc.content().Paragraph(format);
+    c.Text(fmt::format("Paragraph {} of the salvage table's document, ", p + 1));
+    c.Bold(true).Text("with a bold part").Bold(false).Text(" and a tab").Tab();
+    c.Font(times).Text(" in another font, so that records and text alternate; ");
+    c.Text("the words go on long enough to fill several blocks of text.");
   }
-  const auto bytes = doc.serialize();
+  const auto bytes = doc.Serialize();
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

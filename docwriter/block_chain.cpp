@@ -2,25 +2,25 @@
 
 namespace jw::docwriter {
 
-size_t BlockChain::add(Block block) {
+size_t BlockChain::Add(Block block) {
   blocks_.push_back(std::move(block));
   return blocks_.size() - 1;
 }
 
-std::optional<size_t> BlockChain::find(uint32_t streamId, uint16_t blockNumber) const {
+std::optional<size_t> BlockChain::Find(uint32_t streamId, uint16_t blockNumber) const {
   for (size_t i = 0; i < blocks_.size(); ++i) {
     if (blocks_[i].streamId == streamId && blocks_[i].blockNumber == blockNumber) return i;
   }
   return std::nullopt;
 }
 
-ChainLayout BlockChain::serialize(uint32_t chainStart, const RleOptions& rle) const {
+ChainLayout BlockChain::Serialize(uint32_t chainStart, const RleOptions& rle) const {
   std::vector<Bytes> encoded;
   encoded.reserve(blocks_.size());
   ChainLayout layout;
   uint32_t position = chainStart;
   for (const Block& block : blocks_) {
-    encoded.push_back(block.encoded ? *block.encoded : encode(block.data, rle));
+    encoded.push_back(block.encoded ? *block.encoded : Encode(block.data, rle));
     layout.positions.push_back(position);
     position +=
         static_cast<uint32_t>(kBlockHeaderSize + encoded.back().size() + block.trailing.size());
@@ -34,12 +34,12 @@ ChainLayout BlockChain::serialize(uint32_t chainStart, const RleOptions& rle) co
     if (block.nextBlock) next = *block.nextBlock;
 
     Bytes header;
-    putU32(header, kBlockMagicOffset, block.magic.value_or(kBlockMagic));
-    putU32(header, kBlockNextOffset, static_cast<uint32_t>(next));
-    putU32(header, kBlockStreamIdOffset, block.streamId);
-    putU16(header, kBlockFlagsOffset, block.flags);
-    putU16(header, kBlockNumberOffset, block.blockNumber);
-    putU32(header, kBlockDecodedLengthOffset,
+    PutU32(header, kBlockMagicOffset, block.magic.value_or(kBlockMagic));
+    PutU32(header, kBlockNextOffset, static_cast<uint32_t>(next));
+    PutU32(header, kBlockStreamIdOffset, block.streamId);
+    PutU16(header, kBlockFlagsOffset, block.flags);
+    PutU16(header, kBlockNumberOffset, block.blockNumber);
+    PutU32(header, kBlockDecodedLengthOffset,
            block.decodedLength.value_or(static_cast<uint32_t>(block.data.size())));
 
     layout.bytes.insert(layout.bytes.end(), header.begin(), header.end());

@@ -34,7 +34,7 @@ struct Block {
   Bytes data;  // decoded content
 
   // Overrides, for documents that are damaged on purpose.
-  std::optional<Bytes> encoded;  // written instead of encode(data)
+  std::optional<Bytes> encoded;  // written instead of Encode(data)
   std::optional<uint32_t> decodedLength;
   std::optional<uint32_t> magic;
   std::optional<int32_t> nextBlock;       // a raw next-block position
@@ -42,7 +42,7 @@ struct Block {
   Bytes trailing;                         // bytes after the encoded data, before the next block
 };
 
-inline Block dataBlock(uint32_t streamId, uint16_t blockNumber, Bytes data) {
+inline Block DataBlock(uint32_t streamId, uint16_t blockNumber, Bytes data) {
   Block block;
   block.streamId = streamId;
   block.blockNumber = blockNumber;
@@ -58,17 +58,17 @@ struct ChainLayout {
 class BlockChain {
  public:
   // Returns the block's index, which later calls use to name it.
-  size_t add(Block block);
+  size_t Add(Block block);
 
   Block& at(size_t index) { return blocks_.at(index); }
   const Block& at(size_t index) const { return blocks_.at(index); }
   size_t size() const { return blocks_.size(); }
   // Index of the block of `streamId` numbered `blockNumber`, if there is one.
-  std::optional<size_t> find(uint32_t streamId, uint16_t blockNumber) const;
+  std::optional<size_t> Find(uint32_t streamId, uint16_t blockNumber) const;
 
   // Lays the chain out from file position `chainStart`, coding each block's data with `rle`.
   // The last block's next-block position is 0, which ends the chain.
-  ChainLayout serialize(uint32_t chainStart, const RleOptions& rle = {}) const;
+  ChainLayout Serialize(uint32_t chainStart, const RleOptions& rle = {}) const;
 
  private:
   std::vector<Block> blocks_;

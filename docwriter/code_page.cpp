@@ -21,7 +21,7 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
 
 }  // namespace
 
-std::optional<uint8_t> toCodePage437(char32_t codePoint) {
+std::optional<uint8_t> ToCodePage437(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<uint8_t>(codePoint);
   for (size_t i = 0; i < kUpperHalf.size(); ++i) {
     if (kUpperHalf[i] == codePoint) return static_cast<uint8_t>(0x80 + i);

@@ -7,6 +7,6 @@
 namespace jw::docwriter {
 
 // The code page 437 byte for a Unicode code point, if the code page has the character.
-std::optional<uint8_t> toCodePage437(char32_t codePoint);
+std::optional<uint8_t> ToCodePage437(char32_t codePoint);
 
 }  // namespace jw::docwriter

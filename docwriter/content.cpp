@@ -5,13 +5,13 @@
 
 namespace jw::docwriter {
 
-void Content::requireText() const {
+void Content::RequireText() const {
   if (textEnd_) throw std::logic_error("a paragraph cannot follow the end of the text");
 }
 
-Content& Content::paragraph(uint16_t format) {
-  requireText();
-  if (open_) endParagraph();
+Content& Content::Paragraph(uint16_t format) {
+  RequireText();
+  if (open_) EndParagraph();
   if (!started_) {
     firstFormat_ = format;
   } else if (format != currentFormat_ && lastEnd_) {
@@ -19,7 +19,7 @@ Content& Content::paragraph(uint16_t format) {
     Piece change{ControlRecord{record_type::kParagraphFormat, 0, format}, {}};
     pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(*lastEnd_), change);
   } else if (format != currentFormat_) {
-    formatChange(format);
+    FormatChange(format);
   }
   started_ = true;
   open_ = true;
@@ -28,21 +28,21 @@ Content& Content::paragraph(uint16_t format) {
   return *this;
 }
 
-Content& Content::endParagraph() {
-  requireText();
+Content& Content::EndParagraph() {
+  RequireText();
   const uint8_t end = kParagraphEnd;
-  rawText(std::span(&end, 1));
+  RawText(std::span(&end, 1));
   lastEnd_ = pieces_.size() - 1;
   open_ = false;
   return *this;
 }
 
-Content& Content::text(std::string_view chars) {
+Content& Content::Text(std::string_view chars) {
   Bytes bytes(chars.begin(), chars.end());
-  return rawText(bytes);
+  return RawText(bytes);
 }
 
-Content& Content::rawText(std::span<const uint8_t> bytes) {
+Content& Content::RawText(std::span<const uint8_t> bytes) {
   if (!started_ && !textEnd_) {
     started_ = true;
     open_ = true;
@@ -51,36 +51,36 @@ Content& Content::rawText(std::span<const uint8_t> bytes) {
   return *this;
 }
 
-Content& Content::height(uint16_t halfPoints) {
-  return record(record_type::kHeight, static_cast<uint16_t>(halfPoints * kHeightValueScale));
+Content& Content::Height(uint16_t halfPoints) {
+  return Record(record_type::kHeight, static_cast<uint16_t>(halfPoints * kHeightValueScale));
 }
 
-Content& Content::field(Field kind) {
-  record(record_type::kField, static_cast<uint16_t>(kind));
+Content& Content::InsertField(Field kind) {
+  Record(record_type::kField, static_cast<uint16_t>(kind));
   const uint8_t code = kFieldCode;
-  return rawText(std::span(&code, 1));
+  return RawText(std::span(&code, 1));
 }
 
-Content& Content::record(uint8_t type, uint16_t value) {
+Content& Content::Record(uint8_t type, uint16_t value) {
   pieces_.push_back(Piece{ControlRecord{type, 0, value}, {}});
   return *this;
 }
 
-Content& Content::endText() {
+Content& Content::EndText() {
   if (textEnd_) return *this;
-  if (open_) endParagraph();
+  if (open_) EndParagraph();
   textEnd_ = pieces_.size();
   started_ = true;
   return *this;
 }
 
-Content& Content::runPastEnd(uint16_t count) {
+Content& Content::RunPastEnd(uint16_t count) {
   if (!textEnd_) throw std::logic_error("a run past the end follows the end of the text");
   pieces_.push_back(Piece{ControlRecord{record_type::kLongRun, kLongRunMarker, count}, {}});
   return *this;
 }
 
-TextStreams Content::layout() const {
+TextStreams Content::Layout() const {
   struct Owner {
     ControlRecord record;
     uint32_t runLength = 0;
@@ -136,7 +136,7 @@ TextStreams Content::layout() const {
     if (piece.record) {
       streams.records.push_back(*piece.record);
       ++streams.trailingRecords;
-      ownsCharacters = ownsCharacters || ownedLength(*piece.record) > 0;
+      ownsCharacters = ownsCharacters || OwnedLength(*piece.record) > 0;
     } else {
       unowned.insert(unowned.end(), piece.text.begin(), piece.text.end());
     }

@@ -2,19 +2,19 @@
 
 namespace jw::docwriter {
 
-uint32_t ownedLength(const ControlRecord& record) {
+uint32_t OwnedLength(const ControlRecord& record) {
   if (record.type == record_type::kLongRun)
     return record.param == kLongRunMarker ? record.value : 0;
   return record.param;
 }
 
-Bytes encodeRecords(std::span<const ControlRecord> records) {
+Bytes EncodeRecords(std::span<const ControlRecord> records) {
   Bytes out;
   out.reserve(records.size() * kRecordSize);
   for (const ControlRecord& record : records) {
-    appendU8(out, record.type);
-    appendU8(out, record.param);
-    appendU16(out, record.value);
+    AppendU8(out, record.type);
+    AppendU8(out, record.param);
+    AppendU16(out, record.value);
   }
   return out;
 }

@@ -68,8 +68,8 @@ inline constexpr uint8_t kFieldCode = 5;
 inline constexpr uint8_t kParagraphEnd = 13;
 
 // How many characters of the character stream the record owns.
-uint32_t ownedLength(const ControlRecord& record);
+uint32_t OwnedLength(const ControlRecord& record);
 
-Bytes encodeRecords(std::span<const ControlRecord> records);
+Bytes EncodeRecords(std::span<const ControlRecord> records);
 
 }  // namespace jw::docwriter

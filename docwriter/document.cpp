@@ -12,7 +12,7 @@ constexpr uint32_t kDamagedMagic = kBlockMagic ^ 0x01000000u;
 
 // Cuts `total` items into pieces: the given first sizes, then `regular`-sized ones. There is
 // always at least one piece, because the reader needs one text and one record block to start.
-std::vector<size_t> pieceSizes(size_t total, const std::vector<size_t>& first, size_t regular) {
+std::vector<size_t> PieceSizes(size_t total, const std::vector<size_t>& first, size_t regular) {
   std::vector<size_t> sizes;
   size_t left = total;
   for (size_t size : first) {
@@ -30,7 +30,7 @@ std::vector<size_t> pieceSizes(size_t total, const std::vector<size_t>& first, s
   return sizes;
 }
 
-std::vector<Bytes> cut(const Bytes& bytes, const std::vector<size_t>& sizes, size_t unit) {
+std::vector<Bytes> Cut(const Bytes& bytes, const std::vector<size_t>& sizes, size_t unit) {
   std::vector<Bytes> pieces;
   size_t offset = 0;
   for (size_t size : sizes) {
@@ -41,14 +41,14 @@ std::vector<Bytes> cut(const Bytes& bytes, const std::vector<size_t>& sizes, siz
   return pieces;
 }
 
-size_t chainIndex(const BlockChain& chain, const BlockId& id) {
-  std::optional<size_t> index = chain.find(id.streamId, id.blockNumber);
+size_t ChainIndex(const BlockChain& chain, const BlockId& id) {
+  std::optional<size_t> index = chain.Find(id.streamId, id.blockNumber);
   if (!index) throw std::invalid_argument("damage names a block the document does not have");
   return *index;
 }
 
 // Order in which the text and record blocks follow the text header, as (is record, index).
-std::vector<std::pair<bool, size_t>> textStreamOrder(BlockOrder order, size_t texts,
+std::vector<std::pair<bool, size_t>> TextStreamOrder(BlockOrder order, size_t texts,
                                                      size_t records) {
   std::vector<std::pair<bool, size_t>> sequence;
   auto addAll = [&sequence](bool record, size_t count) {
@@ -75,24 +75,24 @@ std::vector<std::pair<bool, size_t>> textStreamOrder(BlockOrder order, size_t te
 
 }  // namespace
 
-uint16_t Document::addFont(Font font) {
+uint16_t Document::AddFont(Font font) {
   fonts_.push_back(std::move(font));
   return static_cast<uint16_t>(fonts_.size() - 1);
 }
 
-uint16_t Document::addFormat(const ParagraphFormat& format) {
+uint16_t Document::AddFormat(const ParagraphFormat& format) {
   auto found = std::find(formats_.begin(), formats_.end(), format);
   if (found == formats_.end()) found = formats_.insert(formats_.end(), format);
   return static_cast<uint16_t>(found - formats_.begin() + kFirstFormatNumber);
 }
 
-void Document::setRawStreams(std::vector<ControlRecord> records, Bytes text) {
+void Document::SetRawStreams(std::vector<ControlRecord> records, Bytes text) {
   raw_ = TextStreams{std::move(records), std::move(text)};
 }
 
-TextStreams Document::textStreams() const { return raw_ ? *raw_ : content_.layout(); }
+TextStreams Document::WrittenTextStreams() const { return raw_ ? *raw_ : content_.Layout(); }
 
-BuiltDocument Document::build() const {
+BuiltDocument Document::Build() const {
   BuiltDocument built;
   // Version 0 has no font fields, so the reader looks for the font table under stream id 0.
   uint32_t fontStreamId = version == 0 ? 0 : streams.font;
@@ -109,8 +109,8 @@ BuiltDocument Document::build() const {
   header.junkBeforeChain = headerOptions.junkBeforeChain;
 
   BlockChain& chain = built.chain;
-  chain.add(dataBlock(streams.header, 1, encodeHeaderTable(page, streams.format, streams.text)));
-  chain.add(dataBlock(fontStreamId, 1, encodeFontTable(fonts_)));
+  chain.Add(DataBlock(streams.header, 1, EncodeHeaderTable(page, streams.format, streams.text)));
+  chain.Add(DataBlock(fontStreamId, 1, EncodeFontTable(fonts_)));
 
   // Format block 1 is the document's base format. The reader notes where formats lie from the
   // block after it and searches forward from there, so block 1 itself is never found again.
@@ -119,29 +119,29 @@ BuiltDocument Document::build() const {
   for (size_t i = 0; i < formats.size(); ++i) {
     auto number = static_cast<uint16_t>(i + 1);
     if (std::ranges::count(damage.missingFormats, number) != 0) continue;
-    chain.add(dataBlock(streams.format, number, encodeParagraphFormat(formats[i], version)));
+    chain.Add(DataBlock(streams.format, number, EncodeParagraphFormat(formats[i], version)));
   }
 
-  TextStreams text = textStreams();
+  TextStreams text = WrittenTextStreams();
   std::vector<size_t> textSizes =
-      pieceSizes(text.text.size(), {blocks.firstTextBlocks.begin(), blocks.firstTextBlocks.end()},
+      PieceSizes(text.text.size(), {blocks.firstTextBlocks.begin(), blocks.firstTextBlocks.end()},
                  blocks.textBlockSize);
   const std::vector<size_t> firstRecordSizes(blocks.firstRecordBlocks.begin(),
                                              blocks.firstRecordBlocks.end());
   std::vector<size_t> recordSizes;
   if (blocks.trailingRecordBlocks.empty()) {
-    recordSizes = pieceSizes(text.records.size(), firstRecordSizes, blocks.recordsPerBlock);
+    recordSizes = PieceSizes(text.records.size(), firstRecordSizes, blocks.recordsPerBlock);
   } else {
-    recordSizes = pieceSizes(text.records.size() - text.trailingRecords, firstRecordSizes,
+    recordSizes = PieceSizes(text.records.size() - text.trailingRecords, firstRecordSizes,
                              blocks.recordsPerBlock);
     std::vector<size_t> trailing =
-        pieceSizes(text.trailingRecords,
+        PieceSizes(text.trailingRecords,
                    {blocks.trailingRecordBlocks.begin(), blocks.trailingRecordBlocks.end()},
                    blocks.recordsPerBlock);
     recordSizes.insert(recordSizes.end(), trailing.begin(), trailing.end());
   }
-  std::vector<Bytes> textData = cut(text.text, textSizes, 1);
-  std::vector<Bytes> recordData = cut(encodeRecords(text.records), recordSizes, kRecordSize);
+  std::vector<Bytes> textData = Cut(text.text, textSizes, 1);
+  std::vector<Bytes> recordData = Cut(EncodeRecords(text.records), recordSizes, kRecordSize);
 
   TextHeader textHeader;
   // The text header counts blocks and places its second index table with signed 16-bit
@@ -156,7 +156,7 @@ BuiltDocument Document::build() const {
   textHeader.recordBlocks.resize(recordData.size());
   std::vector<Block> textStreamBlocks;
   uint16_t number = 2;  // block 1 is the text header
-  for (auto [isRecord, k] : textStreamOrder(blocks.order, textData.size(), recordData.size())) {
+  for (auto [isRecord, k] : TextStreamOrder(blocks.order, textData.size(), recordData.size())) {
     IndexEntry& entry = isRecord ? textHeader.recordBlocks[k] : textHeader.textBlocks[k];
     entry.blockNumber = number;
     if (isRecord) {
@@ -164,20 +164,20 @@ BuiltDocument Document::build() const {
       entry.recordCount = damage.recordCounts.contains(k) ? damage.recordCounts.at(k) : count;
     }
     textStreamBlocks.push_back(
-        dataBlock(streams.text, number, isRecord ? recordData[k] : textData[k]));
+        DataBlock(streams.text, number, isRecord ? recordData[k] : textData[k]));
     ++number;
   }
   textHeader.textIndexOffset = damage.textIndexOffset;
   textHeader.textBlockCount = damage.textBlockCount;
   textHeader.recordIndexOffset = damage.recordIndexOffset;
   textHeader.recordBlockCount = damage.recordBlockCount;
-  chain.add(dataBlock(streams.text, 1, encodeTextHeader(textHeader)));
-  for (Block& block : textStreamBlocks) chain.add(std::move(block));
+  chain.Add(DataBlock(streams.text, 1, EncodeTextHeader(textHeader)));
+  for (Block& block : textStreamBlocks) chain.Add(std::move(block));
 
-  for (const BlockId& id : damage.wrongMagic) chain.at(chainIndex(chain, id)).magic = kDamagedMagic;
-  for (const BlockId& id : damage.withoutData) chain.at(chainIndex(chain, id)).flags = 0;
+  for (const BlockId& id : damage.wrongMagic) chain.at(ChainIndex(chain, id)).magic = kDamagedMagic;
+  for (const BlockId& id : damage.withoutData) chain.at(ChainIndex(chain, id)).flags = 0;
   if (damage.loop) {
-    size_t index = chainIndex(chain, damage.loop->first);
+    size_t index = ChainIndex(chain, damage.loop->first);
     size_t target = 0;
     switch (damage.loop->second) {
       case Loop::kToItself:
@@ -197,9 +197,9 @@ BuiltDocument Document::build() const {
   return built;
 }
 
-Bytes Document::serialize(const BuiltDocument& built, const RleOptions& rle) {
-  Bytes file = encodeDocumentHeader(built.header);
-  ChainLayout layout = built.chain.serialize(static_cast<uint32_t>(file.size()), rle);
+Bytes Document::Serialize(const BuiltDocument& built, const RleOptions& rle) {
+  Bytes file = EncodeDocumentHeader(built.header);
+  ChainLayout layout = built.chain.Serialize(static_cast<uint32_t>(file.size()), rle);
   file.insert(file.end(), layout.bytes.begin(), layout.bytes.end());
   if (built.truncateAt && *built.truncateAt < file.size()) file.resize(*built.truncateAt);
   return file;

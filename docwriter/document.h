@@ -7,29 +7,29 @@
 // and the record blocks).
 //
 //   Document doc(3);                                   // layout version 0..8
-//   uint16_t times = doc.addFont({0x22, "Times"});
+//   uint16_t times = doc.AddFont({0x22, "Times"});
 //   ParagraphFormat body;
-//   body.addTab(TabType::kLeft, 2880);
-//   uint16_t fmt = doc.addFormat(body);
-//   doc.content().paragraph(fmt).text("Name").tab().bold(true).text("Value").bold(false);
-//   doc.content().paragraph(fmt).font(times).height(28).text("Second paragraph");
-//   std::vector<uint8_t> file = doc.serialize();
+//   body.AddTab(TabType::kLeft, 2880);
+//   uint16_t fmt = doc.AddFormat(body);
+//   doc.content().Paragraph(fmt).Text("Name").Tab().Bold(true).Text("Value").Bold(false);
+//   doc.content().Paragraph(fmt).Font(times).Height(28).Text("Second paragraph");
+//   std::vector<uint8_t> file = doc.Serialize();
 //
 // Real files are not all shaped the way the builder writes them by default; the shapes they have:
-//   - doc.content().endText(), then records and text: records after the last character, runs
+//   - doc.content().EndText(), then records and text: records after the last character, runs
 //     past the end of the text, and text no record owns (see Content);
 //   - doc.blocks: text and record blocks in any order along the chain, cut anywhere, empty
 //     record blocks, record blocks of their own after the last character;
 //   - doc.rle.minRunLength = RleOptions::kNoRuns: data written as literals only.
 //
 // Lower levels, for fixtures the builder would not write:
-//   - doc.setRawStreams(records, text) replaces the content with exact records and text bytes
+//   - doc.SetRawStreams(records, text) replaces the content with exact records and text bytes
 //     (the opening records included);
 //   - doc.damage damages the result (truncation, wrong magic, next-block loops, index overrides,
 //     inflated record counts, missing formats, a false font count); ParagraphFormat::tabCountByte
 //     and doc.headerOptions cover the format records and the fixed header;
-//   - doc.build() gives the header and the block chain before serialization, for any edit;
-//     Document::serialize(built, rle) then writes them.
+//   - doc.Build() gives the header and the block chain before serialization, for any edit;
+//     Document::Serialize(built, rle) then writes them.
 #pragma once
 
 #include <array>
@@ -51,7 +51,7 @@ namespace jw::docwriter {
 
 struct StreamIds {
   uint32_t header = 0x10;
-  uint32_t font = 0x11;  // version 0 documents use 0: they have no font fields, see build()
+  uint32_t font = 0x11;  // version 0 documents use 0: they have no font fields, see Build()
   uint32_t format = 0x12;
   uint32_t text = 0x13;
 };
@@ -70,7 +70,7 @@ struct BlockSizes {
   std::vector<uint32_t> firstTextBlocks;
   std::vector<uint16_t> firstRecordBlocks;
   BlockOrder order = BlockOrder::kTextFirst;
-  // When not empty, the records after the end of the text (Content::endText) start a record
+  // When not empty, the records after the end of the text (Content::EndText) start a record
   // block of their own and these are the sizes of their first blocks, as above: {0} writes one
   // empty record block after the last character. When empty, those records go on in the blocks
   // of the text's records.
@@ -136,20 +136,20 @@ class Document {
   Damage damage;
 
   // Returns the font id that font records name (its index in the table).
-  uint16_t addFont(Font font);
+  uint16_t AddFont(Font font);
   // Returns the format number (from kFirstFormatNumber on); an equal format already added is
   // reused.
-  uint16_t addFormat(const ParagraphFormat& format);
+  uint16_t AddFormat(const ParagraphFormat& format);
   const std::vector<ParagraphFormat>& formats() const { return formats_; }
 
   Content& content() { return content_; }
   // Exact record and character streams, written instead of content().
-  void setRawStreams(std::vector<ControlRecord> records, Bytes text);
-  TextStreams textStreams() const;
+  void SetRawStreams(std::vector<ControlRecord> records, Bytes text);
+  TextStreams WrittenTextStreams() const;
 
-  BuiltDocument build() const;
-  Bytes serialize() const { return serialize(build(), rle); }
-  static Bytes serialize(const BuiltDocument& built, const RleOptions& rle = {});
+  BuiltDocument Build() const;
+  Bytes Serialize() const { return Serialize(Build(), rle); }
+  static Bytes Serialize(const BuiltDocument& built, const RleOptions& rle = {});
 
  private:
   std::vector<Font> fonts_;

@@ -4,20 +4,20 @@
 
 namespace jw::docwriter {
 
-size_t fontFieldsOffset(uint8_t version) {
+size_t FontFieldsOffset(uint8_t version) {
   return version >= 8 ? kFontFieldsOffsetVersion8 : kFontFieldsOffset;
 }
 
 namespace {
 
-void appendExtraArea(Bytes& out, const DocumentHeader& header) {
+void AppendExtraArea(Bytes& out, const DocumentHeader& header) {
   if (header.version == 1) {
     out.resize(out.size() + kExtraAreaSizeVersion1, 0);
     return;
   }
   size_t filler = header.version >= 7 ? kExtraFillerVersions7And8 : kExtraFillerVersions2To6;
   out.resize(out.size() + filler, 0);
-  appendU16(out, static_cast<uint16_t>(header.extraLength));
+  AppendU16(out, static_cast<uint16_t>(header.extraLength));
   // A negative L moves the scan start back into bytes already written; none of them holds the
   // magic, so the scan still ends at the first block.
   int32_t skipped = std::max<int32_t>(0, int32_t{header.extraLength} + kExtraLengthBias);
@@ -27,24 +27,24 @@ void appendExtraArea(Bytes& out, const DocumentHeader& header) {
 
 }  // namespace
 
-Bytes encodeDocumentHeader(const DocumentHeader& header) {
+Bytes EncodeDocumentHeader(const DocumentHeader& header) {
   Bytes out;
-  putU8(out, kVersionOffset, header.version);
+  PutU8(out, kVersionOffset, header.version);
   for (size_t i = 0; i < header.reserved.size(); ++i) {
-    putU8(out, kReservedOffset + i, header.reserved[i]);
+    PutU8(out, kReservedOffset + i, header.reserved[i]);
   }
-  putU32(out, kHeaderStreamIdOffset, header.headerStreamId);
+  PutU32(out, kHeaderStreamIdOffset, header.headerStreamId);
   if (header.version == 0) {
     out.resize(kVersion0ChainStart, 0);
     return out;
   }
-  size_t base = fontFieldsOffset(header.version);
-  putU32(out, base + kFontStreamIdField, header.fontStreamId);
-  putU16(out, base + kFontCountField, header.fontCount);
-  putU16(out, base + kFontUnusedWordField, 0);
-  putU8(out, base + kInitialFontField, header.initialFontId);
-  putU16(out, base + kExtraAreaFlagField, header.extraAreaFlag);
-  if (header.extraAreaFlag != 0) appendExtraArea(out, header);
+  size_t base = FontFieldsOffset(header.version);
+  PutU32(out, base + kFontStreamIdField, header.fontStreamId);
+  PutU16(out, base + kFontCountField, header.fontCount);
+  PutU16(out, base + kFontUnusedWordField, 0);
+  PutU8(out, base + kInitialFontField, header.initialFontId);
+  PutU16(out, base + kExtraAreaFlagField, header.extraAreaFlag);
+  if (header.extraAreaFlag != 0) AppendExtraArea(out, header);
   return out;
 }
 

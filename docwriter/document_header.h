@@ -52,9 +52,9 @@ struct DocumentHeader {
 };
 
 // Position of the font fields for `version` (versions 1 to 8).
-size_t fontFieldsOffset(uint8_t version);
+size_t FontFieldsOffset(uint8_t version);
 
 // The header bytes; the block chain starts directly after them.
-Bytes encodeDocumentHeader(const DocumentHeader& header);
+Bytes EncodeDocumentHeader(const DocumentHeader& header);
 
 }  // namespace jw::docwriter

@@ -21,7 +21,7 @@ constexpr double kSpacingUnit = 60.0;       // twips per unit of space before an
 constexpr double kLineSpacingUnit = 120.0;  // twips per unit of line spacing
 constexpr uint16_t kMaxHalfPoints = kMaxLongRun / kHeightValueScale;
 
-std::string lower(std::string_view s) {
+std::string Lower(std::string_view s) {
   std::string out(s);
   std::ranges::transform(out, out.begin(), [](char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -29,7 +29,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
@@ -39,10 +39,10 @@ class Parser {
  public:
   Parser(uint8_t version, TextEncoding encoding) : doc_(version), encoding_(encoding) {
     // Paragraphs before the first .format use the default format.
-    format_ = doc_.addFormat(ParagraphFormat{});
+    format_ = doc_.AddFormat(ParagraphFormat{});
   }
 
-  void run(std::string_view source) {
+  void Run(std::string_view source) {
     size_t start = 0;
     while (start <= source.size()) {
       size_t end = source.find('\n', start);
@@ -50,16 +50,16 @@ class Parser {
       std::string_view line = source.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       ++lineNumber_;
-      handleLine(line);
+      HandleLine(line);
       start = end + 1;
     }
-    flushParagraph();
+    FlushParagraph();
   }
 
-  void trailing(TrailingContent content) {
+  void Trailing(TrailingContent content) {
     if (content.records.empty() && content.text.empty()) return;
     Content& c = doc_.content();
-    c.endText();
+    c.EndText();
     part_ = "trailing records";
     std::string_view records = content.records;
     size_t i = 0;
@@ -69,42 +69,42 @@ class Parser {
         continue;
       }
       if (records[i] != '{' || records.substr(i).starts_with("{{"))
-        fail("tags only: text after the end is the trailing text");
+        Fail("tags only: text after the end is the trailing text");
       size_t close = records.find('}', i);
-      if (close == std::string_view::npos) fail("'{' without '}'");
-      trailingTag(trim(records.substr(i + 1, close - i - 1)));
+      if (close == std::string_view::npos) Fail("'{' without '}'");
+      TrailingTag(Trim(records.substr(i + 1, close - i - 1)));
       i = close + 1;
     }
     part_ = "trailing text";
     Bytes bytes;
-    for (i = 0; i < content.text.size();) i = character(content.text, i, bytes);
-    if (!bytes.empty()) c.rawText(bytes);
+    for (i = 0; i < content.text.size();) i = Character(content.text, i, bytes);
+    if (!bytes.empty()) c.RawText(bytes);
     part_.clear();
   }
 
-  Document take() { return std::move(doc_); }
+  Document Take() { return std::move(doc_); }
 
  private:
-  [[noreturn]] void fail(const std::string& message) const {
+  [[noreturn]] void Fail(const std::string& message) const {
     if (!part_.empty()) throw MarkupError(part_, message);
     throw MarkupError(lineNumber_, message);
   }
 
-  void handleLine(std::string_view line) {
+  void HandleLine(std::string_view line) {
     if (!line.empty() && line.front() == '#') return;
-    if (trim(line).empty()) {
-      flushParagraph();
+    if (Trim(line).empty()) {
+      FlushParagraph();
       return;
     }
     if (line.front() == '.') {
-      flushParagraph();
-      directive(line.substr(1));
+      FlushParagraph();
+      Directive(line.substr(1));
       return;
     }
     if (paragraph_.empty()) paragraphLine_ = lineNumber_;
     // A line break already separates the lines; a space would start the next one.
-    if (!paragraph_.empty() && !lower(paragraph_).ends_with("{br}")) paragraph_ += ' ';
-    paragraph_ += trim(line);
+    if (!paragraph_.empty() && !Lower(paragraph_).ends_with("{br}")) paragraph_ += ' ';
+    paragraph_ += Trim(line);
   }
 
   // --- directives --------------------------------------------------------------------------
@@ -114,7 +114,7 @@ class Parser {
     std::map<std::string, std::string> keys;
   };
 
-  Arguments split(std::string_view text) {
+  Arguments Split(std::string_view text) {
     Arguments args;
     size_t i = 0;
     while (i < text.size()) {
@@ -126,7 +126,7 @@ class Parser {
       while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) {
         if (text[i] == '"') {
           size_t close = text.find('"', i + 1);
-          if (close == std::string_view::npos) fail("unterminated quote");
+          if (close == std::string_view::npos) Fail("unterminated quote");
           token.append(text.substr(i + 1, close - i - 1));
           i = close + 1;
         } else {
@@ -137,94 +137,94 @@ class Parser {
       if (eq == std::string::npos) {
         args.words.push_back(token);
       } else {
-        std::string key = lower(token.substr(0, eq));
-        if (args.keys.contains(key)) fail("'" + key + "' given twice");
+        std::string key = Lower(token.substr(0, eq));
+        if (args.keys.contains(key)) Fail("'" + key + "' given twice");
         args.keys[key] = token.substr(eq + 1);
       }
     }
     return args;
   }
 
-  void directive(std::string_view text) {
+  void Directive(std::string_view text) {
     size_t space = text.find_first_of(" \t");
-    std::string name = lower(text.substr(0, space));
-    Arguments args = split(space == std::string_view::npos ? "" : text.substr(space));
+    std::string name = Lower(text.substr(0, space));
+    Arguments args = Split(space == std::string_view::npos ? "" : text.substr(space));
     if (name == "page") {
-      page(args);
+      PageDirective(args);
     } else if (name == "font") {
-      font(args);
+      FontDirective(args);
     } else if (name == "format") {
-      format(args);
+      FormatDirective(args);
     } else {
-      fail("unknown directive '." + name + "'");
+      Fail("unknown directive '." + name + "'");
     }
   }
 
-  void noWords(const Arguments& args, const char* directive) {
+  void NoWords(const Arguments& args, const char* directive) {
     if (!args.words.empty())
-      fail(std::string("unexpected '") + args.words[0] + "' in ." + directive);
+      Fail(std::string("unexpected '") + args.words[0] + "' in ." + directive);
   }
 
-  void page(const Arguments& args) {
-    noWords(args, "page");
+  void PageDirective(const Arguments& args) {
+    NoWords(args, "page");
     for (const auto& [key, value] : args.keys) {
       if (key == "width")
-        doc_.page.pageWidth = unsignedLength(value);
+        doc_.page.pageWidth = UnsignedLength(value);
       else if (key == "left")
-        doc_.page.leftMargin = signedLength(value);
+        doc_.page.leftMargin = SignedLength(value);
       else if (key == "right")
-        doc_.page.rightMargin = unsignedLength(value);
+        doc_.page.rightMargin = UnsignedLength(value);
       else if (key == "tab")
-        doc_.page.defaultTabInterval = unsignedLength(value);
+        doc_.page.defaultTabInterval = UnsignedLength(value);
       else
-        fail("unknown .page setting '" + key + "'");
+        Fail("unknown .page setting '" + key + "'");
     }
   }
 
-  void font(const Arguments& args) {
-    if (args.words.size() != 1) fail(".font takes one name");
+  void FontDirective(const Arguments& args) {
+    if (args.words.size() != 1) Fail(".font takes one name");
     Font font{0, args.words[0]};
-    if (font.name.size() > kFontNameField - 1) fail("font name longer than 30 characters");
+    if (font.name.size() > kFontNameField - 1) Fail("font name longer than 30 characters");
     for (const auto& [key, value] : args.keys) {
       if (key == "code")
-        font.code = static_cast<uint8_t>(integer(value, 0, 255));
+        font.code = static_cast<uint8_t>(Integer(value, 0, 255));
       else
-        fail("unknown .font setting '" + key + "'");
+        Fail("unknown .font setting '" + key + "'");
     }
-    std::string key = lower(font.name);
-    if (fontIds_.contains(key)) fail("font '" + font.name + "' declared twice");
-    fontIds_[key] = doc_.addFont(font);
+    std::string key = Lower(font.name);
+    if (fontIds_.contains(key)) Fail("font '" + font.name + "' declared twice");
+    fontIds_[key] = doc_.AddFont(font);
   }
 
-  void format(const Arguments& args) {
-    noWords(args, "format");
+  void FormatDirective(const Arguments& args) {
+    NoWords(args, "format");
     ParagraphFormat f;
     for (const auto& [key, value] : args.keys) {
       if (key == "align")
-        f.alignment = alignment(value);
+        f.alignment = AlignmentNamed(value);
       else if (key == "left")
-        f.leftIndent = signedLength(value);
+        f.leftIndent = SignedLength(value);
       else if (key == "right")
-        f.rightIndent = signedLength(value);
+        f.rightIndent = SignedLength(value);
       else if (key == "first")
-        f.firstLineOffset = signedLength(value);
+        f.firstLineOffset = SignedLength(value);
       else if (key == "before")
-        f.spaceBefore = spacing(value, kSpacingUnit);
+        f.spaceBefore = Spacing(value, kSpacingUnit);
       else if (key == "after")
-        f.spaceAfter = spacing(value, kSpacingUnit);
+        f.spaceAfter = Spacing(value, kSpacingUnit);
       else if (key == "line")
-        f.lineSpacing = spacing(value, kLineSpacingUnit);
+        f.lineSpacing = Spacing(value, kLineSpacingUnit);
       else if (key == "tabs")
-        f.tabWords = tabs(value);
+        f.tabWords = Tabs(value);
       else
-        fail("unknown .format setting '" + key + "'");
+        Fail("unknown .format setting '" + key + "'");
     }
-    format_ = doc_.addFormat(f);
+    format_ = doc_.AddFormat(f);
   }
 
   // --- values ------------------------------------------------------------------------------
 
-  int64_t integer(std::string_view text, int64_t min, int64_t max) {
+  int64_t Integer(std::string_view text, int64_t min, int64_t max) {
     int base = 10;
     if (text.starts_with("0x") || text.starts_with("0X")) {
       text.remove_prefix(2);
@@ -233,17 +233,17 @@ class Parser {
     int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-      fail("'" + std::string(text) + "' is not a number");
+      Fail("'" + std::string(text) + "' is not a number");
     }
     if (value < min || value > max) {
-      fail(std::to_string(value) + " is out of range " + std::to_string(min) + ".." +
+      Fail(std::to_string(value) + " is out of range " + std::to_string(min) + ".." +
            std::to_string(max));
     }
     return value;
   }
 
   // A length with an optional unit (in, cm, mm, pt; none: twips), in twips.
-  double twips(std::string_view text) {
+  double Twips(std::string_view text) {
     static const std::vector<std::pair<std::string_view, double>> kUnits = {
         {"in", kTwipsPerInch},
         {"cm", kTwipsPerInch / 2.54},
@@ -261,47 +261,47 @@ class Parser {
     double value = 0;
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size() || number.empty()) {
-      fail("'" + std::string(text) + "' is not a length");
+      Fail("'" + std::string(text) + "' is not a length");
     }
     return value * scale;
   }
 
-  int64_t lengthIn(std::string_view text, int64_t min, int64_t max) {
-    double value = std::round(twips(text));
+  int64_t LengthIn(std::string_view text, int64_t min, int64_t max) {
+    double value = std::round(Twips(text));
     if (value < static_cast<double>(min) || value > static_cast<double>(max)) {
-      fail("length '" + std::string(text) + "' is out of range");
+      Fail("length '" + std::string(text) + "' is out of range");
     }
     return static_cast<int64_t>(value);
   }
-  uint16_t unsignedLength(std::string_view text) {
-    return static_cast<uint16_t>(lengthIn(text, 0, UINT16_MAX));
+  uint16_t UnsignedLength(std::string_view text) {
+    return static_cast<uint16_t>(LengthIn(text, 0, UINT16_MAX));
   }
-  int16_t signedLength(std::string_view text) {
-    return static_cast<int16_t>(lengthIn(text, INT16_MIN, INT16_MAX));
+  int16_t SignedLength(std::string_view text) {
+    return static_cast<int16_t>(LengthIn(text, INT16_MIN, INT16_MAX));
   }
-  uint8_t spacing(std::string_view text, double unit) {
-    double units = std::round(twips(text) / unit);
-    if (units < 0 || units > 255) fail("spacing '" + std::string(text) + "' is out of range");
+  uint8_t Spacing(std::string_view text, double unit) {
+    double units = std::round(Twips(text) / unit);
+    if (units < 0 || units > 255) Fail("spacing '" + std::string(text) + "' is out of range");
     return static_cast<uint8_t>(units);
   }
 
-  Alignment alignment(std::string_view text) {
-    std::string v = lower(text);
+  Alignment AlignmentNamed(std::string_view text) {
+    std::string v = Lower(text);
     if (v == "left") return Alignment::kLeft;
     if (v == "center" || v == "centre") return Alignment::kCentre;
     if (v == "right") return Alignment::kRight;
     if (v == "justify" || v == "justified") return Alignment::kJustified;
-    fail("unknown alignment '" + std::string(text) + "'");
+    Fail("unknown alignment '" + std::string(text) + "'");
   }
 
   // L1in,R5in.,C3in_,D4in: type letter, position, optional leader.
-  std::vector<uint16_t> tabs(std::string_view text) {
+  std::vector<uint16_t> Tabs(std::string_view text) {
     std::vector<uint16_t> words;
     while (!text.empty()) {
       size_t comma = text.find(',');
       std::string_view stop = text.substr(0, comma);
       text = comma == std::string_view::npos ? "" : text.substr(comma + 1);
-      if (stop.size() < 2) fail("tab stop '" + std::string(stop) + "' needs a type and a position");
+      if (stop.size() < 2) Fail("tab stop '" + std::string(stop) + "' needs a type and a position");
       TabType type = TabType::kLeft;
       switch (std::toupper(static_cast<unsigned char>(stop.front()))) {
         case 'L':
@@ -317,28 +317,28 @@ class Parser {
           type = TabType::kDecimal;
           break;
         default:
-          fail("tab type must be L, R, C or D in '" + std::string(stop) + "'");
+          Fail("tab type must be L, R, C or D in '" + std::string(stop) + "'");
       }
       stop.remove_prefix(1);
       TabLeader leader = TabLeader::kNone;
       if (stop.ends_with('.')) leader = TabLeader::kDots;
       if (stop.ends_with('_')) leader = TabLeader::kUnderline;
       if (leader != TabLeader::kNone) stop.remove_suffix(1);
-      auto position = static_cast<uint16_t>(lengthIn(stop, 0, kMaxTabPosition));
-      words.push_back(tabWord(type, leader, position));
+      auto position = static_cast<uint16_t>(LengthIn(stop, 0, kMaxTabPosition));
+      words.push_back(TabWord(type, leader, position));
     }
-    if (words.size() > kMaxTabWords) fail("more than 32 tab stops");
+    if (words.size() > kMaxTabWords) Fail("more than 32 tab stops");
     return words;
   }
 
   // --- paragraphs --------------------------------------------------------------------------
 
-  void flushParagraph() {
+  void FlushParagraph() {
     if (paragraph_.empty()) return;
     size_t current = lineNumber_;
     lineNumber_ = paragraphLine_;  // errors point at the paragraph's first line
     Content& c = doc_.content();
-    c.paragraph(format_);
+    c.Paragraph(format_);
     inline_(paragraph_);
     lineNumber_ = current;
     paragraph_.clear();
@@ -348,7 +348,7 @@ class Parser {
     Content& c = doc_.content();
     Bytes pending;
     auto flush = [&] {
-      if (!pending.empty()) c.rawText(pending);
+      if (!pending.empty()) c.RawText(pending);
       pending.clear();
     };
     size_t i = 0;
@@ -360,88 +360,88 @@ class Parser {
       }
       if (text[i] == '{') {
         size_t close = text.find('}', i);
-        if (close == std::string_view::npos) fail("'{' without '}'");
+        if (close == std::string_view::npos) Fail("'{' without '}'");
         flush();
-        tag(trim(text.substr(i + 1, close - i - 1)));
+        Tag(Trim(text.substr(i + 1, close - i - 1)));
         i = close + 1;
         continue;
       }
-      i = character(text, i, pending);
+      i = Character(text, i, pending);
     }
     flush();
   }
 
-  size_t character(std::string_view text, size_t i, Bytes& out) {
+  size_t Character(std::string_view text, size_t i, Bytes& out) {
     auto byte = static_cast<uint8_t>(text[i]);
     if (encoding_ == TextEncoding::kBytes || byte < 0x80) {
       out.push_back(byte);
       return i + 1;
     }
     size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) fail("text is not valid UTF-8");
+    if (length == 0 || i + length > text.size()) Fail("text is not valid UTF-8");
     char32_t code = byte & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
       auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) fail("text is not valid UTF-8");
+      if ((next & 0xC0) != 0x80) Fail("text is not valid UTF-8");
       code = (code << 6) | (next & 0x3F);
     }
-    std::optional<uint8_t> mapped = toCodePage437(code);
-    if (!mapped) fail("character U+" + hex(code) + " is not in code page 437");
+    std::optional<uint8_t> mapped = ToCodePage437(code);
+    if (!mapped) Fail("character U+" + Hex(code) + " is not in code page 437");
     out.push_back(*mapped);
     return i + length;
   }
 
-  static std::string hex(char32_t code) {
+  static std::string Hex(char32_t code) {
     char buffer[16];
     auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, static_cast<uint32_t>(code), 16);
     (void)error;
     std::string digits(buffer, end);
-    return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + lower(digits);
+    return std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + Lower(digits);
   }
 
   // A tag's name, lower case, and its argument.
-  static std::pair<std::string, std::string_view> splitTag(std::string_view text) {
+  static std::pair<std::string, std::string_view> SplitTag(std::string_view text) {
     size_t space = text.find_first_of(" \t");
-    return {lower(text.substr(0, space)),
-            space == std::string_view::npos ? "" : trim(text.substr(space))};
+    return {Lower(text.substr(0, space)),
+            space == std::string_view::npos ? "" : Trim(text.substr(space))};
   }
 
-  void trailingTag(std::string_view text) {
-    auto [name, argument] = splitTag(text);
+  void TrailingTag(std::string_view text) {
+    auto [name, argument] = SplitTag(text);
     if (name == "run") {
-      doc_.content().runPastEnd(static_cast<uint16_t>(integer(argument, 1, kMaxLongRun)));
+      doc_.content().RunPastEnd(static_cast<uint16_t>(Integer(argument, 1, kMaxLongRun)));
     } else if (name == "date" || name == "pageno" || name == "nbhyphen") {
-      fail("{" + name + "} writes a character, and records after the end own none");
+      Fail("{" + name + "} writes a character, and records after the end own none");
     } else {
-      tag(text);
+      Tag(text);
     }
   }
 
-  void tag(std::string_view text) {
+  void Tag(std::string_view text) {
     // Not a structured binding: the lambdas below capture these, which not every compiler
     // allows for bindings.
-    const std::pair<std::string, std::string_view> parts = splitTag(text);
+    const std::pair<std::string, std::string_view> parts = SplitTag(text);
     const std::string& name = parts.first;
     const std::string_view argument = parts.second;
     Content& c = doc_.content();
     using Switch = Content& (Content::*)(bool);
     static const std::map<std::string, std::pair<Switch, bool>> kSwitches = {
-        {"b", {&Content::bold, true}},          {"/b", {&Content::bold, false}},
-        {"i", {&Content::italic, true}},        {"/i", {&Content::italic, false}},
-        {"u", {&Content::underline, true}},     {"/u", {&Content::underline, false}},
-        {"s", {&Content::strikeThrough, true}}, {"/s", {&Content::strikeThrough, false}},
-        {"sup", {&Content::superscript, true}}, {"/sup", {&Content::superscript, false}},
-        {"sub", {&Content::subscript, true}},   {"/sub", {&Content::subscript, false}},
+        {"b", {&Content::Bold, true}},          {"/b", {&Content::Bold, false}},
+        {"i", {&Content::Italic, true}},        {"/i", {&Content::Italic, false}},
+        {"u", {&Content::Underline, true}},     {"/u", {&Content::Underline, false}},
+        {"s", {&Content::StrikeThrough, true}}, {"/s", {&Content::StrikeThrough, false}},
+        {"sup", {&Content::Superscript, true}}, {"/sup", {&Content::Superscript, false}},
+        {"sub", {&Content::Subscript, true}},   {"/sub", {&Content::Subscript, false}},
     };
     using Special = Content& (Content::*)();
     static const std::map<std::string, Special> kSpecials = {
-        {"tab", &Content::tab},          {"br", &Content::lineBreak},
-        {"page", &Content::pageBreak},   {"nbsp", &Content::nonBreakingSpace},
-        {"-", &Content::optionalHyphen},
+        {"tab", &Content::Tab},          {"br", &Content::LineBreak},
+        {"page", &Content::PageBreak},   {"nbsp", &Content::NonBreakingSpace},
+        {"-", &Content::OptionalHyphen},
     };
     auto needsNoArgument = [&] {
-      if (!argument.empty()) fail("{" + name + "} takes no argument");
+      if (!argument.empty()) Fail("{" + name + "} takes no argument");
     };
     if (auto s = kSwitches.find(name); s != kSwitches.end()) {
       needsNoArgument();
@@ -451,11 +451,11 @@ class Parser {
       (c.*(p->second))();
     } else if (name == "date" || name == "pageno" || name == "nbhyphen") {
       needsNoArgument();
-      c.field(name == "date"     ? Field::kDate
-              : name == "pageno" ? Field::kPageNumber
-                                 : Field::kNonBreakingHyphen);
+      c.InsertField(name == "date"     ? Field::kDate
+                    : name == "pageno" ? Field::kPageNumber
+                                       : Field::kNonBreakingHyphen);
     } else if (name == "font") {
-      c.font(fontId(argument));
+      c.Font(FontId(argument));
     } else if (name == "size") {
       double points = 0;
       auto [end, error] =
@@ -463,25 +463,25 @@ class Parser {
       double halfPoints = std::round(points * 2);
       if (error != std::errc() || end != argument.data() + argument.size() || halfPoints < 1 ||
           halfPoints > kMaxHalfPoints) {
-        fail("{size} needs a size in points, 0.5 to " + std::to_string(kMaxHalfPoints / 2));
+        Fail("{size} needs a size in points, 0.5 to " + std::to_string(kMaxHalfPoints / 2));
       }
-      c.height(static_cast<uint16_t>(halfPoints));
+      c.Height(static_cast<uint16_t>(halfPoints));
     } else if (name == "run") {
-      fail("{run N} belongs in the trailing records: a text's runs are its characters");
+      Fail("{run N} belongs in the trailing records: a text's runs are its characters");
     } else if (name.empty()) {
       // {} writes nothing: it lets a paragraph be empty.
     } else {
-      fail("unknown tag {" + name + "}");
+      Fail("unknown tag {" + name + "}");
     }
   }
 
-  uint16_t fontId(std::string_view argument) {
-    if (argument.empty()) fail("{font} needs a font name or number");
-    if (auto found = fontIds_.find(lower(argument)); found != fontIds_.end()) return found->second;
+  uint16_t FontId(std::string_view argument) {
+    if (argument.empty()) Fail("{font} needs a font name or number");
+    if (auto found = fontIds_.find(Lower(argument)); found != fontIds_.end()) return found->second;
     if (std::isdigit(static_cast<unsigned char>(argument.front()))) {
-      return static_cast<uint16_t>(integer(argument, 0, UINT16_MAX));
+      return static_cast<uint16_t>(Integer(argument, 0, UINT16_MAX));
     }
-    fail("font '" + std::string(argument) + "' is not declared");
+    Fail("font '" + std::string(argument) + "' is not declared");
   }
 
   Document doc_;
@@ -496,12 +496,12 @@ class Parser {
 
 }  // namespace
 
-Document parseMarkup(std::string_view source, uint8_t version, TextEncoding encoding,
+Document ParseMarkup(std::string_view source, uint8_t version, TextEncoding encoding,
                      TrailingContent trailing) {
   Parser parser(version, encoding);
-  parser.run(source);
-  parser.trailing(trailing);
-  return parser.take();
+  parser.Run(source);
+  parser.Trailing(trailing);
+  return parser.Take();
 }
 
 }  // namespace jw::docwriter

@@ -29,7 +29,7 @@ enum class TextEncoding : uint8_t {
   kBytes,  // text bytes are written as they are
 };
 
-// What follows the end of the text (Content::endText), which real files hold and the lines of a
+// What follows the end of the text (Content::EndText), which real files hold and the lines of a
 // markup never say. `records` are inline tags that write no character, and {run N}: a record
 // owning N characters more than the text has. `text` is owned by no record, in the markup's
 // encoding.
@@ -39,7 +39,7 @@ struct TrailingContent {
 };
 
 // Throws MarkupError for input that is not valid markup.
-Document parseMarkup(std::string_view source, uint8_t version,
+Document ParseMarkup(std::string_view source, uint8_t version,
                      TextEncoding encoding = TextEncoding::kUtf8, TrailingContent trailing = {});
 
 }  // namespace jw::docwriter

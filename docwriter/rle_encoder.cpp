@@ -4,7 +4,7 @@
 
 namespace jw::docwriter {
 
-void appendLeb128(Bytes& out, uint64_t value, uint32_t minBytes) {
+void AppendLeb128(Bytes& out, uint64_t value, uint32_t minBytes) {
   uint32_t written = 0;
   do {
     auto group = static_cast<uint8_t>(value & 0x7Fu);
@@ -15,7 +15,7 @@ void appendLeb128(Bytes& out, uint64_t value, uint32_t minBytes) {
   } while (value != 0 || written < minBytes);
 }
 
-std::vector<RleItem> chooseItems(std::span<const uint8_t> data, const RleOptions& options) {
+std::vector<RleItem> ChooseItems(std::span<const uint8_t> data, const RleOptions& options) {
   std::vector<RleItem> items;
   size_t i = 0;
   while (i < data.size()) {
@@ -26,18 +26,18 @@ std::vector<RleItem> chooseItems(std::span<const uint8_t> data, const RleOptions
       uint64_t left = length;
       while (left > 0) {
         uint64_t piece = options.maxRunLength == 0 ? left : std::min(left, options.maxRunLength);
-        items.push_back(RleItem::run(piece, data[i], options.minCountBytes));
+        items.push_back(RleItem::Run(piece, data[i], options.minCountBytes));
         left -= piece;
       }
     } else {
-      for (size_t k = i; k < end; ++k) items.push_back(RleItem::literal(data[k]));
+      for (size_t k = i; k < end; ++k) items.push_back(RleItem::Literal(data[k]));
     }
     i = end;
   }
   return items;
 }
 
-Bytes encodeItems(std::span<const RleItem> items) {
+Bytes EncodeItems(std::span<const RleItem> items) {
   Bytes out;
   for (const RleItem& item : items) {
     switch (item.kind) {
@@ -48,7 +48,7 @@ Bytes encodeItems(std::span<const RleItem> items) {
       case RleItem::Kind::kRun:
         out.push_back(kRunEscape);
         // A zero count must not start with the byte 00, which would read as a literal EE.
-        appendLeb128(out, item.count,
+        AppendLeb128(out, item.count,
                      item.count == 0 ? std::max(item.countBytes, 2u) : item.countBytes);
         out.push_back(item.byte);
         break;
@@ -60,7 +60,7 @@ Bytes encodeItems(std::span<const RleItem> items) {
   return out;
 }
 
-uint64_t decodedSize(std::span<const RleItem> items) {
+uint64_t DecodedSize(std::span<const RleItem> items) {
   uint64_t size = 0;
   for (const RleItem& item : items) {
     if (item.kind == RleItem::Kind::kLiteral) size += 1;

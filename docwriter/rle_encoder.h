@@ -2,8 +2,8 @@
 //
 // An encoded block is a sequence of items: a plain byte stands for itself; EE 00 stands for one
 // byte EE; EE <count> B stands for `count` copies of B, the count being an unsigned LEB128 number
-// whose first byte is never 00. encode() picks items for given data; encodeItems() writes items
-// exactly as listed, so tests can build codings that encode() would never choose.
+// whose first byte is never 00. Encode() picks items for given data; EncodeItems() writes items
+// exactly as listed, so tests can build codings that Encode() would never choose.
 #pragma once
 
 #include <cstdint>
@@ -42,27 +42,27 @@ struct RleItem {
   uint32_t countBytes = 1;  // minimum LEB128 width of a run's count
   Bytes raw;
 
-  static RleItem literal(uint8_t b) { return {Kind::kLiteral, b, 1, 1, {}}; }
-  static RleItem run(uint64_t count, uint8_t b, uint32_t countBytes = 1) {
+  static RleItem Literal(uint8_t b) { return {Kind::kLiteral, b, 1, 1, {}}; }
+  static RleItem Run(uint64_t count, uint8_t b, uint32_t countBytes = 1) {
     return {Kind::kRun, b, count, countBytes, {}};
   }
-  static RleItem rawBytes(Bytes bytes) { return {Kind::kRaw, 0, 0, 1, std::move(bytes)}; }
+  static RleItem RawBytes(Bytes bytes) { return {Kind::kRaw, 0, 0, 1, std::move(bytes)}; }
 };
 
 // Appends `value` as unsigned LEB128, padded with continuation groups to `minBytes` bytes.
-void appendLeb128(Bytes& out, uint64_t value, uint32_t minBytes = 1);
+void AppendLeb128(Bytes& out, uint64_t value, uint32_t minBytes = 1);
 
-// The items encode() would write for `data`.
-std::vector<RleItem> chooseItems(std::span<const uint8_t> data, const RleOptions& options = {});
+// The items Encode() would write for `data`.
+std::vector<RleItem> ChooseItems(std::span<const uint8_t> data, const RleOptions& options = {});
 
-Bytes encodeItems(std::span<const RleItem> items);
+Bytes EncodeItems(std::span<const RleItem> items);
 
 // Number of bytes the items decode to; raw items count as nothing, since their meaning is
 // whatever the reader makes of them.
-uint64_t decodedSize(std::span<const RleItem> items);
+uint64_t DecodedSize(std::span<const RleItem> items);
 
-inline Bytes encode(std::span<const uint8_t> data, const RleOptions& options = {}) {
-  return encodeItems(chooseItems(data, options));
+inline Bytes Encode(std::span<const uint8_t> data, const RleOptions& options = {}) {
+  return EncodeItems(ChooseItems(data, options));
 }
 
 }  // namespace jw::docwriter

@@ -4,18 +4,18 @@
 
 namespace jw::docwriter {
 
-Bytes encodeHeaderTable(const PageGeometry& page, uint32_t formatStreamId, uint32_t textStreamId) {
+Bytes EncodeHeaderTable(const PageGeometry& page, uint32_t formatStreamId, uint32_t textStreamId) {
   Bytes out(kHeaderTableSize, 0);
-  putU16(out, kPageWidthOffset, page.pageWidth);
-  putU16(out, kDefaultTabIntervalOffset, page.defaultTabInterval);
-  putU16(out, kLeftMarginOffset, static_cast<uint16_t>(page.leftMargin));
-  putU16(out, kRightMarginOffset, page.rightMargin);
-  putU32(out, kFormatStreamIdOffset, formatStreamId);
-  putU32(out, kTextStreamIdOffset, textStreamId);
+  PutU16(out, kPageWidthOffset, page.pageWidth);
+  PutU16(out, kDefaultTabIntervalOffset, page.defaultTabInterval);
+  PutU16(out, kLeftMarginOffset, static_cast<uint16_t>(page.leftMargin));
+  PutU16(out, kRightMarginOffset, page.rightMargin);
+  PutU32(out, kFormatStreamIdOffset, formatStreamId);
+  PutU32(out, kTextStreamIdOffset, textStreamId);
   return out;
 }
 
-Bytes encodeFontTable(const std::vector<Font>& fonts) {
+Bytes EncodeFontTable(const std::vector<Font>& fonts) {
   Bytes out(fonts.size() * kFontEntrySize, 0);
   for (size_t i = 0; i < fonts.size(); ++i) {
     size_t entry = i * kFontEntrySize;
@@ -28,48 +28,48 @@ Bytes encodeFontTable(const std::vector<Font>& fonts) {
   return out;
 }
 
-uint16_t tabWord(TabType type, TabLeader leader, uint16_t position) {
+uint16_t TabWord(TabType type, TabLeader leader, uint16_t position) {
   uint16_t units = static_cast<uint16_t>(std::min(position, kMaxTabPosition) / 8);
   return static_cast<uint16_t>((units << 4) | (static_cast<uint16_t>(leader) << 2) |
                                static_cast<uint16_t>(type));
 }
 
-Bytes encodeParagraphFormat(const ParagraphFormat& format, uint8_t version) {
+Bytes EncodeParagraphFormat(const ParagraphFormat& format, uint8_t version) {
   Bytes out;
   size_t base = version >= kFirstVersionWithLeadingWord ? 2 : 0;
-  if (base != 0) putU16(out, 0, 0);
-  putU16(out, base + kAlignmentOffset, static_cast<uint16_t>(format.alignment));
-  putU16(out, base + kLeftIndentOffset, static_cast<uint16_t>(format.leftIndent));
-  putU16(out, base + kFirstLineOffset, static_cast<uint16_t>(format.firstLineOffset));
-  putU16(out, base + kRightIndentOffset, static_cast<uint16_t>(format.rightIndent));
-  putU8(out, base + kSpaceBeforeOffset, format.spaceBefore);
-  putU8(out, base + kSpaceAfterOffset, format.spaceAfter);
-  putU8(out, base + kLineSpacingOffset, format.lineSpacing);
-  putU8(out, base + kTabCountOffset,
+  if (base != 0) PutU16(out, 0, 0);
+  PutU16(out, base + kAlignmentOffset, static_cast<uint16_t>(format.alignment));
+  PutU16(out, base + kLeftIndentOffset, static_cast<uint16_t>(format.leftIndent));
+  PutU16(out, base + kFirstLineOffset, static_cast<uint16_t>(format.firstLineOffset));
+  PutU16(out, base + kRightIndentOffset, static_cast<uint16_t>(format.rightIndent));
+  PutU8(out, base + kSpaceBeforeOffset, format.spaceBefore);
+  PutU8(out, base + kSpaceAfterOffset, format.spaceAfter);
+  PutU8(out, base + kLineSpacingOffset, format.lineSpacing);
+  PutU8(out, base + kTabCountOffset,
         format.tabCountByte.value_or(static_cast<uint8_t>(format.tabWords.size())));
   for (size_t i = 0; i < format.tabWords.size(); ++i) {
-    putU16(out, base + kTabWordsOffset + 2 * i, format.tabWords[i]);
+    PutU16(out, base + kTabWordsOffset + 2 * i, format.tabWords[i]);
   }
   return out;
 }
 
-Bytes encodeTextHeader(const TextHeader& header) {
+Bytes EncodeTextHeader(const TextHeader& header) {
   size_t textIndex = kTextHeaderFixedSize;
   size_t recordIndex = textIndex + header.textBlocks.size() * kIndexEntrySize;
   Bytes out(recordIndex + header.recordBlocks.size() * kIndexEntrySize, 0);
-  putU16(out, kTextIndexOffsetField,
+  PutU16(out, kTextIndexOffsetField,
          header.textIndexOffset.value_or(static_cast<uint16_t>(textIndex)));
-  putU16(out, kTextBlockCountField,
+  PutU16(out, kTextBlockCountField,
          header.textBlockCount.value_or(static_cast<uint16_t>(header.textBlocks.size())));
-  putU16(out, kRecordIndexOffsetField,
+  PutU16(out, kRecordIndexOffsetField,
          header.recordIndexOffset.value_or(static_cast<uint16_t>(recordIndex)));
-  putU16(out, kRecordBlockCountField,
+  PutU16(out, kRecordBlockCountField,
          header.recordBlockCount.value_or(static_cast<uint16_t>(header.recordBlocks.size())));
   auto putEntries = [&out](size_t offset, const std::vector<IndexEntry>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
       size_t entry = offset + i * kIndexEntrySize;
-      putU16(out, entry + kIndexBlockNumberField, entries[i].blockNumber);
-      putU16(out, entry + kIndexRecordCountField, entries[i].recordCount);
+      PutU16(out, entry + kIndexBlockNumberField, entries[i].blockNumber);
+      PutU16(out, entry + kIndexRecordCountField, entries[i].recordCount);
     }
   };
   putEntries(textIndex, header.textBlocks);

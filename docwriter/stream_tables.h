@@ -30,7 +30,7 @@ struct PageGeometry {
   uint16_t rightMargin = 1440;
 };
 
-Bytes encodeHeaderTable(const PageGeometry& page, uint32_t formatStreamId, uint32_t textStreamId);
+Bytes EncodeHeaderTable(const PageGeometry& page, uint32_t formatStreamId, uint32_t textStreamId);
 
 // Font table: one 40-byte entry per font.
 inline constexpr size_t kFontCodeOffset = 4;
@@ -43,7 +43,7 @@ struct Font {
   std::string name;  // longer names are cut to the field
 };
 
-Bytes encodeFontTable(const std::vector<Font>& fonts);
+Bytes EncodeFontTable(const std::vector<Font>& fonts);
 
 // Paragraph formats. Alignment and tab type are the 2-bit codes of the file.
 enum class Alignment : uint8_t { kLeft = 0, kCentre = 1, kRight = 2, kJustified = 3 };
@@ -54,7 +54,7 @@ inline constexpr uint16_t kMaxTabPosition = 32760;
 inline constexpr size_t kMaxTabWords = 32;
 
 // Position is rounded down to a multiple of 8 and limited to kMaxTabPosition.
-uint16_t tabWord(TabType type, TabLeader leader, uint16_t position);
+uint16_t TabWord(TabType type, TabLeader leader, uint16_t position);
 
 // Format record offsets, for versions 0 to 6; versions 7 and 8 put a word in front of all of them.
 inline constexpr size_t kAlignmentOffset = 0;
@@ -79,14 +79,14 @@ struct ParagraphFormat {
   std::vector<uint16_t> tabWords;
   std::optional<uint8_t> tabCountByte;  // written instead of tabWords.size()
 
-  ParagraphFormat& addTab(TabType type, uint16_t position, TabLeader leader = TabLeader::kNone) {
-    tabWords.push_back(tabWord(type, leader, position));
+  ParagraphFormat& AddTab(TabType type, uint16_t position, TabLeader leader = TabLeader::kNone) {
+    tabWords.push_back(TabWord(type, leader, position));
     return *this;
   }
   bool operator==(const ParagraphFormat&) const = default;
 };
 
-Bytes encodeParagraphFormat(const ParagraphFormat& format, uint8_t version);
+Bytes EncodeParagraphFormat(const ParagraphFormat& format, uint8_t version);
 
 // Text header: where the two index tables lie and how many entries each has.
 inline constexpr size_t kTextIndexOffsetField = 2;
@@ -114,6 +114,6 @@ struct TextHeader {
 };
 
 // The tables follow the fixed fields, the text block table first.
-Bytes encodeTextHeader(const TextHeader& header);
+Bytes EncodeTextHeader(const TextHeader& header);
 
 }  // namespace jw::docwriter

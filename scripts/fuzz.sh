@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a while: scripts/fuzz.sh TARGET SECONDS [JOBS]
-# Targets: document_fuzzer, storage_fuzzer, render_fuzzer. The committed hostile corpus seeds every
-# run, with the inputs of fixed findings in fuzz/regressions/TARGET; what a run learns stays in
-# build/fuzz/corpus/TARGET, findings land in build/fuzz/findings.
+# Targets: document_fuzzer, storage_fuzzer, render_fuzzer, salvage_fuzzer. The committed hostile
+# corpus seeds every run, with the inputs of fixed findings in fuzz/regressions/TARGET (which
+# ctest also replays); what a run learns stays in build/fuzz/corpus/TARGET, findings land in
+# build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET SECONDS [JOBS]}

@@ -3,14 +3,9 @@
 # Usage: scripts/make-samples.sh [path/to/jwmake]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jwmake="${1:-}"
-if [[ -z "$jwmake" ]]; then
-  for candidate in build-docwriter-tools/bin/jwmake build-docwriter/bin/jwmake build/release/bin/jwmake build/bin/jwmake; do
-    if [[ -x "$candidate" ]]; then jwmake="$candidate"; break; fi
-  done
-fi
-if [[ -z "$jwmake" || ! -x "$jwmake" ]]; then
-  echo "make-samples: no jwmake found; build the jwmake target or pass its path" >&2
+jwmake="${1:-build/release/bin/jwmake}"
+if [[ ! -x "$jwmake" ]]; then
+  echo "make-samples: no jwmake at $jwmake; build the release preset or pass its path" >&2
   exit 2
 fi
 

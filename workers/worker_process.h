@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "convert/service/outcome.h"
-#include "convert/support/owned_temporary.h"
+#include "convert/support/scratch_directory.h"
 
 namespace jw::workers {
 

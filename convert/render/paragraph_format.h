@@ -24,7 +24,7 @@ struct ParagraphFormat {
 class ParagraphFormatCollector {
  public:
   // A hostile stream could define stops without end; more than any ruler holds are dropped.
-  static constexpr std::size_t kMaxTabStops = 64;
+  static constexpr std::size_t kMaxTabStopsKept = 64;
 
   void Indents(std::int32_t left, std::int32_t right, std::int32_t firstLine) {
     format_.left = left;
@@ -39,7 +39,7 @@ class ParagraphFormatCollector {
   }
   void BeginTabStops() { format_.tabs.clear(); }
   void TabStop(const host::TabStop& stop) {
-    if (format_.tabs.size() < kMaxTabStops) format_.tabs.push_back(stop);
+    if (format_.tabs.size() < kMaxTabStopsKept) format_.tabs.push_back(stop);
   }
 
   const ParagraphFormat& format() const { return format_; }

@@ -10,9 +10,6 @@
 #include <cstdlib>
 #include <memory>
 #include <system_error>
-#include <utility>
-
-#include "host/error.h"
 
 namespace jw::convert {
 namespace fs = std::filesystem;
@@ -94,33 +91,6 @@ fs::path TemporaryDirectory() {
   const char* dir = std::getenv("TMPDIR");
   if (dir != nullptr && dir[0] == '/') return dir;
   return "/tmp";
-}
-
-ScratchDirectory::ScratchDirectory(std::string_view stem) {
-  std::string pattern = (TemporaryDirectory() / OwnedTemporaryPattern(stem)).string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw host::SystemError(pattern, "cannot create a temporary directory", errno);
-  path_ = pattern;
-}
-
-ScratchDirectory::ScratchDirectory(ScratchDirectory&& other) noexcept
-    : path_(std::exchange(other.path_, {})) {}
-
-ScratchDirectory& ScratchDirectory::operator=(ScratchDirectory&& other) noexcept {
-  if (this != &other) {
-    Remove();
-    path_ = std::exchange(other.path_, {});
-  }
-  return *this;
-}
-
-ScratchDirectory::~ScratchDirectory() { Remove(); }
-
-void ScratchDirectory::Remove() noexcept {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-  path_.clear();
 }
 
 }  // namespace jw::convert

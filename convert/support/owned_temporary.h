@@ -21,25 +21,6 @@ std::string OwnedTemporaryPattern(std::string_view stem);
 // everything when the directory cannot be read.
 void RemoveOrphanedTemporaries(const std::filesystem::path& dir) noexcept;
 
-// A directory of this process's own in the temporary directory ($TMPDIR or /tmp), removed with
-// everything in it when the object goes.
-class ScratchDirectory {
- public:
-  // Throws host::Error(kIo) when the directory cannot be created.
-  explicit ScratchDirectory(std::string_view stem);
-  ScratchDirectory() = default;  // owns nothing
-  ScratchDirectory(ScratchDirectory&& other) noexcept;
-  ScratchDirectory& operator=(ScratchDirectory&& other) noexcept;
-  ~ScratchDirectory();
-
-  const std::filesystem::path& path() const noexcept { return path_; }
-  // Removes the directory now.
-  void Remove() noexcept;
-
- private:
-  std::filesystem::path path_;
-};
-
 // $TMPDIR when it is set to an absolute path, else /tmp.
 std::filesystem::path TemporaryDirectory();
 

@@ -101,20 +101,20 @@ TEST_F(Cli, DamagedDocumentsArePartialOrSalvagedNeverConverted) {
 TEST_F(Cli, ZeroedDataIsWarnedOfWhereverItLies) {
   namespace dw = jw::docwriter;
   dw::Document doc(3);
-  auto& text = doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{}));
-  for (int i = 0; i < 60; ++i) text.bold(i % 2 == 0).text("word" + std::to_string(i) + " ");
+  auto& text = doc.content().Paragraph(doc.AddFormat(dw::ParagraphFormat{}));
+  for (int i = 0; i < 60; ++i) text.Bold(i % 2 == 0).Text("word" + std::to_string(i) + " ");
   doc.blocks.textBlockSize = 200;
   doc.blocks.recordsPerBlock = 40;
   doc.blocks.order = dw::BlockOrder::kInterleaved;
-  const dw::BuiltDocument built = doc.build();
-  const dw::Bytes header = dw::encodeDocumentHeader(built.header);
+  const dw::BuiltDocument built = doc.Build();
+  const dw::Bytes header = dw::EncodeDocumentHeader(built.header);
   const dw::ChainLayout layout =
-      built.chain.serialize(static_cast<std::uint32_t>(header.size()), doc.rle);
+      built.chain.Serialize(static_cast<std::uint32_t>(header.size()), doc.rle);
   dw::Bytes file = header;
   file.insert(file.end(), layout.bytes.begin(), layout.bytes.end());
   // Text block 2 and record block 2 of the interleaved chain: the text stream's blocks 4 and 5.
   const auto zeroed = [&](std::uint16_t block, std::size_t count) {
-    const auto at = built.chain.find(doc.streams.text, block);
+    const auto at = built.chain.Find(doc.streams.text, block);
     dw::Bytes bytes = file;
     const std::size_t data = layout.positions.at(*at) + 20 + 8;
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(data), count, 0);

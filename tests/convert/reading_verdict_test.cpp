@@ -33,15 +33,15 @@ ControlRecord Owner(std::uint8_t n) { return {dw::record_type::kStreamMarker, n,
 Bytes RawDocument(const std::vector<ControlRecord>& records, const std::string& text,
                   std::vector<std::uint16_t> recordBlocks = {}) {
   dw::Document doc(3);
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  const std::uint16_t body = doc.AddFormat(dw::ParagraphFormat{});
   std::vector<ControlRecord> all = {{dw::record_type::kLongRun, dw::kLongRunMarker, 0},
                                     {dw::record_type::kStreamMarker, 0, 0},
                                     {dw::record_type::kParagraphFormat, 0, body}};
   all.insert(all.end(), records.begin(), records.end());
-  doc.setRawStreams(all, Bytes(text.begin(), text.end()));
+  doc.SetRawStreams(all, Bytes(text.begin(), text.end()));
   doc.blocks.firstRecordBlocks = std::move(recordBlocks);
   doc.blocks.order = dw::BlockOrder::kInterleaved;
-  return doc.serialize();
+  return doc.Serialize();
 }
 
 struct Converted {
@@ -141,10 +141,10 @@ TEST(ReadingVerdict, TheCharacterStreamMayRunOutWhileRecordsRemain) {
 
 TEST(ReadingVerdict, AStreamThatEndsBeforeItsCountIsPartialAndTheMessageNamesTheRemedy) {
   dw::Document lostRecords(3);
-  const std::uint16_t body = lostRecords.addFormat(dw::ParagraphFormat{});
-  lostRecords.content().paragraph(body).text("One");
-  lostRecords.content().paragraph(body).text("Two");
-  lostRecords.content().paragraph(body).text("Three");
+  const std::uint16_t body = lostRecords.AddFormat(dw::ParagraphFormat{});
+  lostRecords.content().Paragraph(body).Text("One");
+  lostRecords.content().Paragraph(body).Text("Two");
+  lostRecords.content().Paragraph(body).Text("Three");
   lostRecords.blocks.textBlockSize = 4;
   lostRecords.blocks.recordsPerBlock = 3;
   lostRecords.blocks.order = dw::BlockOrder::kInterleaved;
@@ -158,10 +158,10 @@ TEST(ReadingVerdict, AStreamThatEndsBeforeItsCountIsPartialAndTheMessageNamesThe
     std::string message;
   };
   const Case cases[] = {
-      {"a record block lost", lostRecords.serialize(),
+      {"a record block lost", lostRecords.Serialize(),
        "doc.jw: damaged document: the text ends at text block 2 of 4; --salvage recovers what "
        "the file still holds"},
-      {"a text block lost", lostText.serialize(),
+      {"a text block lost", lostText.Serialize(),
        "doc.jw: damaged document: the text ends at text block 1 of 4; --salvage recovers what "
        "the file still holds"},
   };

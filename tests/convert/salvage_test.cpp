@@ -58,14 +58,14 @@ std::size_t Letters(const std::string& text) {
 
 dw::Bytes WithMagicLost(dw::Document doc, dw::BlockId block) {
   doc.damage.wrongMagic.push_back(block);
-  return doc.serialize();
+  return doc.Serialize();
 }
 
 TEST(Salvage, AReadingThatEndsEarlyIsPartialAndKeepsWhatItRead) {
   const dw::Document doc = ManyBlocks();
-  const std::string whole = Convert(doc.serialize(), false).text;
+  const std::string whole = Convert(doc.Serialize(), false).text;
   dw::Document truncated = doc;
-  truncated.damage.truncateAt = doc.serialize().size() * 7 / 10;
+  truncated.damage.truncateAt = doc.Serialize().size() * 7 / 10;
   struct Case {
     const char* what;
     dw::Bytes bytes;
@@ -77,7 +77,7 @@ TEST(Salvage, AReadingThatEndsEarlyIsPartialAndKeepsWhatItRead) {
        "doc.jw: damaged document: the text ends at text block 2 of 15"},
       {"a record block lost", WithMagicLost(doc, {doc.streams.text, 7}),
        "doc.jw: damaged document: the text ends at text block 3 of 15"},
-      {"cut short", truncated.serialize(),
+      {"cut short", truncated.Serialize(),
        "doc.jw: damaged document: the text ends at text block 8 of 15; the file ends before the "
        "text does"},
   };
@@ -98,12 +98,12 @@ TEST(Salvage, RecoversTheDocumentsOwnTextInItsOrder) {
   for (const std::uint8_t version : {0, 3, 8}) {
     SCOPED_TRACE(static_cast<int>(version));
     const dw::Document doc = ManyBlocks(version);
-    const dw::Bytes original = doc.serialize();
+    const dw::Bytes original = doc.Serialize();
     const std::string whole = Convert(original, false).text;
     dw::Bytes headerLost = original;
     std::fill_n(headerLost.begin(), 40, 0xA5);
-    auto built = doc.build();
-    built.chain.at(*built.chain.find(doc.streams.text, 1)).streamId = 0x7777;
+    auto built = doc.Build();
+    built.chain.at(*built.chain.Find(doc.streams.text, 1)).streamId = 0x7777;
     dw::Document truncated = doc;
     truncated.damage.truncateAt = original.size() / 2;
     struct Case {
@@ -114,10 +114,10 @@ TEST(Salvage, RecoversTheDocumentsOwnTextInItsOrder) {
     };
     const Case cases[] = {
         {"header overwritten", headerLost, true, "from 15 text blocks of 15"},
-        {"text header lost", dw::Document::serialize(built, doc.rle), true, "was inferred"},
+        {"text header lost", dw::Document::Serialize(built, doc.rle), true, "was inferred"},
         {"a text block lost", WithMagicLost(doc, {doc.streams.text, 6}), false,
          "from 14 text blocks of 15"},
-        {"cut in half", truncated.serialize(), false, "text blocks of 15"},
+        {"cut in half", truncated.Serialize(), false, "text blocks of 15"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
@@ -142,24 +142,24 @@ dw::Document FormattedDocument() {
   doc.blocks.textBlockSize = 90;
   doc.blocks.recordsPerBlock = 8;
   doc.blocks.order = dw::BlockOrder::kInterleaved;
-  doc.addFont({0x22, "Times"});
-  const std::uint16_t helvetica = doc.addFont({0x10, "Helvetica"});
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  doc.AddFont({0x22, "Times"});
+  const std::uint16_t helvetica = doc.AddFont({0x10, "Helvetica"});
+  const std::uint16_t body = doc.AddFormat(dw::ParagraphFormat{});
   for (int p = 1; p <= 16; ++p) {
     doc.content()
-        .paragraph(body)
-        .text("Entry " + std::to_string(p) + ": ")
-        .bold(true)
-        .text("bold")
-        .bold(false)
-        .tab()
-        .italic(true)
-        .text("italic words")
-        .italic(false)
-        .font(helvetica)
-        .text(" in Helvetica")
-        .font(0)
-        .text(" and a plain end.");
+        .Paragraph(body)
+        .Text("Entry " + std::to_string(p) + ": ")
+        .Bold(true)
+        .Text("bold")
+        .Bold(false)
+        .Tab()
+        .Italic(true)
+        .Text("italic words")
+        .Italic(false)
+        .Font(helvetica)
+        .Text(" in Helvetica")
+        .Font(0)
+        .Text(" and a plain end.");
   }
   return doc;
 }
@@ -182,7 +182,7 @@ std::string TracedCharacters(const std::vector<std::string>& trace) {
 
 TEST(Salvage, KeepsTheFiltersFormattingUpToTheDamageAndGoesOnPlain) {
   const dw::Document doc = FormattedDocument();
-  const dw::Bytes original = doc.serialize();
+  const dw::Bytes original = doc.Serialize();
   const std::vector<std::string> whole = Lines(Convert(original, false, 0, Format::kTrace).text);
   const std::string wholeChars = TracedCharacters(whole);
   dw::Document truncated = doc;
@@ -196,7 +196,7 @@ TEST(Salvage, KeepsTheFiltersFormattingUpToTheDamageAndGoesOnPlain) {
   };
   // Blocks of the text stream: 1 the text header, then text and record blocks in turn from 2.
   const Case cases[] = {
-      {"cut short", truncated.serialize(), Case::kPrefix},
+      {"cut short", truncated.Serialize(), Case::kPrefix},
       {"a record block lost", WithMagicLost(doc, {doc.streams.text, 9}), Case::kAll},
       {"a text block lost", WithMagicLost(doc, {doc.streams.text, 8}), Case::kOrderedPart},
   };
@@ -257,9 +257,9 @@ TEST(Salvage, AWholeFileSalvageKeepsThePageItsHeaderTableGives) {
 TEST(Salvage, WarnsOfATextBlockThatAZeroedSectorLeftInPlace) {
   dw::Document doc(3);
   doc.blocks.textBlockSize = 20000;
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  const std::uint16_t body = doc.AddFormat(dw::ParagraphFormat{});
   for (int p = 1; p <= 250; ++p)
-    doc.content().paragraph(body).text("Line " + std::to_string(p) + " of one long text block.");
+    doc.content().Paragraph(body).Text("Line " + std::to_string(p) + " of one long text block.");
   // Without the text header the whole file is salvaged; the sector lies inside the text block.
   const dw::Bytes whole = WithMagicLost(doc, {doc.streams.text, 1});
   dw::Bytes zeroed = whole;
@@ -274,7 +274,7 @@ TEST(Salvage, WarnsOfATextBlockThatAZeroedSectorLeftInPlace) {
 }
 
 TEST(Salvage, LeavesWholeDocumentsAndOtherFilesAlone) {
-  const dw::Bytes original = ManyBlocks().serialize();
+  const dw::Bytes original = ManyBlocks().Serialize();
   const Converted plain = Convert(original, false);
   const Converted asked = Convert(original, true);
   EXPECT_TRUE(asked.outcome.ok());
@@ -289,7 +289,7 @@ TEST(Salvage, LeavesWholeDocumentsAndOtherFilesAlone) {
 TEST(Salvage, IsBoundedByTheOutputLimit) {
   // Cut short so that the normal reading fails and the salvage decodes the bomb's long run.
   dw::Document doc = ManyBlocks();
-  doc.setRawStreams({{dw::record_type::kLongRun, dw::kLongRunMarker, 0},
+  doc.SetRawStreams({{dw::record_type::kLongRun, dw::kLongRunMarker, 0},
                      {dw::record_type::kStreamMarker, 0, 0},
                      {dw::record_type::kParagraphFormat, 0, dw::kFirstFormatNumber}},
                     dw::Bytes(5000, 'A'));

@@ -9,14 +9,14 @@ namespace {
 
 BlockChain threeStreams() {
   BlockChain chain;
-  chain.add(dataBlock(7, 1, {1, 2, 3}));
-  chain.add(dataBlock(9, 1, Bytes(50, 0xAB)));  // codes to 3 bytes
-  chain.add(dataBlock(7, 2, {}));
+  chain.Add(DataBlock(7, 1, {1, 2, 3}));
+  chain.Add(DataBlock(9, 1, Bytes(50, 0xAB)));  // codes to 3 bytes
+  chain.Add(DataBlock(7, 2, {}));
   return chain;
 }
 
 TEST(BlockChainTest, LaysBlocksOutInOrderOfAddition) {
-  ChainLayout layout = threeStreams().serialize(100);
+  ChainLayout layout = threeStreams().Serialize(100);
   EXPECT_EQ(layout.positions, (std::vector<uint32_t>{100, 123, 146}));
   ASSERT_EQ(layout.bytes.size(), 66u);
 
@@ -45,7 +45,7 @@ TEST(BlockChainTest, OverridesReplaceComputedFields) {
   chain.at(1).nextBlock = -1;
   chain.at(2).encoded = Bytes{0xEE, 0x80};
   chain.at(2).trailing = {0x5A};
-  ChainLayout layout = chain.serialize(0);
+  ChainLayout layout = chain.Serialize(0);
 
   EXPECT_EQ(test::le32(layout.bytes, kBlockNextOffset), 0u);  // names itself
   size_t second = layout.positions[1];

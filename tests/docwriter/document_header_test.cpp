@@ -12,7 +12,7 @@ TEST(DocumentHeaderTest, CommonFieldsInEveryVersion) {
     DocumentHeader header;
     header.version = version;
     header.headerStreamId = 0x01020304;
-    Bytes bytes = encodeDocumentHeader(header);
+    Bytes bytes = EncodeDocumentHeader(header);
     EXPECT_EQ(bytes[8], version);
     EXPECT_EQ(Bytes(bytes.begin() + 9, bytes.begin() + 12), Bytes(3, 0));
     EXPECT_EQ(test::le32(bytes, 18), 0x01020304u);
@@ -27,7 +27,7 @@ TEST(DocumentHeaderTest, FontFieldsSitBeforeTheChainOrTheExtraArea) {
     header.fontStreamId = 0xA1B2C3D4;
     header.fontCount = 3;
     header.initialFontId = 2;
-    Bytes bytes = encodeDocumentHeader(header);
+    Bytes bytes = EncodeDocumentHeader(header);
     EXPECT_EQ(test::le32(bytes, base), 0xA1B2C3D4u) << int{version};
     EXPECT_EQ(test::le16(bytes, base + 4), 3u);
     EXPECT_EQ(bytes[base + 8], 2u);
@@ -55,7 +55,7 @@ TEST(DocumentHeaderTest, ChainStartsWhereAReaderLooksForIt) {
     header.extraAreaFlag = c.flag;
     header.extraLength = c.length;
     header.junkBeforeChain = Bytes(c.junk, 0x5A);
-    Bytes bytes = encodeDocumentHeader(header);
+    Bytes bytes = EncodeDocumentHeader(header);
     EXPECT_EQ(bytes.size(), c.chainStart) << int{c.version} << " L=" << c.length;
     // A block magic right after the header is where the scan stops.
     bytes.insert(bytes.end(), {0x5A, 0xFE, 0xF0, 0x0D});

@@ -15,7 +15,7 @@ using test::le16;
 using test::le32;
 
 std::string renderText(const Document& doc) {
-  std::optional<test::TextOf> text = test::readText(doc.serialize());
+  std::optional<test::TextOf> text = test::readText(doc.Serialize());
   if (!text) return "unreadable";
   return test::render(text->records, text->text);
 }
@@ -24,20 +24,20 @@ Document twoParagraphs(uint8_t version) {
   Document doc(version);
   doc.page = {
       .pageWidth = 12000, .defaultTabInterval = 600, .leftMargin = 1000, .rightMargin = 900};
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x05, "Courier"});
+  doc.AddFont({0x22, "Times"});
+  doc.AddFont({0x05, "Courier"});
   ParagraphFormat first;
   first.alignment = Alignment::kCentre;
   first.leftIndent = 100;
   first.firstLineOffset = 50;
   first.rightIndent = 200;
-  first.addTab(TabType::kRight, 1920, TabLeader::kUnderline);
+  first.AddTab(TabType::kRight, 1920, TabLeader::kUnderline);
   ParagraphFormat second;
   second.spaceBefore = 3;
-  uint16_t a = doc.addFormat(first);
-  uint16_t b = doc.addFormat(second);
-  doc.content().paragraph(a).text("Hello ").bold(true).text("world").bold(false);
-  doc.content().paragraph(b).tab().text("x");
+  uint16_t a = doc.AddFormat(first);
+  uint16_t b = doc.AddFormat(second);
+  doc.content().Paragraph(a).Text("Hello ").Bold(true).Text("world").Bold(false);
+  doc.content().Paragraph(b).Tab().Text("x");
   return doc;
 }
 
@@ -45,7 +45,7 @@ TEST(DocumentTest, EveryVersionRoundTrips) {
   for (uint8_t version = 0; version <= kMaxVersion; ++version) {
     SCOPED_TRACE(int{version});
     Document doc = twoParagraphs(version);
-    Bytes file = doc.serialize();
+    Bytes file = doc.Serialize();
     std::vector<test::ReadBlock> chain = test::readChain(file, test::chainStart(file));
 
     const test::ReadBlock* table = test::findBlock(chain, le32(file, 18), 1);
@@ -90,34 +90,36 @@ TEST(DocumentTest, ContentBecomesRecordsOwningTheirRuns) {
   const std::vector<Case> cases = {
       {"attributes",
        [](Content& c) {
-         c.paragraph(1).italic(true).text("a").italic(false).underline(true).text("b");
-         c.underline(false).strikeThrough(true).strikeThrough(false);
-         c.superscript(true).text("2").superscript(false).subscript(true).text("i");
+         c.Paragraph(1).Italic(true).Text("a").Italic(false).Underline(true).Text("b");
+         c.Underline(false).StrikeThrough(true).StrikeThrough(false);
+         c.Superscript(true).Text("2").Superscript(false).Subscript(true).Text("i");
        },
        "{fmt 1}<i>a</i><u>b</u><s></s><sup>2</script><sub>i|"},
-      {"fonts and heights", [](Content& c) { c.paragraph(1).font(1).height(24).text("x"); },
+      {"fonts and heights", [](Content& c) { c.Paragraph(1).Font(1).Height(24).Text("x"); },
        "{fmt 1}{font 1}{h 120}x|"},
       {"specials",
        [](Content& c) {
-         c.paragraph(1).text("a").tab().lineBreak().pageBreak().nonBreakingSpace();
-         c.optionalHyphen().text("b");
+         c.Paragraph(1).Text("a").Tab().LineBreak().PageBreak().NonBreakingSpace();
+         c.OptionalHyphen().Text("b");
        },
        "{fmt 1}a{tab}{br}{page}{nbsp}{-}b|"},
       {"fields",
-       [](Content& c) { c.paragraph(1).field(Field::kDate).text(" ").field(Field::kPageNumber); },
+       [](Content& c) {
+         c.Paragraph(1).InsertField(Field::kDate).Text(" ").InsertField(Field::kPageNumber);
+       },
        "{fmt 1}{field 7}{5} {field 4}{5}|"},
-      {"format kept", [](Content& c) { c.paragraph(2).text("a").paragraph(2).text("b"); },
+      {"format kept", [](Content& c) { c.Paragraph(2).Text("a").Paragraph(2).Text("b"); },
        "{fmt 2}a|b|"},
       {"format changed before the end that precedes it",
        [](Content& c) {
-         c.paragraph(1).text("a").bold(true).text("b").paragraph(2).bold(false).text("c");
-         c.paragraph(1).endParagraph();
+         c.Paragraph(1).Text("a").Bold(true).Text("b").Paragraph(2).Bold(false).Text("c");
+         c.Paragraph(1).EndParagraph();
        },
        "{fmt 1}a<b>b{fmt 2}|</b>c{fmt 1}||"},
       {"raw bytes and records",
        [](Content& c) {
          const uint8_t codes[] = {9, 10, 12, 13};
-         c.rawText(codes).record(3, 7).text("z");
+         c.RawText(codes).Record(3, 7).Text("z");
        },
        "{fmt 1}{9}{10}{12}|{type 3}z|"},
   };
@@ -130,8 +132,8 @@ TEST(DocumentTest, ContentBecomesRecordsOwningTheirRuns) {
 
 TEST(DocumentTest, LongRunsUseLongRunRecords) {
   Document doc;
-  doc.content().paragraph(1).text(std::string(70000, 'a')).bold(true).text(std::string(254, 'b'));
-  std::optional<test::TextOf> text = test::readText(doc.serialize());
+  doc.content().Paragraph(1).Text(std::string(70000, 'a')).Bold(true).Text(std::string(254, 'b'));
+  std::optional<test::TextOf> text = test::readText(doc.Serialize());
   ASSERT_TRUE(text);
   const Bytes& r = text->records;
   ASSERT_EQ(r.size(), 6u * 4);
@@ -155,7 +157,7 @@ TEST(DocumentTest, BlocksFollowTheTextHeaderInRisingOrder) {
                   .firstTextBlocks = {},
                   .firstRecordBlocks = {2, 0},
                   .order = order};
-    Bytes file = doc.serialize();
+    Bytes file = doc.Serialize();
     std::vector<test::ReadBlock> chain = test::readChain(file, test::chainStart(file));
     size_t header = 0;
     while (chain[header].stream != doc.streams.text) ++header;
@@ -181,19 +183,19 @@ TEST(DocumentTest, WhatFollowsTheEndOfTheText) {
   const std::vector<Case> cases = {
       {"records with empty runs",
        [](Content& c) {
-         c.paragraph(1).bold(true).text("ab").endText().bold(false).font(1).formatChange(2);
+         c.Paragraph(1).Bold(true).Text("ab").EndText().Bold(false).Font(1).FormatChange(2);
        },
        "{fmt 1}<b>ab|</b>{font 1}{fmt 2}"},
       {"a run past the end, and records after it",
-       [](Content& c) { c.paragraph(1).text("a").endText().runPastEnd(300).italic(true); },
+       [](Content& c) { c.Paragraph(1).Text("a").EndText().RunPastEnd(300).Italic(true); },
        "{fmt 1}a|{past 300}<i>"},
       {"text no record owns",
        [](Content& c) {
          static const uint8_t unowned[] = {'z', 13, 'z'};
-         c.paragraph(1).text("a").endText().bold(false).rawText(unowned);
+         c.Paragraph(1).Text("a").EndText().Bold(false).RawText(unowned);
        },
        "{fmt 1}a|</b>{unowned 3}"},
-      {"an open paragraph is ended first", [](Content& c) { c.text("a").endText().endText(); },
+      {"an open paragraph is ended first", [](Content& c) { c.Text("a").EndText().EndText(); },
        "{fmt 1}a|"},
   };
   for (const Case& c : cases) {
@@ -205,14 +207,14 @@ TEST(DocumentTest, WhatFollowsTheEndOfTheText) {
 
 TEST(DocumentTest, TheEndOfTheTextIsFinal) {
   Content ended;
-  ended.paragraph(1).text("a").endText();
-  EXPECT_THROW(ended.paragraph(1), std::logic_error);
-  EXPECT_THROW(ended.endParagraph(), std::logic_error);
-  EXPECT_THROW(Content().runPastEnd(1), std::logic_error);
+  ended.Paragraph(1).Text("a").EndText();
+  EXPECT_THROW(ended.Paragraph(1), std::logic_error);
+  EXPECT_THROW(ended.EndParagraph(), std::logic_error);
+  EXPECT_THROW(Content().RunPastEnd(1), std::logic_error);
   // The run would own the text that is to be nobody's.
   const uint8_t z = 'z';
-  ended.runPastEnd(1).rawText(std::span(&z, 1));
-  EXPECT_THROW(ended.layout(), std::invalid_argument);
+  ended.RunPastEnd(1).RawText(std::span(&z, 1));
+  EXPECT_THROW(ended.Layout(), std::invalid_argument);
 }
 
 TEST(DocumentTest, TrailingRecordsTakeRecordBlocksOfTheirOwn) {
@@ -229,10 +231,10 @@ TEST(DocumentTest, TrailingRecordsTakeRecordBlocksOfTheirOwn) {
   };
   for (const Case& c : cases) {
     Document doc;
-    doc.content().paragraph(1).bold(true).text("a").tab().text("x").endText();
-    doc.content().runPastEnd(2).bold(false).italic(false);
+    doc.content().Paragraph(1).Bold(true).Text("a").Tab().Text("x").EndText();
+    doc.content().RunPastEnd(2).Bold(false).Italic(false);
     doc.blocks.trailingRecordBlocks = c.trailingBlocks;
-    std::optional<test::TextOf> text = test::readText(doc.serialize());
+    std::optional<test::TextOf> text = test::readText(doc.Serialize());
     ASSERT_TRUE(text) << c.name;
     EXPECT_EQ(text->recordCounts, c.counts) << c.name;
     EXPECT_EQ(test::render(text->records, text->text), "{fmt 1}<b>a{tab}x|{past 2}</b></i>")
@@ -240,7 +242,7 @@ TEST(DocumentTest, TrailingRecordsTakeRecordBlocksOfTheirOwn) {
   }
   Document doc;
   doc.blocks.trailingRecordBlocks = {0};
-  std::optional<test::TextOf> text = test::readText(doc.serialize());
+  std::optional<test::TextOf> text = test::readText(doc.Serialize());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->recordCounts, (std::vector<uint16_t>{3, 0})) << "an empty last block";
 }
@@ -249,9 +251,9 @@ TEST(DocumentTest, WithoutRunsRepeatsAreWrittenAsLiterals) {
   const std::string rule(40, '=');
   for (bool runs : {true, false}) {
     Document doc;
-    doc.content().paragraph(1).text(rule);
+    doc.content().Paragraph(1).Text(rule);
     if (!runs) doc.rle.minRunLength = RleOptions::kNoRuns;
-    Bytes file = doc.serialize();
+    Bytes file = doc.Serialize();
     bool literal = std::search(file.begin(), file.end(), rule.begin(), rule.end()) != file.end();
     EXPECT_EQ(literal, !runs);
     EXPECT_EQ(renderText(doc), "{fmt 1}" + rule + "|");
@@ -260,8 +262,8 @@ TEST(DocumentTest, WithoutRunsRepeatsAreWrittenAsLiterals) {
 
 TEST(DocumentTest, VersionZeroFontTableUsesStreamZero) {
   Document doc(0);
-  doc.addFont({1, "Times"});
-  Bytes file = doc.serialize();
+  doc.AddFont({1, "Times"});
+  Bytes file = doc.Serialize();
   std::vector<test::ReadBlock> chain = test::readChain(file, 173);
   EXPECT_NE(test::findBlock(chain, 0, 1), nullptr);
 }
@@ -327,14 +329,14 @@ TEST(DocumentTest, DamageOptions) {
        [](Document& d) {
          ParagraphFormat f;
          f.tabCountByte = 33;
-         d.addFormat(f);
+         d.AddFormat(f);
        },
        [](const Bytes&, const auto& c) { return test::findBlock(c, 0x12, 4)->data[13] == 33u; }},
   };
   for (const Case& c : cases) {
     Document doc = twoParagraphs(8);
     c.damage(doc);
-    Bytes file = doc.serialize();
+    Bytes file = doc.Serialize();
     std::vector<test::ReadBlock> chain = test::readChain(file, test::chainStart(file), 20);
     EXPECT_TRUE(c.holds(file, chain)) << c.name;
   }
@@ -344,11 +346,11 @@ TEST(DocumentTest, DamageOptions) {
 // no reader finds its blocks.
 TEST(DocumentTest, RefusesMoreBlocksThanTheTextHeaderCanIndex) {
   Document doc(3);
-  doc.content().paragraph(doc.addFormat({})).text(std::string(40000, 'x'));
+  doc.content().Paragraph(doc.AddFormat({})).Text(std::string(40000, 'x'));
   doc.blocks.textBlockSize = 1;
-  EXPECT_THROW(doc.serialize(), std::length_error);
+  EXPECT_THROW(doc.Serialize(), std::length_error);
   doc.blocks.textBlockSize = 16;
-  EXPECT_NO_THROW(doc.serialize());
+  EXPECT_NO_THROW(doc.Serialize());
 }
 
 }  // namespace

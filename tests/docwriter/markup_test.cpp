@@ -8,7 +8,7 @@ namespace jw::docwriter {
 namespace {
 
 std::string rendered(std::string_view markup) {
-  std::optional<test::TextOf> text = test::readText(parseMarkup(markup, 3).serialize());
+  std::optional<test::TextOf> text = test::readText(ParseMarkup(markup, 3).Serialize());
   return text ? test::render(text->records, text->text) : "unreadable";
 }
 
@@ -31,7 +31,7 @@ TEST(MarkupTest, TextAndTags) {
 }
 
 TEST(MarkupTest, FormatAndPageSettings) {
-  Document doc = parseMarkup(
+  Document doc = ParseMarkup(
       ".page width=8in left=1in right=0.5in tab=0.25in\n"
       ".format align=justify left=1in right=720 first=-0.5in before=6pt after=3pt line=18pt "
       "tabs=L1in,R2in.,C3in_,D4in\ntext",
@@ -50,10 +50,10 @@ TEST(MarkupTest, FormatAndPageSettings) {
   EXPECT_EQ(f.spaceAfter, 1);
   EXPECT_EQ(f.lineSpacing, 3);
   EXPECT_EQ(f.tabWords,
-            (std::vector<uint16_t>{tabWord(TabType::kLeft, TabLeader::kNone, 1440),
-                                   tabWord(TabType::kRight, TabLeader::kDots, 2880),
-                                   tabWord(TabType::kCentre, TabLeader::kUnderline, 4320),
-                                   tabWord(TabType::kDecimal, TabLeader::kNone, 5760)}));
+            (std::vector<uint16_t>{TabWord(TabType::kLeft, TabLeader::kNone, 1440),
+                                   TabWord(TabType::kRight, TabLeader::kDots, 2880),
+                                   TabWord(TabType::kCentre, TabLeader::kUnderline, 4320),
+                                   TabWord(TabType::kDecimal, TabLeader::kNone, 5760)}));
 }
 
 TEST(MarkupTest, ErrorsNameTheLine) {
@@ -65,7 +65,7 @@ TEST(MarkupTest, ErrorsNameTheLine) {
   };
   for (const auto& [markup, line] : cases) {
     try {
-      parseMarkup(markup, 3);
+      ParseMarkup(markup, 3);
       ADD_FAILURE() << "accepted: " << markup;
     } catch (const MarkupError& e) {
       EXPECT_EQ(e.line(), line) << markup << ": " << e.what();
@@ -87,13 +87,13 @@ TEST(MarkupTest, TrailingContentFollowsTheEndOfTheText) {
       {{"{}", "caf\xC3\xA9"}, TextEncoding::kBytes, "{fmt 2}<b>x|{unowned 5}"},
   };
   for (const Case& c : cases) {
-    Document doc = parseMarkup(".font Times code=0x22\n{b}x", 3, c.encoding, c.trailing);
-    std::optional<test::TextOf> text = test::readText(doc.serialize());
+    Document doc = ParseMarkup(".font Times code=0x22\n{b}x", 3, c.encoding, c.trailing);
+    std::optional<test::TextOf> text = test::readText(doc.Serialize());
     ASSERT_TRUE(text);
     EXPECT_EQ(test::render(text->records, text->text), c.rendered) << c.trailing.records;
   }
-  Document doc = parseMarkup("x", 3, TextEncoding::kUtf8, {"", "\xC3\xA9"});
-  EXPECT_EQ(doc.textStreams().text.back(), 0x82) << "written in code page 437";
+  Document doc = ParseMarkup("x", 3, TextEncoding::kUtf8, {"", "\xC3\xA9"});
+  EXPECT_EQ(doc.WrittenTextStreams().text.back(), 0x82) << "written in code page 437";
 }
 
 TEST(MarkupTest, TrailingContentErrorsNameTheirPart) {
@@ -105,7 +105,7 @@ TEST(MarkupTest, TrailingContentErrorsNameTheirPart) {
   };
   for (const auto& [trailing, part] : cases) {
     try {
-      parseMarkup("x", 3, TextEncoding::kUtf8, trailing);
+      ParseMarkup("x", 3, TextEncoding::kUtf8, trailing);
       ADD_FAILURE() << "accepted: " << trailing.records << trailing.text;
     } catch (const MarkupError& e) {
       EXPECT_EQ(e.line(), 0u) << e.what();
@@ -113,7 +113,7 @@ TEST(MarkupTest, TrailingContentErrorsNameTheirPart) {
     }
   }
   try {
-    parseMarkup("a\n\n{run 3}", 3);
+    ParseMarkup("a\n\n{run 3}", 3);
     ADD_FAILURE() << "a run in the text";
   } catch (const MarkupError& e) {
     EXPECT_EQ(e.line(), 3u) << e.what();

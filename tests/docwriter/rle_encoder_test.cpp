@@ -16,19 +16,19 @@ struct ItemCase {
 TEST(RleEncoderTest, WritesItemsAsListed) {
   const std::vector<ItemCase> cases = {
       {"escaped literal",
-       {RleItem::literal(0x41), RleItem::literal(0xEE), RleItem::literal(0x42)},
+       {RleItem::Literal(0x41), RleItem::Literal(0xEE), RleItem::Literal(0x42)},
        {0x41, 0xEE, 0x00, 0x42}},
-      {"short run", {RleItem::run(5, 0x58)}, {0xEE, 0x05, 0x58}},
-      {"two-byte count", {RleItem::run(128, 0x20)}, {0xEE, 0x80, 0x01, 0x20}},
-      {"zero count", {RleItem::run(0, 0x41)}, {0xEE, 0x80, 0x00, 0x41}},
-      {"padded count", {RleItem::run(5, 0x58, 3)}, {0xEE, 0x85, 0x80, 0x00, 0x58}},
+      {"short run", {RleItem::Run(5, 0x58)}, {0xEE, 0x05, 0x58}},
+      {"two-byte count", {RleItem::Run(128, 0x20)}, {0xEE, 0x80, 0x01, 0x20}},
+      {"zero count", {RleItem::Run(0, 0x41)}, {0xEE, 0x80, 0x00, 0x41}},
+      {"padded count", {RleItem::Run(5, 0x58, 3)}, {0xEE, 0x85, 0x80, 0x00, 0x58}},
       {"count over 31 bits",
-       {RleItem::run(uint64_t{1} << 33, 0x01)},
+       {RleItem::Run(uint64_t{1} << 33, 0x01)},
        {0xEE, 0x80, 0x80, 0x80, 0x80, 0x20, 0x01}},
-      {"count cut short", {RleItem::rawBytes({0xEE, 0x80, 0x80})}, {0xEE, 0x80, 0x80}},
+      {"count cut short", {RleItem::RawBytes({0xEE, 0x80, 0x80})}, {0xEE, 0x80, 0x80}},
   };
   for (const ItemCase& c : cases) {
-    EXPECT_EQ(encodeItems(c.items), c.encoded) << c.name;
+    EXPECT_EQ(EncodeItems(c.items), c.encoded) << c.name;
   }
 }
 
@@ -47,11 +47,11 @@ TEST(RleEncoderTest, EncodingDecodesToTheData) {
       {"padded counts", {.minCountBytes = 4}},
   };
   for (const auto& [name, option] : options) {
-    Bytes encoded = encode(data, option);
+    Bytes encoded = Encode(data, option);
     EXPECT_EQ(test::rleDecode(encoded, 0, data.size()), data) << name;
-    EXPECT_EQ(decodedSize(chooseItems(data, option)), data.size()) << name;
+    EXPECT_EQ(DecodedSize(ChooseItems(data, option)), data.size()) << name;
   }
-  EXPECT_LT(encode(data).size(), 40u);
+  EXPECT_LT(Encode(data).size(), 40u);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_P(Decode, GivesTheBytesAndAStateAWindowBehind) {
   BlockChain chain;
   Block block = EncodedBlock(7, 1, c.decodedLength, c.encoded);
   if (!c.lastInFile) block.trailing = Repeat(8, 0x99);
-  chain.add(block);
+  chain.Add(block);
   Fixture f(LayOut(chain));
   BlockReader& r = ReaderOfCapacity(f.fi(), capacity);
   f.Prime(0, r);
@@ -189,7 +189,7 @@ TEST(RunLengthDecoding, RunOf600AcrossA512ByteWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.length);
     BlockChain chain;
-    chain.add(EncodedBlock(7, 1, c.length, Concat({{0xEE, 0xD8, 0x04, 0x58}, c.after})));
+    chain.Add(EncodedBlock(7, 1, c.length, Concat({{0xEE, 0xD8, 0x04, 0x58}, c.after})));
     Fixture f(LayOut(chain, 1000));  // the block lies in the file's second window
     BlockReader& r = f.fi().textReader;
     f.Prime(0, r);
@@ -229,7 +229,7 @@ LaidOutChain SevenAndNine() {
   const std::pair<std::uint32_t, std::uint16_t> blocks[] = {{7, 1}, {7, 2}, {7, 3}, {9, 1}, {9, 2}};
   std::uint8_t index = 0;
   for (const auto& [stream, number] : blocks)
-    chain.add(docwriter::dataBlock(stream, number, {index++, 0xAA, 0xBB}));
+    chain.Add(docwriter::DataBlock(stream, number, {index++, 0xAA, 0xBB}));
   return LayOut(chain);
 }
 
@@ -313,10 +313,10 @@ TEST(FindBlock, HeadersWithoutTheMagicEndTheSearch) {
 
 TEST(FindBlock, FoundBlockWithoutDataReadsAsEmpty) {
   BlockChain chain;
-  chain.add(docwriter::dataBlock(7, 1, {1, 2, 3}));
-  Block empty = docwriter::dataBlock(7, 2, {4, 5, 6});
+  chain.Add(docwriter::DataBlock(7, 1, {1, 2, 3}));
+  Block empty = docwriter::DataBlock(7, 2, {4, 5, 6});
   empty.flags = 0x7FFF;  // every bit but 0x8000
-  chain.add(empty);
+  chain.Add(empty);
   Fixture f(LayOut(chain));
   BlockReader& r = f.fi().textReader;
   f.Prime(0, r);  // a reader holding something from before
@@ -365,7 +365,7 @@ TEST(FindBlock, LoopsInTheChainAnswerMinusOne) {
     const std::pair<std::uint32_t, std::uint16_t> blocks[] = {
         {7, 1}, {7, 2}, {8, 1}, {8, 2}, {9, 1}};
     for (const auto& [stream, number] : blocks)
-      chain.add(docwriter::dataBlock(stream, number, {1}));
+      chain.Add(docwriter::DataBlock(stream, number, {1}));
     chain.at(c.block).nextBlockTarget = c.target;
     StreamFaults oneByte;
     oneByte.maxBytesPerRead = 1;
@@ -384,8 +384,8 @@ TEST(FindBlock, LoopsInTheChainAnswerMinusOne) {
 TEST(FindBlock, LongChainWithoutLoopIsWalkedToItsEnd) {
   BlockChain chain;
   for (std::uint16_t n = 1; n <= 3000; ++n)
-    chain.add(docwriter::dataBlock(n % 3 == 0 ? 8 : 7, n, {1}));
-  chain.add(docwriter::dataBlock(9, 1, {0x42}));
+    chain.Add(docwriter::DataBlock(n % 3 == 0 ? 8 : 7, n, {1}));
+  chain.Add(docwriter::DataBlock(9, 1, {0x42}));
   Fixture f(LayOut(chain));
   SetFilePosition(f.fi().file, f.chain.at(0));
   EXPECT_EQ(FindBlock(f.fi().file, f.fi().blockHeader, 9, 1, f.fi().textReader), f.chain.at(3000));
@@ -408,7 +408,7 @@ Bytes MixedData() {
 
 LaidOutChain MixedBlock() {
   BlockChain chain;
-  chain.add(docwriter::dataBlock(7, 1, MixedData()));
+  chain.Add(docwriter::DataBlock(7, 1, MixedData()));
   return LayOut(chain, 700);
 }
 
@@ -522,7 +522,7 @@ TEST(BlockReader, SkipDecodedCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BlockChain chain;
-    chain.add(EncodedBlock(7, 1, 275, {0x41, 0xEE, 0x90, 0x02, 0x58, 0x42, 0x43}));
+    chain.Add(EncodedBlock(7, 1, 275, {0x41, 0xEE, 0x90, 0x02, 0x58, 0x42, 0x43}));
     Fixture f(LayOut(chain));
     BlockReader& r = f.fi().textReader;
     f.Prime(0, r);
@@ -552,7 +552,7 @@ TEST(BlockReader, SkipDecodedCounts) {
 
 TEST(BlockReader, SkipDecodedLeavesTheRestOfARunPending) {
   BlockChain chain;
-  chain.add(EncodedBlock(7, 1, 12, {0x41, 0xEE, 0x0A, 0x58, 0x42}));
+  chain.Add(EncodedBlock(7, 1, 12, {0x41, 0xEE, 0x0A, 0x58, 0x42}));
   Fixture f(LayOut(chain));
   BlockReader& r = f.fi().textReader;
   f.Prime(0, r);
@@ -577,7 +577,7 @@ TEST(BlockReader, SeekOverADamagedCountEndsTheBlock) {
   };
   for (const Bytes& encoded : encodings) {
     BlockChain chain;
-    chain.add(EncodedBlock(7, 1, 100, encoded));
+    chain.Add(EncodedBlock(7, 1, 100, encoded));
     Fixture f(LayOut(chain));
     BlockReader& r = f.fi().textReader;
     f.Prime(0, r);
@@ -602,8 +602,8 @@ TEST(BlockReader, WordsAndLongsAtTheEndOfTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.at << (c.isLong ? " long" : " word"));
     BlockChain chain;
-    chain.add(docwriter::dataBlock(7, 1, {0x10, 0x11, 0x12, 0x13, 0x14}));
-    chain.add(docwriter::dataBlock(7, 2, {0x55, 0x55, 0x55, 0x55}));
+    chain.Add(docwriter::DataBlock(7, 1, {0x10, 0x11, 0x12, 0x13, 0x14}));
+    chain.Add(docwriter::DataBlock(7, 2, {0x55, 0x55, 0x55, 0x55}));
     Fixture f(LayOut(chain));
     BlockReader& r = f.fi().tableReader;
     f.Prime(0, r);
@@ -615,8 +615,8 @@ TEST(BlockReader, WordsAndLongsAtTheEndOfTheBlock) {
 // However many requests follow the end of a block, none takes a byte from the used-up window.
 TEST(BlockReader, ThousandsOfRequestsAfterTheEndOfTheBlock) {
   BlockChain chain;
-  chain.add(docwriter::dataBlock(7, 1, Bytes(600, 0x33)));
-  chain.add(docwriter::dataBlock(7, 2, Bytes(600, 0x44)));
+  chain.Add(docwriter::DataBlock(7, 1, Bytes(600, 0x33)));
+  chain.Add(docwriter::DataBlock(7, 2, Bytes(600, 0x44)));
   Fixture f(LayOut(chain));
   BlockReader& r = f.fi().textReader;
   f.Prime(0, r);

@@ -41,15 +41,15 @@ struct Doc {
 
 Doc Lay(const DocumentHeader& header, const BlockChain& chain) {
   Doc d;
-  d.file = docwriter::encodeDocumentHeader(header);
-  const docwriter::ChainLayout layout = chain.serialize(static_cast<std::uint32_t>(d.file.size()));
+  d.file = docwriter::EncodeDocumentHeader(header);
+  const docwriter::ChainLayout layout = chain.Serialize(static_cast<std::uint32_t>(d.file.size()));
   d.file.insert(d.file.end(), layout.bytes.begin(), layout.bytes.end());
   d.positions = layout.positions;
   return d;
 }
 
 Doc Lay(const docwriter::Document& document) {
-  const docwriter::BuiltDocument built = document.build();
+  const docwriter::BuiltDocument built = document.Build();
   return Lay(built.header, built.chain);
 }
 
@@ -77,23 +77,23 @@ docwriter::PageGeometry Page() {
 }
 
 Block HeaderTable(docwriter::PageGeometry page = Page()) {
-  return docwriter::dataBlock(kHeaderStream, 1,
-                              docwriter::encodeHeaderTable(page, kFormatStream, kTextStream));
+  return docwriter::DataBlock(kHeaderStream, 1,
+                              docwriter::EncodeHeaderTable(page, kFormatStream, kTextStream));
 }
 Block Format(std::uint16_t n) {
-  return docwriter::dataBlock(kFormatStream, n, Bytes(10, static_cast<std::uint8_t>(n)));
+  return docwriter::DataBlock(kFormatStream, n, Bytes(10, static_cast<std::uint8_t>(n)));
 }
-Block Text(std::uint16_t n) { return docwriter::dataBlock(kTextStream, n, {1, 2, 3}); }
+Block Text(std::uint16_t n) { return docwriter::DataBlock(kTextStream, n, {1, 2, 3}); }
 
 BlockChain Chain(std::vector<Block> blocks) {
   BlockChain chain;
-  for (Block& b : blocks) chain.add(std::move(b));
+  for (Block& b : blocks) chain.Add(std::move(b));
   return chain;
 }
 
 // The usual chain: header table, font table, formats 1 to `formats`, text stream block 1.
 BlockChain StandardChain(std::uint16_t formats = 3) {
-  std::vector<Block> blocks = {HeaderTable(), docwriter::dataBlock(kFontStream, 1, Bytes(40, 0))};
+  std::vector<Block> blocks = {HeaderTable(), docwriter::DataBlock(kFontStream, 1, Bytes(40, 0))};
   for (std::uint16_t n = 1; n <= formats; ++n) blocks.push_back(Format(n));
   blocks.push_back(Text(1));
   return Chain(std::move(blocks));
@@ -523,12 +523,12 @@ std::vector<OpenCase> ChainCases() {
                          document.headerOptions.extraAreaFlag = flag;
                          document.headerOptions.extraLength = 6;
                          document.headerOptions.junkBeforeChain = {0x5A, 0xFE, 0x00};
-                         document.addFont({0x22, "Times"});
+                         document.AddFont({0x22, "Times"});
                          docwriter::ParagraphFormat wide;
                          wide.leftIndent = 720;
-                         document.addFormat({});
-                         const std::uint16_t second = document.addFormat(wide);
-                         document.content().paragraph(second).text("Hello");
+                         document.AddFormat({});
+                         const std::uint16_t second = document.AddFormat(wide);
+                         document.content().Paragraph(second).Text("Hello");
                          return Lay(document);
                        },
                        0,

@@ -21,16 +21,16 @@ docwriter::Document Letter(std::uint8_t version) {
   doc.page.leftMargin = 1800;
   doc.page.rightMargin = 1200;
   doc.page.defaultTabInterval = 567;
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x31, "Courier"});
-  doc.content().paragraph(docwriter::kFirstFormatNumber).text("Dear Sir,");
+  doc.AddFont({0x22, "Times"});
+  doc.AddFont({0x31, "Courier"});
+  doc.content().Paragraph(docwriter::kFirstFormatNumber).Text("Dear Sir,");
   return doc;
 }
 
 TEST(DocumentStorage, ReadsThePageGeometryAndFontTableWithoutAnInstance) {
   for (std::uint8_t version : {1, 3, 8}) {
     SCOPED_TRACE(static_cast<int>(version));
-    const Bytes file = Letter(version).serialize();
+    const Bytes file = Letter(version).Serialize();
     host::MemoryStream stream(file);
     auto storage = std::make_unique<DocumentStorage>();
     ASSERT_EQ(OpenDocumentStorage(*storage, stream.handle()), JW_RESULT_OK);
@@ -51,7 +51,7 @@ TEST(DocumentStorage, ReadsThePageGeometryAndFontTableWithoutAnInstance) {
 }
 
 TEST(DocumentStorage, AnswersAsTheFiltersOpen) {
-  const Bytes letter = Letter(3).serialize();
+  const Bytes letter = Letter(3).Serialize();
   Bytes notThisKind = letter;
   notThisKind[10] = 1;
   Bytes cutShort = letter;

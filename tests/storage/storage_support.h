@@ -71,7 +71,7 @@ inline LaidOutChain LayOut(const docwriter::BlockChain& chain, std::size_t prefi
                            std::uint8_t filler = 0) {
   LaidOutChain out;
   out.file.assign(prefix, filler);
-  docwriter::ChainLayout layout = chain.serialize(static_cast<std::uint32_t>(prefix));
+  docwriter::ChainLayout layout = chain.Serialize(static_cast<std::uint32_t>(prefix));
   out.file.insert(out.file.end(), layout.bytes.begin(), layout.bytes.end());
   out.positions = layout.positions;
   return out;

@@ -18,20 +18,20 @@ docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed,
   docwriter::Document doc(3);
   doc.blocks.textBlockSize = smallBlocks ? 4096 : 32768;
   doc.blocks.recordsPerBlock = smallBlocks ? 256 : 2048;
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x05, "Courier"});
+  doc.AddFont({0x22, "Times"});
+  doc.AddFont({0x05, "Courier"});
   docwriter::ParagraphFormat body;
-  body.addTab(docwriter::TabType::kLeft, 1440);
-  const std::uint16_t bodyFormat = doc.addFormat(body);
+  body.AddTab(docwriter::TabType::kLeft, 1440);
+  const std::uint16_t bodyFormat = doc.AddFormat(body);
   docwriter::ParagraphFormat quote;
   quote.leftIndent = 720;
-  const std::uint16_t quoteFormat = doc.addFormat(quote);
+  const std::uint16_t quoteFormat = doc.AddFormat(quote);
 
   std::mt19937 rng(seed);
   std::size_t written = 0;
   docwriter::Content& c = doc.content();
   while (written < textBytes) {
-    c.paragraph(rng() % 5 == 0 ? quoteFormat : bodyFormat);
+    c.Paragraph(rng() % 5 == 0 ? quoteFormat : bodyFormat);
     const std::size_t paragraphLength = 300 + rng() % 500;
     std::size_t sinceRecord = 0;
     std::size_t inParagraph = 0;
@@ -40,16 +40,16 @@ docwriter::Document MakeBenchDocument(std::size_t textBytes, std::uint32_t seed,
       std::string word = kWords[rng() % kWords.size()];
       if (rng() % 40 == 0) word = std::string(20 + rng() % 40, rng() % 2 ? '-' : ' ');
       word += ' ';
-      c.text(word);
+      c.Text(word);
       inParagraph += word.size();
       sinceRecord += word.size();
       if (sinceRecord > 30 + rng() % 30) {
         bold = !bold;
-        c.bold(bold);
+        c.Bold(bold);
         sinceRecord = 0;
       }
     }
-    if (bold) c.bold(false);
+    if (bold) c.Bold(false);
     written += inParagraph + 1;
   }
   return doc;

@@ -10,50 +10,50 @@ namespace dw = jw::docwriter;
 
 Bytes Letter(std::uint8_t version, const std::vector<std::string>& paragraphs) {
   dw::Document doc(version);
-  doc.addFont({0x22, "Times"});
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  doc.AddFont({0x22, "Times"});
+  const std::uint16_t body = doc.AddFormat(dw::ParagraphFormat{});
   bool first = true;
   for (const auto& text : paragraphs) {
-    auto& content = doc.content().paragraph(body);
+    auto& content = doc.content().Paragraph(body);
     const auto space = text.find(' ');
     if (first && space != std::string::npos) {
-      content.text(text.substr(0, space + 1)).bold(true).text(text.substr(space + 1)).bold(false);
+      content.Text(text.substr(0, space + 1)).Bold(true).Text(text.substr(space + 1)).Bold(false);
     } else {
-      content.text(text);
+      content.Text(text);
     }
     first = false;
   }
-  return doc.serialize();
+  return doc.Serialize();
 }
 
 Bytes OnPage(const dw::PageGeometry& page, std::uint8_t version) {
   dw::Document doc(version);
   doc.page = page;
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x05, "Courier"});
-  doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("On its own page");
-  return doc.serialize();
+  doc.AddFont({0x22, "Times"});
+  doc.AddFont({0x05, "Courier"});
+  doc.content().Paragraph(doc.AddFormat(dw::ParagraphFormat{})).Text("On its own page");
+  return doc.Serialize();
 }
 
 Bytes DamagedStructure(std::uint8_t version) {
   dw::Document doc(version);
-  doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("lost");
+  doc.content().Paragraph(doc.AddFormat(dw::ParagraphFormat{})).Text("lost");
   doc.damage.wrongMagic.push_back({doc.streams.header, 1});
-  return doc.serialize();
+  return doc.Serialize();
 }
 
 Bytes DamagedText(std::uint8_t version) {
   dw::Document doc(version);
-  doc.content().paragraph(doc.addFormat(dw::ParagraphFormat{})).text("lost");
-  auto built = doc.build();
-  const auto textHeader = built.chain.find(doc.streams.text, 1);
+  doc.content().Paragraph(doc.AddFormat(dw::ParagraphFormat{})).Text("lost");
+  auto built = doc.Build();
+  const auto textHeader = built.chain.Find(doc.streams.text, 1);
   if (textHeader) built.chain.at(*textHeader).streamId = 0x7777;
-  return dw::Document::serialize(built, doc.rle);
+  return dw::Document::Serialize(built, doc.rle);
 }
 
 Bytes RunLengthBomb(std::uint32_t characters) {
   dw::Document doc(3);
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  const std::uint16_t body = doc.AddFormat(dw::ParagraphFormat{});
   // Long-run records own the characters, 0xFFFF at most each.
   std::vector<dw::ControlRecord> records = {
       {dw::record_type::kLongRun, dw::kLongRunMarker, 0},
@@ -65,9 +65,9 @@ Bytes RunLengthBomb(std::uint32_t characters) {
     records.push_back({dw::record_type::kLongRun, dw::kLongRunMarker, n});
     left -= n;
   }
-  doc.setRawStreams(records, Bytes{'A'});
+  doc.SetRawStreams(records, Bytes{'A'});
   doc.blocks.recordsPerBlock = 4096;
-  auto built = doc.build();
+  auto built = doc.Build();
   // The one text block claims all the characters and holds them as a single run.
   for (std::size_t i = 0; i < built.chain.size(); ++i) {
     auto& block = built.chain.at(i);
@@ -84,13 +84,13 @@ Bytes RunLengthBomb(std::uint32_t characters) {
     block.encoded = encoded;
     block.decodedLength = characters;
   }
-  return dw::Document::serialize(built, doc.rle);
+  return dw::Document::Serialize(built, doc.rle);
 }
 
 Bytes FormattingDocument() {
   dw::Document doc(3);
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x10, "Helvetica"});
+  doc.AddFont({0x22, "Times"});
+  doc.AddFont({0x10, "Helvetica"});
   dw::ParagraphFormat centred;
   centred.alignment = dw::Alignment::kCentre;
   dw::ParagraphFormat right;
@@ -100,69 +100,69 @@ Bytes FormattingDocument() {
   justified.leftIndent = 720;
   justified.firstLineOffset = 360;
   dw::ParagraphFormat tabs;
-  tabs.addTab(dw::TabType::kRight, 2880, dw::TabLeader::kDots)
-      .addTab(dw::TabType::kCentre, 4320, dw::TabLeader::kUnderline)
-      .addTab(dw::TabType::kDecimal, 5760);
-  const auto c = doc.addFormat(centred);
-  const auto r = doc.addFormat(right);
-  const auto j = doc.addFormat(justified);
-  const auto t = doc.addFormat(tabs);
-  doc.content().paragraph(c).bold(true).text("Centred Bold Title").bold(false);
+  tabs.AddTab(dw::TabType::kRight, 2880, dw::TabLeader::kDots)
+      .AddTab(dw::TabType::kCentre, 4320, dw::TabLeader::kUnderline)
+      .AddTab(dw::TabType::kDecimal, 5760);
+  const auto c = doc.AddFormat(centred);
+  const auto r = doc.AddFormat(right);
+  const auto j = doc.AddFormat(justified);
+  const auto t = doc.AddFormat(tabs);
+  doc.content().Paragraph(c).Bold(true).Text("Centred Bold Title").Bold(false);
   doc.content()
-      .paragraph(r)
-      .italic(true)
-      .text("right italic")
-      .italic(false)
-      .text(" page ")
-      .field(dw::Field::kPageNumber);
+      .Paragraph(r)
+      .Italic(true)
+      .Text("right italic")
+      .Italic(false)
+      .Text(" page ")
+      .InsertField(dw::Field::kPageNumber);
   doc.content()
-      .paragraph(j)
-      .text("Justified ")
-      .underline(true)
-      .text("underlined words")
-      .underline(false)
-      .text(" and ")
-      .strikeThrough(true)
-      .text("struck")
-      .strikeThrough(false)
-      .text(" x")
-      .superscript(true)
-      .text("2")
-      .superscript(false)
-      .text(" H")
-      .subscript(true)
-      .text("2")
-      .subscript(false)
-      .text("O.");
-  doc.content().paragraph(t).text("Item").tab().text("Right").tab().text("Centre").tab().text(
+      .Paragraph(j)
+      .Text("Justified ")
+      .Underline(true)
+      .Text("underlined words")
+      .Underline(false)
+      .Text(" and ")
+      .StrikeThrough(true)
+      .Text("struck")
+      .StrikeThrough(false)
+      .Text(" x")
+      .Superscript(true)
+      .Text("2")
+      .Superscript(false)
+      .Text(" H")
+      .Subscript(true)
+      .Text("2")
+      .Subscript(false)
+      .Text("O.");
+  doc.content().Paragraph(t).Text("Item").Tab().Text("Right").Tab().Text("Centre").Tab().Text(
       "12.50");
-  doc.content().paragraph(t).text("Spaces:  two,   three, nbsp").nonBreakingSpace().text("end");
-  doc.content().paragraph(t).font(1).text("Before the break").pageBreak().text("after the break");
+  doc.content().Paragraph(t).Text("Spaces:  two,   three, nbsp").NonBreakingSpace().Text("end");
+  doc.content().Paragraph(t).Font(1).Text("Before the break").PageBreak().Text("after the break");
   doc.content()
-      .paragraph(t)
-      .text("Dated ")
-      .field(dw::Field::kDate)
-      .text(" hyphen")
-      .field(dw::Field::kNonBreakingHyphen)
-      .text("ated, op")
-      .optionalHyphen()
-      .text("tional");
-  return doc.serialize();
+      .Paragraph(t)
+      .Text("Dated ")
+      .InsertField(dw::Field::kDate)
+      .Text(" hyphen")
+      .InsertField(dw::Field::kNonBreakingHyphen)
+      .Text("ated, op")
+      .OptionalHyphen()
+      .Text("tional");
+  return doc.Serialize();
 }
 
 Bytes RepeatingDocument() {
   dw::Document doc(3);
-  doc.addFont({0x05, "Courier"});
+  doc.AddFont({0x05, "Courier"});
   dw::ParagraphFormat plain;
   dw::ParagraphFormat indented;
   indented.leftIndent = 1440;
-  const auto p = doc.addFormat(plain);
-  const auto i = doc.addFormat(indented);
+  const auto p = doc.AddFormat(plain);
+  const auto i = doc.AddFormat(indented);
   for (int n = 0; n < 200; ++n) {
-    auto& content = doc.content().paragraph(n % 3 == 0 ? i : p).text("Line " + std::to_string(n));
-    if (n % 7 == 0) content.text(" ").bold(true).text("bold").bold(false);
+    auto& content = doc.content().Paragraph(n % 3 == 0 ? i : p).Text("Line " + std::to_string(n));
+    if (n % 7 == 0) content.Text(" ").Bold(true).Text("bold").Bold(false);
   }
-  return doc.serialize();
+  return doc.Serialize();
 }
 
 docwriter::Document ManyBlockDocument(std::uint8_t version) {
@@ -170,16 +170,16 @@ docwriter::Document ManyBlockDocument(std::uint8_t version) {
   doc.blocks.textBlockSize = 60;
   doc.blocks.recordsPerBlock = 6;
   doc.blocks.order = dw::BlockOrder::kInterleaved;
-  doc.addFont({0x22, "Times"});
-  const std::uint16_t body = doc.addFormat(dw::ParagraphFormat{});
+  doc.AddFont({0x22, "Times"});
+  const std::uint16_t body = doc.AddFormat(dw::ParagraphFormat{});
   for (int p = 1; p <= 12; ++p) {
     doc.content()
-        .paragraph(body)
-        .text("Paragraph " + std::to_string(p) + " has ")
-        .bold(true)
-        .text("bold words")
-        .bold(false)
-        .text(" and then some plain ones to fill the block.");
+        .Paragraph(body)
+        .Text("Paragraph " + std::to_string(p) + " has ")
+        .Bold(true)
+        .Text("bold words")
+        .Bold(false)
+        .Text(" and then some plain ones to fill the block.");
   }
   return doc;
 }
@@ -187,7 +187,7 @@ docwriter::Document ManyBlockDocument(std::uint8_t version) {
 Bytes DocumentWithALostBlock(std::uint8_t version) {
   dw::Document doc = ManyBlockDocument(version);
   doc.damage.wrongMagic.push_back({doc.streams.text, 6});
-  return doc.serialize();
+  return doc.Serialize();
 }
 
 }  // namespace jw::test

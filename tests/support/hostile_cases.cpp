@@ -19,17 +19,17 @@ constexpr std::int32_t kSectionFailed = -1;
 // Three paragraphs over many small blocks, so that every kind of block exists several times.
 Document ThreeParagraphsInSmallBlocks(std::uint8_t version = 3) {
   Document doc(version);
-  doc.addFont({0x22, "Times"});
-  doc.addFont({0x05, "Courier"});
+  doc.AddFont({0x22, "Times"});
+  doc.AddFont({0x05, "Courier"});
   docwriter::ParagraphFormat body;
-  body.addTab(docwriter::TabType::kLeft, 2880);
-  const std::uint16_t a = doc.addFormat(body);
+  body.AddTab(docwriter::TabType::kLeft, 2880);
+  const std::uint16_t a = doc.AddFormat(body);
   docwriter::ParagraphFormat indented;
   indented.leftIndent = 720;
-  const std::uint16_t b = doc.addFormat(indented);
-  doc.content().paragraph(a).text("First ").bold(true).text("paragraph").bold(false);
-  doc.content().paragraph(b).text("Second").tab().text(std::string(300, '='));
-  doc.content().paragraph(a).italic(true).text("Third and last").italic(false);
+  const std::uint16_t b = doc.AddFormat(indented);
+  doc.content().Paragraph(a).Text("First ").Bold(true).Text("paragraph").Bold(false);
+  doc.content().Paragraph(b).Text("Second").Tab().Text(std::string(300, '='));
+  doc.content().Paragraph(a).Italic(true).Text("Third and last").Italic(false);
   doc.blocks.textBlockSize = 16;
   doc.blocks.recordsPerBlock = 4;
   return doc;
@@ -39,17 +39,17 @@ std::uint16_t MiddleTextBlock() { return 6; }
 
 Bytes WithLastTextBlockCoded(Document doc, Bytes encoded, std::uint32_t decodedLength) {
   doc.blocks.order = docwriter::BlockOrder::kRecordsFirst;
-  docwriter::BuiltDocument built = doc.build();
+  docwriter::BuiltDocument built = doc.Build();
   docwriter::Block& last = built.chain.at(built.chain.size() - 1);
   last.encoded = std::move(encoded);
   last.decodedLength = decodedLength;
-  return Document::serialize(built, doc.rle);
+  return Document::Serialize(built, doc.rle);
 }
 
 std::vector<std::uint32_t> BlockPositions(const Document& doc) {
-  const docwriter::BuiltDocument built = doc.build();
-  const Bytes header = docwriter::encodeDocumentHeader(built.header);
-  return built.chain.serialize(static_cast<std::uint32_t>(header.size()), doc.rle).positions;
+  const docwriter::BuiltDocument built = doc.Build();
+  const Bytes header = docwriter::EncodeDocumentHeader(built.header);
+  return built.chain.Serialize(static_cast<std::uint32_t>(header.size()), doc.rle).positions;
 }
 
 }  // namespace
@@ -63,14 +63,14 @@ std::vector<HostileCase> HostileCases() {
   auto damaged = [](const std::function<void(Document&)>& damage, std::uint8_t version = 3) {
     Document doc = ThreeParagraphsInSmallBlocks(version);
     damage(doc);
-    return doc.serialize();
+    return doc.Serialize();
   };
   const std::uint32_t text = Document().streams.text;
   const std::uint32_t format = Document().streams.format;
 
-  add("plain", ThreeParagraphsInSmallBlocks().serialize(), 0, 0);
+  add("plain", ThreeParagraphsInSmallBlocks().Serialize(), 0, 0);
   for (std::uint8_t v = 0; v <= 8; ++v)
-    add("layout-" + std::to_string(v), ThreeParagraphsInSmallBlocks(v).serialize(), 0, 0);
+    add("layout-" + std::to_string(v), ThreeParagraphsInSmallBlocks(v).Serialize(), 0, 0);
 
   // Next-block positions that go round: searches end, and the text simply ends there. With the
   // record blocks behind the text blocks, the loop cuts them off and the section cannot start.
@@ -103,10 +103,10 @@ std::vector<HostileCase> HostileCases() {
     Document doc = ThreeParagraphsInSmallBlocks(4);
     doc.headerOptions.extraAreaFlag = 1;
     doc.headerOptions.junkBeforeChain = Bytes(40, 0x5A);
-    const docwriter::BuiltDocument built = doc.build();
-    const std::size_t chainStart = docwriter::encodeDocumentHeader(built.header).size();
+    const docwriter::BuiltDocument built = doc.Build();
+    const std::size_t chainStart = docwriter::EncodeDocumentHeader(built.header).size();
     doc.damage.truncateAt = chainStart;
-    add("scan-without-magic", doc.serialize(), kDamaged);
+    add("scan-without-magic", doc.Serialize(), kDamaged);
   }
 
   // Run-length data the file cuts off or that asks for more than 31 bits of count.
@@ -140,7 +140,7 @@ std::vector<HostileCase> HostileCases() {
 
   // Formats: numbers without an entry, missing blocks, tab counts over 32.
   add("format-number-over-127", damaged([](Document& d) {
-        d.content().paragraph(2).formatChange(200).text("in a format that is not there");
+        d.content().Paragraph(2).FormatChange(200).Text("in a format that is not there");
       }),
       0, 0);
   add("missing-formats", damaged([](Document& d) { d.damage.missingFormats = {3}; }), 0, 0);
@@ -149,7 +149,7 @@ std::vector<HostileCase> HostileCases() {
   add("tab-count-over-32", damaged([](Document& d) {
         docwriter::ParagraphFormat f;
         f.tabCountByte = 200;
-        d.content().paragraph(d.addFormat(f)).text("no tabs");
+        d.content().Paragraph(d.AddFormat(f)).Text("no tabs");
       }),
       0, 0);
   add("font-count-65535", damaged([](Document& d) { d.damage.fontCount = 65535; }), 0, 0);
@@ -182,7 +182,7 @@ std::vector<HostileCase> HostileCases() {
       }),
       kNotThisFormat);
   {
-    Bytes bytes = ThreeParagraphsInSmallBlocks().serialize();
+    Bytes bytes = ThreeParagraphsInSmallBlocks().Serialize();
     bytes[8] = 9;
     add("version-9", bytes, kNotThisFormat);
   }
@@ -193,12 +193,12 @@ std::vector<HostileCase> HostileCases() {
   // or the first text or record block with it.
   {
     const Document doc = ThreeParagraphsInSmallBlocks();
-    const Bytes whole = doc.serialize();
+    const Bytes whole = doc.Serialize();
     const std::vector<std::uint32_t> positions = BlockPositions(doc);
     // In chain order: header table, font table, formats 1 to 3, the text header, the text
     // blocks, then the record blocks.
     const std::size_t textHeader = 5;
-    const std::size_t textBlocks = (doc.textStreams().text.size() + 15) / 16;
+    const std::size_t textBlocks = (doc.WrittenTextStreams().text.size() + 15) / 16;
     const std::size_t firstRecordBlock = textHeader + 1 + textBlocks;
     for (std::size_t i = 0; i < positions.size(); ++i) {
       for (std::uint32_t into : {0u, 10u}) {

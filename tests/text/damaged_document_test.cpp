@@ -29,7 +29,7 @@ void ExpectEnds(const Bytes& file) {
 
 Document Sample() {
   Document doc = BaseDocument();
-  doc.addFont({0x22, "Times"});
+  doc.AddFont({0x22, "Times"});
   docwriter::ParagraphFormat f;
   f.leftIndent = 360;
   const std::uint16_t three = AddFormat(doc, f);
@@ -38,15 +38,15 @@ Document Sample() {
   doc.blocks.order = docwriter::BlockOrder::kInterleaved;
   for (int i = 0; i < 6; ++i)
     doc.content()
-        .paragraph(i % 2 ? three : kBodyFormat)
-        .bold(i % 3 == 0)
-        .text("Paragraph text ")
-        .text(std::string(40, 'x'));
+        .Paragraph(i % 2 ? three : kBodyFormat)
+        .Bold(i % 3 == 0)
+        .Text("Paragraph text ")
+        .Text(std::string(40, 'x'));
   return doc;
 }
 
 TEST(DamagedDocument, EveryTruncationEnds) {
-  const Bytes whole = Sample().serialize();
+  const Bytes whole = Sample().Serialize();
   for (std::size_t size = 0; size <= whole.size(); ++size) {
     SCOPED_TRACE(size);
     ExpectEnds(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
@@ -112,7 +112,7 @@ TEST(DamagedDocument, DamageTable) {
     SCOPED_TRACE(c.name);
     Document doc = Sample();
     c.damage(doc);
-    ExpectEnds(doc.serialize());
+    ExpectEnds(doc.Serialize());
   }
 }
 
@@ -128,7 +128,7 @@ TEST(DamagedDocument, ShortAndBrokenBlockData) {
       {"decoded length 0", [](docwriter::Block& b) { b.decodedLength = 0; }},
       {"coded data cut short",
        [](docwriter::Block& b) {
-         Bytes coded = docwriter::encode(b.data);
+         Bytes coded = docwriter::Encode(b.data);
          coded.resize(coded.size() / 2);
          b.encoded = coded;
        }},
@@ -138,19 +138,19 @@ TEST(DamagedDocument, ShortAndBrokenBlockData) {
        }},
       {"run of 2^40 bytes",
        [](docwriter::Block& b) {
-         b.encoded = docwriter::encodeItems(
-             std::vector{docwriter::RleItem::run(std::uint64_t{1} << 40, 'z')});
+         b.encoded = docwriter::EncodeItems(
+             std::vector{docwriter::RleItem::Run(std::uint64_t{1} << 40, 'z')});
        }},
   };
   for (const Case& c : cases) {
     for (std::uint16_t block = 1; block <= 6; ++block) {
       SCOPED_TRACE(std::string(c.name) + ", block " + std::to_string(block));
       Document doc = Sample();
-      docwriter::BuiltDocument built = doc.build();
-      auto index = built.chain.find(text, block);
+      docwriter::BuiltDocument built = doc.Build();
+      auto index = built.chain.Find(text, block);
       ASSERT_TRUE(index.has_value());
       c.damage(built.chain.at(*index));
-      ExpectEnds(Document::serialize(built));
+      ExpectEnds(Document::Serialize(built));
     }
   }
 }

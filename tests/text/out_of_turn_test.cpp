@@ -87,8 +87,8 @@ TEST(OutOfTurn, SectionTellAndSeekFailBeforeAnOpenSucceeded) {
 TEST(OutOfTurn, AFailedSectionStartLeavesNothingToRead) {
   // The text stream does not open with the records every text stream opens with.
   docwriter::Document doc = BaseDocument();
-  doc.setRawStreams({{1, 3, 0}}, TextBytes("Hi\r"));
-  RecordingHost host(doc.serialize());
+  doc.SetRawStreams({{1, 3, 0}}, TextBytes("Hi\r"));
+  RecordingHost host(doc.Serialize());
   ASSERT_EQ(host.Open(), 0);
   ASSERT_EQ(host.Section(), JW_RESULT_FAILED);
   host.ClearTrace();

@@ -32,8 +32,8 @@ Bytes DocumentIn(const ParagraphFormat& format,
   Document doc = BaseDocument();
   doc.page = page;
   const std::uint16_t number = AddFormat(doc, format);
-  doc.content().paragraph(number).text("x");
-  return doc.serialize();
+  doc.content().Paragraph(number).Text("x");
+  return doc.Serialize();
 }
 
 Lines TabStopsOf(const Bytes& file) {
@@ -85,15 +85,15 @@ TEST(ParagraphFormat, LeadingWordOfVersionsFromSeven) {
     ParagraphFormat f;
     f.rightIndent = 9;
     const std::uint16_t number = AddFormat(doc, f);
-    doc.content().paragraph(number).text("x");
-    docwriter::BuiltDocument built = doc.build();
-    auto block = built.chain.find(doc.streams.format, number);
+    doc.content().Paragraph(number).Text("x");
+    docwriter::BuiltDocument built = doc.Build();
+    auto block = built.chain.Find(doc.streams.format, number);
     ASSERT_TRUE(block.has_value());
     Bytes data;
-    for (std::uint16_t w : {0x1234, 0x0001, 100, 50, 200}) docwriter::putU16(data, data.size(), w);
+    for (std::uint16_t w : {0x1234, 0x0001, 100, 50, 200}) docwriter::PutU16(data, data.size(), w);
     data.insert(data.end(), {0, 0, 2, 0});
     built.chain.at(*block).data = data;
-    const Lines body = ReadBody(Document::serialize(built));
+    const Lines body = ReadBody(Document::Serialize(built));
     const Lines report = FirstFormatReport(body);
     ASSERT_GE(report.size(), 2u);
     EXPECT_EQ(Lines(report.begin(), report.begin() + 2), c.expected);
@@ -119,7 +119,7 @@ TEST(ParagraphFormat, TabCountAboveThirtyTwoMeansNoExplicitStops) {
     SCOPED_TRACE(static_cast<int>(count));
     ParagraphFormat f;
     for (int i = 0; i < count; ++i)
-      f.addTab(TabType::kLeft, static_cast<std::uint16_t>(240 * (i + 1)));
+      f.AddTab(TabType::kLeft, static_cast<std::uint16_t>(240 * (i + 1)));
     EXPECT_EQ(TabStopsOf(DocumentIn(f)).size(), count == 32 ? 32u : 0u);
   }
 }
@@ -167,7 +167,7 @@ TEST(ParagraphFormat, ExplicitAndDefaultStops) {
     ParagraphFormat f;
     f.rightIndent = c.rightIndent;
     f.lineSpacing = 1;  // differs from the default format
-    for (std::uint16_t p : c.positions) f.addTab(TabType::kLeft, p);
+    for (std::uint16_t p : c.positions) f.AddTab(TabType::kLeft, p);
     EXPECT_EQ(TabStopsOf(DocumentIn(f, c.page)), c.expected);
   }
 }
@@ -182,14 +182,14 @@ TEST(ParagraphFormat, ChangeReportedAfterTheNextBreak) {
   right.alignment = Alignment::kRight;
   ASSERT_EQ(AddFormat(doc, centre), 3);
   ASSERT_EQ(AddFormat(doc, right), 4);
-  doc.setRawStreams(WithOpening({{64, 0, 2}, {0x40, 1, 3}, {0xC5, 2, 4}, {127, 1, 4}}),
+  doc.SetRawStreams(WithOpening({{64, 0, 2}, {0x40, 1, 3}, {0xC5, 2, 4}, {127, 1, 4}}),
                     TextBytes("ab\rcd"));
   const Lines expected =
       Concat({ReadStart(),
               {"SOOutChar 97", "SOOutChar 98", "SOOutBreak 1 0", "SOOutProperty 13 0 0 0",
                "SOOutProperty 12 2 0 0", "SOOutParaSpacing 2 240 0 0", "SOOutProperty 21 0 0 0",
                "SOOutProperty 23 0 0 0", "SOOutChar 99", "SOOutChar 100", "SOOutBreak 2 0"}});
-  EXPECT_EQ(ReadBody(doc.serialize()), expected);
+  EXPECT_EQ(ReadBody(doc.Serialize()), expected);
 }
 
 // Format 5 is found through the noted positions, a number of 128 or more from the fallback
@@ -206,14 +206,14 @@ TEST(ParagraphFormat, FormatsFoundByNumber) {
   ASSERT_EQ(AddFormat(doc, far), 7);
   doc.damage.missingFormats = {4};
   // 5, then 200, then 3, then the missing 4.
-  doc.setRawStreams(WithOpening({{0x40, 2, 5}, {0x40, 2, 200}, {0x40, 2, 3}, {0x40, 2, 4}}),
+  doc.SetRawStreams(WithOpening({{0x40, 2, 5}, {0x40, 2, 200}, {0x40, 2, 3}, {0x40, 2, 4}}),
                     TextBytes("a\rb\rc\rd\re"));
-  docwriter::BuiltDocument built = doc.build();
-  auto block = built.chain.find(doc.streams.format, 7);
+  docwriter::BuiltDocument built = doc.Build();
+  auto block = built.chain.Find(doc.streams.format, 7);
   ASSERT_TRUE(block.has_value());
   built.chain.at(*block).blockNumber = 200;
 
-  RecordingHost host(Document::serialize(built));
+  RecordingHost host(Document::Serialize(built));
   ASSERT_EQ(host.Open(), 0);
   ASSERT_EQ(host.Section(), 0);
   const char* expected[] = {"SOOutProperty 13 0 0 0", "SOOutProperty 13 500 0 500",
@@ -233,8 +233,8 @@ TEST(ParagraphFormat, FormatsFoundByNumber) {
 // default format stands in for it.
 TEST(ParagraphFormat, FormatOneGivesTheDefaultFormat) {
   Document doc = BaseDocument();
-  doc.content().paragraph(1).text("x");
-  EXPECT_EQ(FirstFormatReport(ReadBody(doc.serialize())), DefaultFormatLines());
+  doc.content().Paragraph(1).Text("x");
+  EXPECT_EQ(FirstFormatReport(ReadBody(doc.Serialize())), DefaultFormatLines());
 }
 
 }  // namespace

@@ -77,9 +77,9 @@ TEST(PositionRestore, EverySavePointReadsOnAsTheFirstReadingDid) {
 // A save directly after the section start returns to the first character.
 TEST(PositionRestore, SaveBeforeAnyReadRestoresToTheStart) {
   Document doc = BaseDocument();
-  doc.content().paragraph(kBodyFormat).bold(true).text("One");
-  doc.content().paragraph(kBodyFormat).text("Two");
-  RecordingHost host(doc.serialize(), RecordingHost::WithPolicy(BreakPolicy::kContinueParagraphs));
+  doc.content().Paragraph(kBodyFormat).Bold(true).Text("One");
+  doc.content().Paragraph(kBodyFormat).Text("Two");
+  RecordingHost host(doc.Serialize(), RecordingHost::WithPolicy(BreakPolicy::kContinueParagraphs));
   ASSERT_EQ(host.Open(), 0);
   ASSERT_EQ(host.Section(), 0);
   const Position start = host.Save();
@@ -123,17 +123,17 @@ TEST(PositionRestore, FormatReadOnlyWhenTheNumberDiffers) {
   std::string noise;  // does not compress, so the text lies far behind the formats
   for (int i = 0; i < 3000; ++i) noise += static_cast<char>('!' + rng() % 90);
   doc.blocks.textBlockSize = 2500;
-  doc.content().paragraph(kBodyFormat).text(noise);
-  doc.content().paragraph(three).text("Two");
-  doc.content().paragraph(three).text("Three");
-  doc.content().paragraph(kBodyFormat).text("Four");
-  const docwriter::BuiltDocument built = doc.build();
-  const Bytes file = Document::serialize(built);
+  doc.content().Paragraph(kBodyFormat).Text(noise);
+  doc.content().Paragraph(three).Text("Two");
+  doc.content().Paragraph(three).Text("Three");
+  doc.content().Paragraph(kBodyFormat).Text("Four");
+  const docwriter::BuiltDocument built = doc.Build();
+  const Bytes file = Document::Serialize(built);
   const std::uint32_t chainStart =
-      static_cast<std::uint32_t>(docwriter::encodeDocumentHeader(built.header).size());
-  const docwriter::ChainLayout layout = built.chain.serialize(chainStart, doc.rle);
-  const std::uint32_t formatsFrom = layout.positions[*built.chain.find(doc.streams.format, 1)];
-  const std::uint32_t formatsTo = layout.positions[*built.chain.find(doc.streams.text, 1)];
+      static_cast<std::uint32_t>(docwriter::EncodeDocumentHeader(built.header).size());
+  const docwriter::ChainLayout layout = built.chain.Serialize(chainStart, doc.rle);
+  const std::uint32_t formatsFrom = layout.positions[*built.chain.Find(doc.streams.format, 1)];
+  const std::uint32_t formatsTo = layout.positions[*built.chain.Find(doc.streams.text, 1)];
 
   RecordingHost host(file);
   const FirstReading first = ReadSaving(host);
@@ -166,8 +166,8 @@ TEST(PositionRestore, FormatReadOnlyWhenTheNumberDiffers) {
 
 TEST(PositionRestore, FailingSeekAnswersMinusOne) {
   Document doc = BaseDocument();
-  doc.content().paragraph(kBodyFormat).text("One");
-  RecordingHost host(doc.serialize());
+  doc.content().Paragraph(kBodyFormat).Text("One");
+  RecordingHost host(doc.Serialize());
   ASSERT_EQ(host.Open(), 0);
   ASSERT_EQ(host.Section(), 0);
   const Position p = host.Save();
@@ -193,11 +193,11 @@ TEST(PositionRestore, ArbitraryPositionRecordsAreSurvived) {
   doc.blocks.order = docwriter::BlockOrder::kInterleaved;
   for (int i = 0; i < 8; ++i)
     doc.content()
-        .paragraph(kBodyFormat)
-        .bold(i % 2 == 0)
-        .text("Some words ")
-        .text(std::string(60, 'r'));
-  const Bytes file = doc.serialize();
+        .Paragraph(kBodyFormat)
+        .Bold(i % 2 == 0)
+        .Text("Some words ")
+        .Text(std::string(60, 'r'));
+  const Bytes file = doc.Serialize();
   std::mt19937 rng(99);
   for (std::uint32_t seed = 0; seed < 2000; ++seed) {
     RecordingHost::Options options;

@@ -102,8 +102,8 @@ TEST(ReadLoop, BlockLayoutsDoNotChangeTheTrace) {
     Document doc = BaseDocument();
     doc.blocks = layout.blocks;
     doc.damage.recordCounts = layout.counts;
-    doc.setRawStreams(WithOpening(body), TextBytes(text));
-    EXPECT_EQ(ReadBody(doc.serialize()), expected);
+    doc.SetRawStreams(WithOpening(body), TextBytes(text));
+    EXPECT_EQ(ReadBody(doc.Serialize()), expected);
   }
 }
 
@@ -114,10 +114,10 @@ TEST(ReadLoop, EveryCallReportsTheFormattingInForce) {
   docwriter::ParagraphFormat indented;
   indented.leftIndent = 720;
   ASSERT_EQ(AddFormat(doc, indented), 3);
-  doc.content().paragraph(kBodyFormat).height(28).font(2).bold(true).italic(true).text("One");
-  doc.content().paragraph(3).text("Two");
-  doc.content().paragraph(3).italic(false).text("Three");
-  RecordingHost host(doc.serialize());
+  doc.content().Paragraph(kBodyFormat).Height(28).Font(2).Bold(true).Italic(true).Text("One");
+  doc.content().Paragraph(3).Text("Two");
+  doc.content().Paragraph(3).Italic(false).Text("Three");
+  RecordingHost host(doc.Serialize());
   ASSERT_EQ(host.Open(), 0);
   ASSERT_EQ(host.Section(), 0);
   const Lines indentedFormat = {"SOOutProperty 13 720 0 720", "SOOutProperty 12 1 0 0",

@@ -14,8 +14,8 @@ Bytes CaseDocument(const Records& body, std::string_view text) {
   docwriter::ParagraphFormat centre;
   centre.alignment = docwriter::Alignment::kCentre;
   EXPECT_EQ(AddFormat(doc, centre), 3);
-  doc.setRawStreams(WithOpening(body), TextBytes(text));
-  return doc.serialize();
+  doc.SetRawStreams(WithOpening(body), TextBytes(text));
+  return doc.Serialize();
 }
 
 const Lines kCentreFormat = {"SOOutProperty 13 0 0 0", "SOOutProperty 12 3 0 0",

@@ -43,10 +43,10 @@ class FontTableTest : public testing::TestWithParam<FontCase> {};
 TEST_P(FontTableTest, ReportsEveryEntryThenTheText) {
   const FontCase& c = GetParam();
   Document doc = BaseDocument();
-  for (const Font& f : c.fonts) doc.addFont(f);
+  for (const Font& f : c.fonts) doc.AddFont(f);
   doc.damage.fontCount = c.fontCount;
-  doc.content().paragraph(kBodyFormat).text("x");
-  const SectionResult r = StartSection(doc.serialize());
+  doc.content().Paragraph(kBodyFormat).Text("x");
+  const SectionResult r = StartSection(doc.Serialize());
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(r.trace, FontTable(c.entries));
 }
@@ -96,11 +96,11 @@ TEST(SectionStart, EmptyOrNegativeBlockCountsFailAfterTheFontTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Document doc = BaseDocument();
-    doc.addFont({0x22, "Times"});
-    doc.content().paragraph(kBodyFormat).text("x");
+    doc.AddFont({0x22, "Times"});
+    doc.content().Paragraph(kBodyFormat).Text("x");
     doc.damage.textBlockCount = c.textCount;
     doc.damage.recordBlockCount = c.recordCount;
-    const SectionResult r = StartSection(doc.serialize());
+    const SectionResult r = StartSection(doc.Serialize());
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.trace, FontTable({"SOOutFontEntry 0 4130 \"Times\""}));
   }
@@ -130,8 +130,8 @@ TEST(SectionStart, OpeningRecordChecks) {
     Document doc = BaseDocument();
     Records records = c.opening;
     records.push_back({1, 1, 0});
-    doc.setRawStreams(records, TextBytes("a"));
-    EXPECT_EQ(StartSection(doc.serialize()).result, c.result);
+    doc.SetRawStreams(records, TextBytes("a"));
+    EXPECT_EQ(StartSection(doc.Serialize()).result, c.result);
   }
 }
 
@@ -140,8 +140,8 @@ TEST(SectionStart, ThirdRecordOwnsTheFirstRunAndNamesItsFormat) {
   docwriter::ParagraphFormat right;
   right.alignment = docwriter::Alignment::kRight;
   ASSERT_EQ(AddFormat(doc, right), 3);
-  doc.setRawStreams({{0, 0xAA, 0}, {21, 0, 0}, {0x41, 12, 3}}, TextBytes("abcdefghijklm"));
-  const Bytes file = doc.serialize();
+  doc.SetRawStreams({{0, 0xAA, 0}, {21, 0, 0}, {0x41, 12, 3}}, TextBytes("abcdefghijklm"));
+  const Bytes file = doc.Serialize();
 
   const SectionResult r = StartSection(file);
   ASSERT_EQ(r.result, 0);
@@ -165,9 +165,9 @@ TEST(SectionStart, RecordBlockOfTwoRecordsPassesTheThirdCheck) {
   docwriter::ParagraphFormat right;
   right.alignment = docwriter::Alignment::kRight;
   ASSERT_EQ(AddFormat(doc, right), 3);
-  doc.setRawStreams({{0, 0xAA, 0}, {21, 0, 3}, {1, 2, 0}}, TextBytes("ab"));
+  doc.SetRawStreams({{0, 0xAA, 0}, {21, 0, 3}, {1, 2, 0}}, TextBytes("ab"));
   doc.blocks.firstRecordBlocks = {2, 1};
-  const Bytes file = doc.serialize();
+  const Bytes file = doc.Serialize();
   const SectionResult r = StartSection(file);
   ASSERT_EQ(r.result, 0);
   EXPECT_EQ(PositionField<std::uint16_t>(r.position, offsetof(StreamPosition, formatNumber)), 3);
@@ -180,13 +180,13 @@ TEST(SectionStart, RecordBlockOfTwoRecordsPassesTheThirdCheck) {
 // Without block 1 of the font stream the font calls are left out and the text still comes.
 TEST(SectionStart, MissingFontBlockLeavesOutTheFontCallsOnly) {
   Document doc = BaseDocument();
-  doc.addFont({0x22, "Times"});
-  doc.content().paragraph(kBodyFormat).text("Hello");
-  docwriter::BuiltDocument built = doc.build();
-  const auto font = built.chain.find(doc.streams.font, 1);
+  doc.AddFont({0x22, "Times"});
+  doc.content().Paragraph(kBodyFormat).Text("Hello");
+  docwriter::BuiltDocument built = doc.Build();
+  const auto font = built.chain.Find(doc.streams.font, 1);
   ASSERT_TRUE(font.has_value());
   built.chain.at(*font).blockNumber = 2;
-  const Bytes file = Document::serialize(built);
+  const Bytes file = Document::Serialize(built);
 
   RecordingHost host(file, RecordingHost::WithPolicy(BreakPolicy::kContinueParagraphs));
   ASSERT_EQ(host.Open(), 0);
@@ -201,8 +201,8 @@ TEST(SectionStart, EveryVersionDeliversItsText) {
   for (std::uint8_t version = 0; version <= 8; ++version) {
     SCOPED_TRACE(static_cast<int>(version));
     Document doc = BaseDocument(version);
-    doc.content().paragraph(kBodyFormat).text("Hello").bold(true).text("World");
-    const Lines body = ReadBody(doc.serialize());
+    doc.content().Paragraph(kBodyFormat).Text("Hello").Bold(true).Text("World");
+    const Lines body = ReadBody(doc.Serialize());
     EXPECT_EQ(CharsOf(body), "HelloWorld");
     EXPECT_EQ(LinesStartingWith(body, "SOOutBreak"), (Lines{"SOOutBreak 1 0", "SOOutBreak 2 0"}));
   }

@@ -11,11 +11,12 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
+#include "convert/support/atomic_file.h"
 #include "convert/support/owned_temporary.h"
 #include "host/error.h"
 
@@ -117,29 +118,6 @@ fs::path DirectoryOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// Creates a fresh hidden temporary for `target` in `dir`, exclusive and never following a link,
-// with the mode a plain create gives under the user's umask. Returns -1 with errno set.
-int CreateTemporary(const fs::path& dir, const fs::path& target, fs::path& temp) {
-  static constexpr std::string_view kLetters =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string name =
-      (dir / convert::OwnedTemporaryPattern("." + target.filename().string())).native();
-  const std::size_t suffix = name.rfind("XXXXXX");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (std::size_t i = suffix; i < name.size(); ++i)
-      name[i] = kLetters[random() % kLetters.size()];
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temp = std::move(name);
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 }  // namespace
 
 PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
@@ -148,53 +126,54 @@ PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
   const bool fresh = !DescriptorNamed(path_) && directories.MadeHere(DirectoryOf(path_));
   target_ = fresh ? path_ : FollowLinks(path_, st);
   if (const auto named = DescriptorNamed(target_)) {
-    fd_ = ::fcntl(*named, F_DUPFD_CLOEXEC, 0);
-    if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
+    inPlaceFd_ = ::fcntl(*named, F_DUPFD_CLOEXEC, 0);
+    if (inPlaceFd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
     return;
   }
   if (st && !S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) {
-    fd_ = S_ISSOCK(st->st_mode) ? ConnectTo(target_)
-                                : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
+    inPlaceFd_ = S_ISSOCK(st->st_mode) ? ConnectTo(target_)
+                                       : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (inPlaceFd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
     return;
   }
 
   const fs::path dir = DirectoryOf(target_);
   directories.Prepare(dir);
-  fd_ = CreateTemporary(dir, target_, temp_);
-  if (fd_ < 0 && errno == ENOENT) {
-    directories.Prepare(dir, true);
-    fd_ = CreateTemporary(dir, target_, temp_);
+  try {
+    try {
+      file_.emplace(target_);
+    } catch (const std::system_error& e) {
+      if (e.code().value() != ENOENT) throw;
+      directories.Prepare(dir, true);
+      file_.emplace(target_);
+    }
+  } catch (const std::system_error& e) {
+    throw host::SystemError(path_.string(), "cannot write", e.code().value());
   }
-  if (fd_ < 0) throw host::SystemError(path_.string(), "cannot write", errno);
 }
 
 PendingOutput::~PendingOutput() { Discard(); }
 
 void PendingOutput::Commit() {
-  if (fd_ < 0) throw host::Error(host::ErrorCategory::kIo, path_.string() + ": already closed");
-  const int fd = fd_;
-  fd_ = -1;
-  const auto fail = [this](int err) {
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-    return host::SystemError(path_.string(), "cannot write", err);
-  };
-  if (::close(fd) != 0) throw fail(errno);
-  if (temp_.empty()) return;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw fail(errno);
-  temp_.clear();
+  if (file_) {
+    try {
+      file_->Commit();
+    } catch (const std::system_error& e) {
+      file_.reset();
+      throw host::SystemError(path_.string(), "cannot write", e.code().value());
+    }
+    file_.reset();
+    return;
+  }
+  if (inPlaceFd_ < 0)
+    throw host::Error(host::ErrorCategory::kIo, path_.string() + ": already closed");
+  if (::close(std::exchange(inPlaceFd_, -1)) != 0)
+    throw host::SystemError(path_.string(), "cannot write", errno);
 }
 
 void PendingOutput::Discard() noexcept {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  file_.reset();
+  if (inPlaceFd_ >= 0) ::close(std::exchange(inPlaceFd_, -1));
 }
 
 bool IsTerminal(const fs::path& path) {

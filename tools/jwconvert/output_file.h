@@ -11,7 +11,9 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+#include <optional>
+
+#include "convert/support/atomic_file.h"
 
 namespace jw::jwconvert {
 
@@ -24,9 +26,9 @@ class PendingOutput {
   PendingOutput& operator=(const PendingOutput&) = delete;
   ~PendingOutput();
 
-  int fd() const noexcept { return fd_; }
+  int fd() const noexcept { return file_ ? file_->fd() : inPlaceFd_; }
   const std::filesystem::path& path() const noexcept { return path_; }
-  bool inPlace() const noexcept { return temp_.empty(); }
+  bool inPlace() const noexcept { return !file_; }
 
   // Closes the file and renames it into place. Throws host::Error(kIo).
   void Commit();
@@ -34,10 +36,10 @@ class PendingOutput {
   void Discard() noexcept;
 
  private:
-  std::filesystem::path path_;    // as the user gave it, for messages
-  std::filesystem::path target_;  // with links followed: what is replaced
-  std::filesystem::path temp_;    // empty when written in place
-  int fd_ = -1;
+  std::filesystem::path path_;               // as the user gave it, for messages
+  std::filesystem::path target_;             // with links followed: what is replaced
+  std::optional<convert::AtomicFile> file_;  // none when written in place
+  int inPlaceFd_ = -1;
 };
 
 // Whether writing to `path` would put bytes on a terminal. Binary packages are not written there.

@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
   }
   try {
     using jw::docwriter::TextEncoding;
-    jw::docwriter::Document doc = jw::docwriter::parseMarkup(
+    jw::docwriter::Document doc = jw::docwriter::ParseMarkup(
         source, static_cast<uint8_t>(layout), rawBytes ? TextEncoding::kBytes : TextEncoding::kUtf8,
         shape.trailing());
     shape.applyTo(doc);
-    std::string failure = jw::jwmake::writeFileAtomically(output, doc.serialize());
+    std::string failure = jw::jwmake::writeFileAtomically(output, doc.Serialize());
     if (!failure.empty()) {
       std::cerr << "jwmake: " << failure << "\n";
       return kExitFailure;
