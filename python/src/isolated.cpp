@@ -1,7 +1,6 @@
 #include "src/isolated.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,9 +14,9 @@
 #include <thread>
 
 #include "convert/service/limits.h"
-#include "convert/support/owned_temporary.h"
 #include "src/worker_protocol.h"
 #include "workers/frame.h"
+#include "workers/worker_pool.h"
 
 namespace jw::python {
 namespace {
@@ -32,85 +31,23 @@ std::string WorkerProgram() {
   return (ModuleDirectory() / kWorkerName).string();
 }
 
-// The workers of this process. Workers are started by one thread that lives as long as the
-// process, since a worker is tied to the thread that starts it (it dies when that thread ends)
-// and the callers' threads come and go.
-class Pool {
+// Starts the workers from one thread that lives as long as the process, since a worker is tied to
+// the thread that starts it (it dies when that thread ends) and the callers' threads come and go.
+class StartingThread {
  public:
-  // This process's pool; a child made by fork() gets a fresh one, as the workers and the
-  // starting thread belong to its parent.
-  static Pool& Get() { return *Find(true); }
-  // This process's pool, if it has made one.
-  static Pool* Existing() { return Find(false); }
-
-  // An idle worker, or a new one. Throws Failure.
-  workers::WorkerProcess Take(const std::string& filterPath) {
-    {
-      const std::lock_guard guard(mutex_);
-      if (!idle_.empty()) {
-        workers::WorkerProcess w = std::move(idle_.back());
-        idle_.pop_back();
-        return w;
-      }
-    }
-    return Start(filterPath);
+  StartingThread() {
+    std::thread([this] { Serve(); }).detach();
   }
 
-  // A worker that finished its call and may take another.
-  void Give(workers::WorkerProcess w) {
-    {
-      const std::lock_guard guard(mutex_);
-      if (idle_.size() < kept_) {
-        idle_.push_back(std::move(w));
-        return;
-      }
-    }
-    workers::Reap(w);
-  }
-
-  // Ends the idle workers, which removes their scratch directories; at the interpreter's exit,
-  // since workers that die with the process leave theirs behind.
-  void EndIdleWorkers() {
-    std::vector<workers::WorkerProcess> idle;
-    {
-      const std::lock_guard guard(mutex_);
-      idle.swap(idle_);
-    }
-    for (auto& w : idle) workers::Reap(w);  // closing its socket ends the worker
-  }
-
- private:
-  static Pool* Find(bool make) {
-    static std::mutex lock;
-    static Pool* pool = nullptr;
-    const std::lock_guard guard(lock);
-    // A pool made before a fork() is the parent's, and is left alone.
-    if (pool != nullptr && pool->owner_ != ::getpid()) pool = nullptr;
-    if (pool == nullptr && make) pool = new Pool();
-    return pool;
-  }
-
-  struct Job {
-    std::string program, filterPath;
-    std::optional<workers::WorkerProcess> result;
-    int err = 0;
-    bool done = false;
-  };
-
-  Pool() : owner_(::getpid()), kept_(std::max(2u, std::thread::hardware_concurrency())) {
-    // What the workers of killed processes left.
-    convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
-    std::thread([this] { StartWorkers(); }).detach();
-  }
-
+  // Throws Failure.
   workers::WorkerProcess Start(const std::string& filterPath) {
     Job job;
     job.program = WorkerProgram();
     job.filterPath = filterPath;
-    std::unique_lock guard(jobsMutex_);
+    std::unique_lock guard(mutex_);
     jobs_.push_back(&job);
-    jobsChanged_.notify_all();
-    jobsChanged_.wait(guard, [&job] { return job.done; });
+    changed_.notify_all();
+    changed_.wait(guard, [&job] { return job.done; });
     if (!job.result)
       throw Failure{host::ErrorCategory::kIo,
                     host::SystemError(job.program, "cannot start a worker", job.err).what(),
@@ -120,10 +57,18 @@ class Pool {
     return std::move(*job.result);
   }
 
-  [[noreturn]] void StartWorkers() {
-    std::unique_lock guard(jobsMutex_);
+ private:
+  struct Job {
+    std::string program, filterPath;
+    std::optional<workers::WorkerProcess> result;
+    int err = 0;
+    bool done = false;
+  };
+
+  [[noreturn]] void Serve() {
+    std::unique_lock guard(mutex_);
     for (;;) {
-      jobsChanged_.wait(guard, [this] { return !jobs_.empty(); });
+      changed_.wait(guard, [this] { return !jobs_.empty(); });
       Job* job = jobs_.front();
       jobs_.pop_front();
       if (::access(job->program.c_str(), X_OK) != 0) {
@@ -133,23 +78,53 @@ class Pool {
         job->err = job->result ? 0 : errno;
       }
       job->done = true;
-      jobsChanged_.notify_all();
+      changed_.notify_all();
     }
   }
 
-  pid_t owner_;
-  std::size_t kept_;
   std::mutex mutex_;
-  std::vector<workers::WorkerProcess> idle_;
-  std::mutex jobsMutex_;
-  std::condition_variable jobsChanged_;
+  std::condition_variable changed_;
   std::deque<Job*> jobs_;
 };
+
+// The workers of this process, a few per core kept idle between calls. The filter is the
+// process's one library, so the first call's path is every call's.
+struct ProcessWorkers {
+  explicit ProcessWorkers(std::string path)
+      : filterPath(std::move(path)),
+        pool([this](const std::vector<int>&) { return std::optional(starter.Start(filterPath)); },
+             std::max(2u, std::thread::hardware_concurrency())) {}
+
+  const pid_t owner = ::getpid();
+  const std::string filterPath;
+  StartingThread starter;
+  workers::WorkerPool pool;
+};
+
+// This process's workers (made for `filterPath` if there are none yet), or none when `make` is
+// false and there are none. A child made by fork() gets its own, as the workers and the starting
+// thread belong to its parent, which is left alone: they are never destroyed.
+workers::WorkerPool* FindPool(bool make, const std::string& filterPath = {}) {
+  static std::mutex lock;
+  static ProcessWorkers* workers = nullptr;
+  const std::lock_guard guard(lock);
+  if (workers != nullptr && workers->owner != ::getpid()) workers = nullptr;
+  if (workers == nullptr && make) workers = new ProcessWorkers(filterPath);
+  return workers == nullptr ? nullptr : &workers->pool;
+}
+
+workers::WorkerPool& Pool(const std::string& filterPath) { return *FindPool(true, filterPath); }
+
+// An idle worker, or a new one. Throws Failure.
+workers::WorkerProcess TakeWorker(const std::string& filterPath) {
+  // The starter throws rather than come back empty.
+  return std::move(*Pool(filterPath).Take());
+}
 
 }  // namespace
 
 void EndIdleWorkers() {
-  if (Pool* pool = Pool::Existing()) pool->EndIdleWorkers();
+  if (workers::WorkerPool* pool = FindPool(false)) pool->EndIdleWorkers();
 }
 
 // One call's use of one worker: what is sent, what comes back, and the time it took, against the
@@ -161,7 +136,7 @@ class WorkerCall {
         path_(source.path.value_or("")),
         timeout_(timeoutSeconds),
         filterPath_(filter.path().string()),
-        worker_(Pool::Get().Take(filterPath_)) {}
+        worker_(TakeWorker(filterPath_)) {}
   ~WorkerCall() {
     if (worker_.pid > 0) Kill();
   }
@@ -177,8 +152,8 @@ class WorkerCall {
           (request.source.path || workers::WriteFrame(worker_.socket, protocol::kDocument, bytes)))
         return;
       if (attempt > 0) Lost();
-      workers::Reap(worker_);
-      worker_ = Pool::Get().Take(filterPath_);
+      Pool(filterPath_).Discard(worker_);
+      worker_ = TakeWorker(filterPath_);
     }
   }
 
@@ -198,10 +173,10 @@ class WorkerCall {
   }
 
   // The worker answered in full: it goes back to the pool.
-  void Finish() { Pool::Get().Give(std::move(worker_)); }
+  void Finish() { Pool(filterPath_).Give(std::move(worker_)); }
 
   // The worker answered and ends: it is waited for, not reused.
-  void End() { workers::Reap(worker_); }
+  void End() { Pool(filterPath_).Discard(worker_); }
 
   // The worker answered what it must not: it cannot be trusted with more.
   [[noreturn]] void Garbled() {
@@ -249,7 +224,7 @@ class WorkerCall {
 
   // The worker ended without answering: it crashed, or something killed it.
   [[noreturn]] void Lost() {
-    const int status = workers::Reap(worker_);
+    const int status = Pool(filterPath_).Discard(worker_);
     throw Failure{host::ErrorCategory::kDamaged,
                   name_ + ": " + workers::CrashedOutcome(status).message,
                   0,
@@ -257,10 +232,7 @@ class WorkerCall {
                   {}};
   }
 
-  void Kill() {
-    ::kill(worker_.pid, SIGKILL);
-    workers::Reap(worker_);
-  }
+  void Kill() { Pool(filterPath_).Discard(worker_); }
 
   std::string name_, path_;
   double timeout_;

@@ -31,7 +31,8 @@ ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& s
 
 class WorkerCall;
 
-// Ends the workers that wait for calls, for the interpreter's exit.
+// Ends the workers that wait for calls, for the interpreter's exit: workers that die with the
+// process leave their scratch directories behind.
 void EndIdleWorkers();
 
 // EventReader's steps, from a worker. The time limit counts the worker's time, not the time the

@@ -20,7 +20,7 @@
 #include "tools/jwconvert/plan.h"
 #include "tools/jwconvert/progress.h"
 #include "tools/jwconvert/report.h"
-#include "tools/jwconvert/worker_pool.h"
+#include "tools/jwconvert/worker_scheduler.h"
 
 namespace jw::jwconvert {
 

@@ -1,4 +1,4 @@
-#include "tools/jwconvert/worker_pool.h"
+#include "tools/jwconvert/worker_scheduler.h"
 
 #include <fmt/format.h>
 #include <poll.h>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "convert/service/limits.h"
-#include "convert/support/owned_temporary.h"
 #include "tools/jwconvert/interrupt.h"
 #include "workers/frame.h"
 #include "workers/result_record.h"
+#include "workers/worker_pool.h"
 #include "workers/worker_process.h"
 
 namespace jw::jwconvert {
@@ -90,14 +90,23 @@ struct Worker {
   bool timedOut = false;
 };
 
-class WorkerPool {
+// Hands the tasks to the workers it takes from `workers_`, two at a time, and collects their
+// answers.
+class Scheduler {
  public:
-  WorkerPool(std::size_t count, unsigned jobs, double timeoutSeconds, TaskRunner& runner)
-      : runner_(runner), count_(count), jobs_(jobs == 0 ? 1 : jobs), timeout_(timeoutSeconds) {}
+  Scheduler(std::size_t count, unsigned jobs, double timeoutSeconds, TaskRunner& runner)
+      : runner_(runner),
+        count_(count),
+        jobs_(jobs == 0 ? 1 : jobs),
+        timeout_(timeoutSeconds),
+        workers_(
+            [this](const std::vector<int>& others) {
+              return workers::ForkWorker([this](int socket) { RunWorker(socket, runner_); },
+                                         others);
+            },
+            jobs_) {}
 
   void Run() {
-    // Workers of runs that were killed could not remove their scratch directories.
-    convert::RemoveOrphanedTemporaries(convert::TemporaryDirectory());
     while ((TasksLeft() || Busy()) && !Stopping()) {
       HandOut();
       if (Busy() && !WaitAndCollect()) break;
@@ -168,7 +177,7 @@ class WorkerPool {
         returned_.push_front(task);
         return false;
       }
-      workers::Reap(w.process);
+      workers_.Discard(w.process);
       pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(worker));
       worker = kNoWorker;
     }
@@ -180,9 +189,7 @@ class WorkerPool {
   }
 
   bool StartWorker() {
-    std::vector<int> others;
-    for (const Worker& other : pool_) others.push_back(other.process.socket);
-    auto process = workers::ForkWorker([this](int socket) { RunWorker(socket, runner_); }, others);
+    auto process = workers_.Take();
     if (!process) return false;
     pool_.emplace_back().process = std::move(*process);
     return true;
@@ -240,16 +247,12 @@ class WorkerPool {
     const bool endsHere = TakeAnswers(w, garbled);
     if (endsHere || (ended && w.tasks.empty())) {
       GiveBack(w);
-      workers::Reap(w.process);
+      workers_.Discard(w.process);
       return true;
     }
     if (w.tasks.empty()) return false;
-    if (garbled) {
-      ended = true;  // the worker cannot be trusted with more
-      ::kill(w.process.pid, SIGKILL);
-    }
+    if (garbled) ended = true;  // the worker cannot be trusted with more
     if (!ended && w.deadline && Clock::now() >= *w.deadline) {
-      ::kill(w.process.pid, SIGKILL);
       w.timedOut = true;
       ended = true;
     }
@@ -290,7 +293,7 @@ class WorkerPool {
 
   // The outcome of a worker that is gone, whatever it managed to answer before.
   convert::Outcome Lost(Worker& w) {
-    const int status = workers::Reap(w.process);
+    const int status = workers_.Discard(w.process);
     if (w.timedOut)
       return convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
                                       convert::TimeLimitMessage(timeout_));
@@ -319,18 +322,26 @@ class WorkerPool {
   }
 
   void End() {
-    // Workers still busy were stopped part-way: they are ended before their temporaries go.
+    // Workers still busy were stopped part-way: all are stopped before any is waited for.
     for (Worker& w : pool_)
       if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
-    // No more tasks: closing the sockets tells the workers to end.
-    for (Worker& w : pool_) workers::Reap(w.process);
+    // No more tasks: the idle ones are told to end.
+    for (Worker& w : pool_) {
+      if (w.tasks.empty())
+        workers_.Give(std::move(w.process));
+      else
+        workers_.Discard(w.process);
+    }
+    pool_.clear();
+    workers_.EndIdleWorkers();
   }
 
   TaskRunner& runner_;
   std::size_t count_;
   std::size_t jobs_;
   double timeout_;
-  std::vector<Worker> pool_;
+  workers::WorkerPool workers_;
+  std::vector<Worker> pool_;  // the workers taken from workers_
   std::size_t next_ = 0;
   // Prepared tasks whose worker ended before it started them.
   std::deque<std::size_t> returned_;
@@ -339,7 +350,7 @@ class WorkerPool {
 }  // namespace
 
 void RunInWorkers(std::size_t count, unsigned jobs, double timeoutSeconds, TaskRunner& runner) {
-  WorkerPool(count, jobs, timeoutSeconds, runner).Run();
+  Scheduler(count, jobs, timeoutSeconds, runner).Run();
 }
 
 }  // namespace jw::jwconvert
