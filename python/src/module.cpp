@@ -389,13 +389,8 @@ class PyEventReader {
   std::optional<py::tuple> types_;
 };
 
-}  // namespace
-}  // namespace jw::python
-
-PYBIND11_MODULE(_jwfilter, m) {
-  using namespace jw::python;
-  m.doc() = "The jwfilter host library; use the jwfilter package rather than this module.";
-
+// Failure reaches Python as jwfilter._jwfilter.HostError(category, message, errno, path, status).
+void RegisterHostError(py::module_& m) {
   static py::exception<Failure> hostError(m, "HostError");
   py::register_exception_translator([](std::exception_ptr p) {
     try {
@@ -409,7 +404,10 @@ PYBIND11_MODULE(_jwfilter, m) {
       PyErr_SetObject(hostError.ptr(), args.ptr());
     }
   });
+}
 
+// What is done to one document: identify, convert, info.
+void RegisterDocumentCalls(py::module_& m) {
   m.def(
       "identify",
       [](py::handle source, std::optional<py::object> name) {
@@ -483,7 +481,10 @@ PYBIND11_MODULE(_jwfilter, m) {
       py::arg("source"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0,
       "The record jwconvert --info --json prints for the document, as a dict.");
+}
 
+// Formats, code pages and the names of outputs, as jwconvert knows them.
+void RegisterNames(py::module_& m) {
   m.def(
       "format_name",
       [](const std::string& name) { return std::string(jw::convert::FormatName(ToFormat(name))); },
@@ -533,7 +534,10 @@ PYBIND11_MODULE(_jwfilter, m) {
   m.def(
       "filter_path", [] { return FromFsBytes(Filter().path().string()); },
       "Loads the filter if needed; the path it was loaded from.");
+}
 
+// jwconvert's policy: exit codes, sizes, limits, the report line and the summary.
+void RegisterPolicy(py::module_& m) {
   m.attr("EXIT_OK") = static_cast<int>(jw::convert::kExitOk);
   m.attr("EXIT_IO") = static_cast<int>(jw::convert::kExitIo);
   m.attr("EXIT_USAGE") = static_cast<int>(jw::convert::kExitUsage);
@@ -585,7 +589,10 @@ PYBIND11_MODULE(_jwfilter, m) {
       },
       py::arg("path"), py::arg("status"), py::arg("error") = "", py::arg("milliseconds") = 0.0,
       "jwconvert's --report line for a document that was not converted.");
+}
 
+// Temporaries and the workers that outlive a call.
+void RegisterHousekeeping(py::module_& m) {
   m.def(
       "remove_orphaned_temporaries",
       [](py::handle dir) { jw::convert::RemoveOrphanedTemporaries(PathBytes(dir)); },
@@ -604,7 +611,10 @@ PYBIND11_MODULE(_jwfilter, m) {
     py::gil_scoped_release release;
     EndIdleWorkers();
   }));
+}
 
+// The events of a reading, and the reader that yields them a step at a time.
+void RegisterEvents(py::module_& m) {
   m.attr("EVENT_FIELDS") = EventFieldNames();
 
   py::class_<PyEventReader>(m, "_EventReader")
@@ -613,4 +623,18 @@ PYBIND11_MODULE(_jwfilter, m) {
            py::arg("timeout") = 0.0, py::arg("isolate") = false, py::arg("salvage") = false)
       .def("next_batch", &PyEventReader::NextBatch)
       .def("warnings", &PyEventReader::Warnings);
+}
+
+}  // namespace
+}  // namespace jw::python
+
+PYBIND11_MODULE(_jwfilter, m) {
+  using namespace jw::python;
+  m.doc() = "The jwfilter host library; use the jwfilter package rather than this module.";
+  RegisterHostError(m);
+  RegisterDocumentCalls(m);
+  RegisterNames(m);
+  RegisterPolicy(m);
+  RegisterHousekeeping(m);
+  RegisterEvents(m);
 }
