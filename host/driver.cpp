@@ -338,13 +338,11 @@ void Conversion::RestorePosition(const SavedPosition& position) {
 
 Conversion::ReadingEnd Conversion::EndOfReading() {
   if (endOfReading_) return *endOfReading_;
-  const PositionFacts at = ReadPositionFacts(SavePosition());
-  const std::uint64_t characters = cutAtMissingData_ ? charactersAtCut_ : stats_.characters;
-  ReadingEnd end{at.textBlock, at.recordBlock, stream_.emptyReads() > emptyReadsAtOpen_, characters,
-                 charactersAtParagraphEnd_ == characters};
-  end.recordsRanOut = at.recordsRanOut;
-  end.byteAfterRecords = at.byteAfterRecords;
-  end.textOffset = at.textOffset;
+  ReadingEnd end;
+  static_cast<PositionFacts&>(end) = ReadPositionFacts(SavePosition());
+  end.ranPastEnd = stream_.emptyReads() > emptyReadsAtOpen_;
+  end.characters = cutAtMissingData_ ? charactersAtCut_ : stats_.characters;
+  end.paragraphEnded = charactersAtParagraphEnd_ == end.characters;
   return end;
 }
 
@@ -353,7 +351,7 @@ void Conversion::ReleaseEnd() {
   ReadingEnd end = EndOfReading();
   if (end.byteAfterRecords && !options_.keepUnownedText) {
     if (const auto text = TextStreamBlocks::Open(stream_)) {
-      const auto byte = ByteBefore(*text, {end.textBlock, end.textOffset});
+      const auto byte = ByteBefore(*text, end);
       if (byte && *byte >= kFirstPrintable) {
         WithdrawCharacter(*byte);
         end.characters = stats_.characters;

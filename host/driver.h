@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "host/document_probe.h"
 #include "host/error.h"
 #include "host/event_sink.h"
 #include "host/filter_library.h"
@@ -90,15 +91,10 @@ class Conversion {
   // it, it belongs to no record, and the driver keeps it from the sink.
   // `characters` and `paragraphEnded` describe what reached the sink: its Character events (with
   // those its run took), and whether a paragraph break came after the last of them.
-  struct ReadingEnd {
-    int textBlock = 0;
-    int recordBlock = 0;
+  struct ReadingEnd : PositionFacts {
     bool ranPastEnd = false;
     std::uint64_t characters = 0;
     bool paragraphEnded = false;
-    bool recordsRanOut = false;
-    bool byteAfterRecords = false;
-    std::int32_t textOffset = 0;  // decoded offset of the next byte in text block `textBlock`
   };
   ReadingEnd EndOfReading();
 

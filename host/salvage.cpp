@@ -34,27 +34,6 @@ struct FoundBlock {
   std::int64_t encodedEnd = 0;  // where the next header found starts
 };
 
-// What the document's own header still says, when it opens.
-struct HeaderFacts {
-  std::optional<std::uint32_t> textStreamId;
-  std::optional<std::uint32_t> fontStreamId;
-  std::uint16_t fontCount = 0;
-  std::uint16_t initialFontId = 0;
-  std::int32_t chainStart = -1;
-};
-
-HeaderFacts ReadHeaderFacts(DocumentProbe& probe) {
-  HeaderFacts facts;
-  if (!probe.opened()) return facts;
-  const HeaderFields& h = probe.header();
-  facts.textStreamId = h.textStreamId;
-  facts.fontStreamId = h.fontStreamId;
-  facts.fontCount = h.fontCount;
-  facts.initialFontId = h.initialFontId;
-  facts.chainStart = h.chainStart;
-  return facts;
-}
-
 class Salvager {
  public:
   Salvager(DocumentProbe& probe, EventSink& sink, const SalvageLimits& limits,
@@ -64,15 +43,16 @@ class Salvager {
   SalvageReport Run() {
     const std::int64_t length = probe_.Length();
     const std::vector<ScannedBlock> scanned = probe_.ScanBlocks(length);
-    const HeaderFacts facts = ReadHeaderFacts(probe_);
-    GroupBlocks(scanned, length, facts.chainStart);
-    const auto textStream = ChooseTextStream(facts);
+    // What the document's own header still says, when it opens.
+    const HeaderFields* header = probe_.opened() ? &probe_.header() : nullptr;
+    GroupBlocks(scanned, length, header ? header->chainStart : -1);
+    const auto textStream = ChooseTextStream(header);
     if (!textStream) return report_;
     const std::vector<const FoundBlock*> text = TextBlocks(*textStream);
     if (text.empty()) return report_;
     std::vector<FontInfoCopy> fonts;
-    if (facts.fontStreamId) fonts = Fonts(*facts.fontStreamId, facts.fontCount);
-    Emit(text, fonts, facts.initialFontId);
+    if (header && header->fontStreamId) fonts = Fonts(*header->fontStreamId, header->fontCount);
+    Emit(text, fonts, header ? header->initialFontId : 0);
     report_.blocksSkipped = static_cast<int>(scanned.size()) - report_.blocksUsed;
     return report_;
   }
@@ -117,10 +97,10 @@ class Salvager {
 
   // The document header's text stream; else the one a surviving header table names; else the
   // stream with the most blocks.
-  std::optional<std::uint32_t> ChooseTextStream(const HeaderFacts& facts) {
+  std::optional<std::uint32_t> ChooseTextStream(const HeaderFields* header) {
     std::map<std::uint32_t, int> counts;
     for (const auto& [key, b] : blocks_) ++counts[key.first];
-    if (facts.textStreamId && counts.contains(*facts.textStreamId)) return facts.textStreamId;
+    if (header && counts.contains(header->textStreamId)) return header->textStreamId;
     for (const auto& [key, b] : blocks_) {
       if (key.second != 1) continue;
       const auto id =

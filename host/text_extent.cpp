@@ -105,13 +105,7 @@ EncodedFacts LookAtEncodedData(TextStreamBlocks& text, const ScannedBlock& block
 
 }  // namespace
 
-std::optional<TextExtent> ReadTextExtent(HostStreamBase& stream) {
-  const auto text = TextStreamBlocks::Open(stream);
-  if (!text) return std::nullopt;
-  return TextExtent{text->textBlockCount(), text->recordBlockCount()};
-}
-
-std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const TextPosition& at) {
+std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const PositionFacts& at) {
   const auto block = text.TextBlock(at.textBlock);
   if (!block || at.textOffset <= 0) return std::nullopt;
   std::optional<std::uint8_t> last;
@@ -124,7 +118,7 @@ std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const TextPositio
   return extent.bytes == wanted ? last : std::nullopt;
 }
 
-std::uint64_t BytesFrom(TextStreamBlocks& text, const TextPosition& at) {
+std::uint64_t BytesFrom(TextStreamBlocks& text, const PositionFacts& at) {
   std::uint64_t bytes = 0;
   if (const auto block = text.TextBlock(at.textBlock)) {
     const std::uint64_t length = block->header.decodedBytes();

@@ -1,6 +1,6 @@
-// How far a document's text reaches, read through the storage library: what a conversion must
-// have read to be complete, what lies in the character stream after the last record, and where
-// the decoded text holds a run of zero bytes that a lost sector leaves.
+// What a reading leaves of a document's text, read through the document probe: the bytes of the
+// character stream after the last record, and where the decoded text and records hold a run of
+// zero bytes that a lost sector leaves.
 #pragma once
 
 #include <cstdint>
@@ -12,28 +12,13 @@
 
 namespace jw::host {
 
-struct TextExtent {
-  int textBlockCount = 0;
-  int recordBlockCount = 0;
-};
-
-// Nothing when the document does not open or has no text header; the stream's position moves.
-std::optional<TextExtent> ReadTextExtent(HostStreamBase& stream);
-
-// Where the character stream's reader stood when the reading ended: on entry `textBlock` of the
-// text block index, before decoded offset `textOffset` of that block.
-struct TextPosition {
-  int textBlock = 0;
-  std::int32_t textOffset = 0;
-};
-
 // The byte just before `at`: the one the reading took after the record stream ran out. Nothing
 // when the block cannot be read so far.
-std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const TextPosition& at);
+std::optional<std::uint8_t> ByteBefore(TextStreamBlocks& text, const PositionFacts& at);
 
 // The bytes of the character stream from `at` to the end of its last text block, counting only
 // blocks that can be found.
-std::uint64_t BytesFrom(TextStreamBlocks& text, const TextPosition& at);
+std::uint64_t BytesFrom(TextStreamBlocks& text, const PositionFacts& at);
 
 // Zero bytes in a row that neither text nor records hold: an eighth of a sector.
 inline constexpr std::uint64_t kLongZeroRun = 64;

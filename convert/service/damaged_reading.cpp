@@ -67,8 +67,7 @@ void JudgeReading(host::DocumentProbe& probe, const host::Conversion::ReadingEnd
   const int textBlocks = text->textBlockCount();
   const int recordBlocks = text->recordBlockCount();
   if (end.recordsRanOut && end.recordBlock >= recordBlocks) {
-    const host::TextPosition at{end.textBlock, end.textOffset};
-    outcome.trailingTextBytes = (end.byteAfterRecords ? 1 : 0) + host::BytesFrom(*text, at);
+    outcome.trailingTextBytes = (end.byteAfterRecords ? 1 : 0) + host::BytesFrom(*text, end);
   }
   const auto runs = host::FindZeroRuns(
       *text, maxDecodedBytes == 0 ? std::numeric_limits<std::uint64_t>::max() : maxDecodedBytes);

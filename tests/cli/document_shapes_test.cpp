@@ -17,7 +17,7 @@
 #include "cli/run_process.h"
 #include "filter/storage/stream_position.h"
 #include "host/host_stream.h"
-#include "host/text_extent.h"
+#include "host/text_stream_blocks.h"
 #include "tests/support/recording_host.h"
 
 namespace jw {
@@ -152,13 +152,13 @@ FilterReading ReadWithTheFilter(const std::vector<std::uint8_t>& bytes) {
   StreamPosition position;
   std::memcpy(&position, saved.data(), sizeof position);
   host::MemoryStream stream(bytes);
-  const auto extent = host::ReadTextExtent(stream);
+  const auto extent = host::TextStreamBlocks::Open(stream);
   if (!extent) {
     ADD_FAILURE() << "no text header";
     return reading;
   }
-  const bool textUsedUp = position.textBlockNumber >= extent->textBlockCount;
-  const bool recordsUsedUp = position.recordBlockNumber >= extent->recordBlockCount;
+  const bool textUsedUp = position.textBlockNumber >= extent->textBlockCount();
+  const bool recordsUsedUp = position.recordBlockNumber >= extent->recordBlockCount();
   if (textUsedUp && recordsUsedUp) {
     reading.ends = Ends::kTogether;
   } else if (recordsUsedUp) {

@@ -180,6 +180,14 @@ TEST(ReadingVerdict, AStreamThatEndsBeforeItsCountIsPartialAndTheMessageNamesThe
   }
 }
 
+// Sixteen records of zero bytes, as a zeroed stretch of a record block reads, between two owners.
+std::vector<ControlRecord> ZeroedRecords() {
+  std::vector<ControlRecord> records(16, ControlRecord{});
+  records.insert(records.begin(), Owner(6));
+  records.push_back(Owner(4));
+  return records;
+}
+
 TEST(ReadingVerdict, LongRunsOfZeroBytesAreWarnedOfAndChangeNothingElse) {
   const std::string zeros(100, '\0');
   struct Case {
@@ -195,25 +203,7 @@ TEST(ReadingVerdict, LongRunsOfZeroBytesAreWarnedOfAndChangeNothingElse) {
        {"doc.jw: text block 1 of 1 holds 100 zero bytes in a row from byte 5, as a lost sector "
         "leaves: text there may be missing"}},
       {"zeroed records",
-       RawDocument({Owner(6),
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    {0, 0, 0},
-                    Owner(4)},
-                   "Hello\rYou\r"),
+       RawDocument(ZeroedRecords(), "Hello\rYou\r"),
        "Hello\nYou\n",
        {"doc.jw: record block 1 of 1 holds 66 zero bytes in a row from byte 14, as a lost sector "
         "leaves: the formatting there, and the text its records owned, may be missing"}},
