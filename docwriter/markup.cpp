@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -101,9 +103,9 @@ class Parser {
       Directive(line.substr(1));
       return;
     }
-    if (paragraph_.empty()) paragraphLine_ = lineNumber_;
     // A line break already separates the lines; a space would start the next one.
     if (!paragraph_.empty() && !Lower(paragraph_).ends_with("{br}")) paragraph_ += ' ';
+    paragraphLines_.push_back({paragraph_.size(), lineNumber_});
     paragraph_ += Trim(line);
   }
 
@@ -168,12 +170,14 @@ class Parser {
   void PageDirective(const Arguments& args) {
     NoWords(args, "page");
     for (const auto& [key, value] : args.keys) {
+      // The reader takes the width and the right margin's edge as signed 16-bit values, so a
+      // length past INT16_MAX would come back negative.
       if (key == "width")
-        doc_.page.pageWidth = UnsignedLength(value);
+        doc_.page.pageWidth = static_cast<uint16_t>(LengthIn(value, 0, INT16_MAX));
       else if (key == "left")
         doc_.page.leftMargin = SignedLength(value);
       else if (key == "right")
-        doc_.page.rightMargin = UnsignedLength(value);
+        doc_.page.rightMargin = static_cast<uint16_t>(LengthIn(value, 0, INT16_MAX));
       else if (key == "tab")
         doc_.page.defaultTabInterval = UnsignedLength(value);
       else
@@ -268,10 +272,18 @@ class Parser {
 
   int64_t LengthIn(std::string_view text, int64_t min, int64_t max) {
     double value = std::round(Twips(text));
-    if (value < static_cast<double>(min) || value > static_cast<double>(max)) {
-      Fail("length '" + std::string(text) + "' is out of range");
+    if (!(value >= static_cast<double>(min) && value <= static_cast<double>(max))) {
+      Fail("length '" + std::string(text) + "' is out of range " + Inches(min) + " to " +
+           Inches(max));
     }
     return static_cast<int64_t>(value);
+  }
+  static std::string Inches(int64_t twips) {
+    char buffer[32];
+    const int size =
+        std::snprintf(buffer, sizeof buffer, "%gin",
+                      std::round(static_cast<double>(twips) / kTwipsPerInch * 100) / 100);
+    return std::string(buffer, static_cast<size_t>(size));
   }
   uint16_t UnsignedLength(std::string_view text) {
     return static_cast<uint16_t>(LengthIn(text, 0, UINT16_MAX));
@@ -281,7 +293,7 @@ class Parser {
   }
   uint8_t Spacing(std::string_view text, double unit) {
     double units = std::round(Twips(text) / unit);
-    if (units < 0 || units > 255) Fail("spacing '" + std::string(text) + "' is out of range");
+    if (!(units >= 0 && units <= 255)) Fail("spacing '" + std::string(text) + "' is out of range");
     return static_cast<uint8_t>(units);
   }
 
@@ -336,12 +348,19 @@ class Parser {
   void FlushParagraph() {
     if (paragraph_.empty()) return;
     size_t current = lineNumber_;
-    lineNumber_ = paragraphLine_;  // errors point at the paragraph's first line
     Content& c = doc_.content();
     c.Paragraph(format_);
     inline_(paragraph_);
     lineNumber_ = current;
     paragraph_.clear();
+    paragraphLines_.clear();
+  }
+
+  // Errors name the markup line that holds the character or tag at `offset` of the paragraph,
+  // which joins its lines.
+  void AtParagraphOffset(size_t offset) {
+    auto after = std::ranges::upper_bound(paragraphLines_, offset, {}, &LineStart::offset);
+    if (after != paragraphLines_.begin()) lineNumber_ = std::prev(after)->line;
   }
 
   void inline_(std::string_view text) {
@@ -353,6 +372,7 @@ class Parser {
     };
     size_t i = 0;
     while (i < text.size()) {
+      AtParagraphOffset(i);
       if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '{') {
         pending.push_back('{');
         i += 2;
@@ -461,8 +481,8 @@ class Parser {
       auto [end, error] =
           std::from_chars(argument.data(), argument.data() + argument.size(), points);
       double halfPoints = std::round(points * 2);
-      if (error != std::errc() || end != argument.data() + argument.size() || halfPoints < 1 ||
-          halfPoints > kMaxHalfPoints) {
+      if (error != std::errc() || end != argument.data() + argument.size() ||
+          !(halfPoints >= 1 && halfPoints <= kMaxHalfPoints)) {
         Fail("{size} needs a size in points, 0.5 to " + std::to_string(kMaxHalfPoints / 2));
       }
       c.Height(static_cast<uint16_t>(halfPoints));
@@ -489,7 +509,11 @@ class Parser {
   std::map<std::string, uint16_t> fontIds_;
   uint16_t format_ = kFirstFormatNumber;
   std::string paragraph_;
-  size_t paragraphLine_ = 0;
+  struct LineStart {
+    size_t offset;  // in paragraph_
+    size_t line;
+  };
+  std::vector<LineStart> paragraphLines_;
   size_t lineNumber_ = 0;
   std::string part_;  // names the markup given apart from the source while it is read
 };

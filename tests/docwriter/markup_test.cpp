@@ -40,6 +40,8 @@ TEST(MarkupTest, FormatAndPageSettings) {
   EXPECT_EQ(doc.page.leftMargin, 1440);
   EXPECT_EQ(doc.page.rightMargin, 720);
   EXPECT_EQ(doc.page.defaultTabInterval, 360);
+  EXPECT_EQ(ParseMarkup(".page width=22.75in right=32767", 3).page.pageWidth, 32760)
+      << "the widest page the field holds";
   ASSERT_EQ(doc.formats().size(), 2u);
   const ParagraphFormat& f = doc.formats()[1];
   EXPECT_EQ(f.alignment, Alignment::kJustified);
@@ -58,10 +60,28 @@ TEST(MarkupTest, FormatAndPageSettings) {
 
 TEST(MarkupTest, ErrorsNameTheLine) {
   const std::vector<std::pair<const char*, size_t>> cases = {
-      {"ok\n\n{bold}", 3},      {"{b", 1},       {"a\n.format align=middle", 2}, {".font", 1},
-      {".page colour=red", 1},  {".nothing", 1}, {"{font Missing}", 1},          {"{size 0}", 1},
+      {"ok\n\n{bold}", 3},
+      {"{b", 1},
+      {"a\n.format align=middle", 2},
+      {".font", 1},
+      {".page colour=red", 1},
+      {".nothing", 1},
+      {"{font Missing}", 1},
+      {"{size 0}", 1},
       {"\xE2\x82\xAC", 1},  // the euro sign is not in code page 437
       {".format tabs=X1in", 1},
+      // Past what the file's fields hold, and values that are no length at all.
+      {".page width=22.76in", 1},
+      {".page right=40000", 1},
+      {".page left=-23in", 1},
+      {".page tab=46in", 1},
+      {".format first=nanin", 1},
+      {".format after=infpt", 1},
+      {"{size nan}", 1},
+      // Inside a paragraph, the line of the fault, not the paragraph's first.
+      {"one\ntwo{br}\nthree {font Missing}", 3},
+      {"one\n\xE2\x82\xAC", 2},
+      {"a\nb\nc {b", 3},
   };
   for (const auto& [markup, line] : cases) {
     try {

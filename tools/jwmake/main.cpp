@@ -35,6 +35,7 @@ bool readInput(const std::string& path, std::string& text) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Writes a JustWrite / Q&A Write document from plain-text markup."};
+  app.set_version_flag("--version", std::string("jwmake ") + JW_VERSION);
   std::string input;
   std::string output;
   unsigned layout = 3;
