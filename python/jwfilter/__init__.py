@@ -26,6 +26,7 @@ $JWFILTER_LIBRARY names.
 
 from __future__ import annotations
 
+import io
 import os
 import warnings
 from typing import Any, Iterator, Optional, Tuple, Union
@@ -89,6 +90,9 @@ class Identification(dict):
         return self.get("looksLike")
 
 
+_TEXT_MODE = "source: a file must be open in binary mode: open(path, 'rb')"
+
+
 def _source(source: Any, name: Optional[str]) -> Tuple[Any, Optional[str]]:
     """The source as the extension takes it: a binary file is read whole, and named after its
     path when the caller gives no name."""
@@ -98,9 +102,16 @@ def _source(source: Any, name: Optional[str]) -> Tuple[Any, Optional[str]]:
         return source, name
     read = getattr(source, "read", None)
     if callable(read):
-        data = read()
+        # A text-mode file would decode the document's bytes, and fail doing so, before its
+        # result could be looked at.
+        if isinstance(source, io.TextIOBase):
+            raise ArgumentError(_TEXT_MODE)
+        try:
+            data = read()
+        except UnicodeDecodeError:
+            raise ArgumentError(_TEXT_MODE) from None
         if not isinstance(data, (bytes, bytearray, memoryview)):
-            raise ArgumentError("source: a file must be open in binary mode (open(path, 'rb'))")
+            raise ArgumentError(_TEXT_MODE)
         file_name = getattr(source, "name", None)
         return data, name if name is not None else (file_name if isinstance(file_name, str)
                                                     else None)
@@ -149,7 +160,7 @@ def identify(source: Source, *, name: Optional[str] = None) -> Identification:
     try:
         record = _jwfilter.identify(source, name)
     except _jwfilter.HostError as e:
-        raise from_host(e) from None
+        raise from_host(e, name) from None
     # In the order the docstring gives, which callers printing the dict have always seen.
     ordered = {key: record[key] for key in ("path", "status", "format", "layoutVersion", "error")}
     # The keys jwconvert adds only when they apply: a document's media type, the format a file
@@ -175,7 +186,7 @@ def info(source: Source, codepage: str = "437", *, name: Optional[str] = None,
     try:
         return _jwfilter.info(source, codepage, name, _limit(max_output, "max_output"))
     except _jwfilter.HostError as e:
-        raise from_host(e) from None
+        raise from_host(e, name) from None
 
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
@@ -213,7 +224,7 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
             source, canonical, codepage, name, _limit(max_output, "max_output"),
             _seconds(timeout), isolate, salvage)
     except _jwfilter.HostError as e:
-        raise from_host(e) from None
+        raise from_host(e, name) from None
     for message in warned:
         warnings.warn(DocumentWarning(message), stacklevel=2)
     if canonical in TEXT_FORMATS:
@@ -251,8 +262,8 @@ def events(source: Source, *, name: Optional[str] = None,
         reader = _jwfilter._EventReader(source, name, _limit(max_pending, "max_pending"),
                                         _seconds(timeout), isolate, salvage)
     except _jwfilter.HostError as e:
-        raise from_host(e) from None
-    return _iterate(reader)
+        raise from_host(e, name) from None
+    return _iterate(reader, name)
 
 
 def _seconds(timeout: Optional[float]) -> float:
@@ -268,12 +279,12 @@ def _seconds(timeout: Optional[float]) -> float:
     return seconds
 
 
-def _iterate(reader) -> Iterator[Event]:
+def _iterate(reader, name: Optional[str]) -> Iterator[Event]:
     while True:
         try:
             batch = reader.next_batch()
         except _jwfilter.HostError as e:
-            raise from_host(e) from None
+            raise from_host(e, name) from None
         if batch is None:
             for message in reader.warnings():
                 warnings.warn(DocumentWarning(message), stacklevel=2)

@@ -117,11 +117,14 @@ def _rebuild(category: str, message: str, err: Optional[int], path: Optional[str
     return _BY_CATEGORY.get(category, DamagedDocument)(message, path)
 
 
-def from_host(error: BaseException) -> Error:
+def from_host(error: BaseException, name: Optional[str] = None) -> Error:
     """The jwfilter exception for the extension's HostError(category, message, errno, path,
     status): status is "partial" or "salvaged" for a damaged document whose events were still
-    delivered (events()), else None."""
+    delivered (events()), else None. Bytes have no path: there the exception's path is the
+    `name` they were given under."""
     category, message, err, path, status = error.args
+    if path is None:
+        path = name
     rebuilt = _rebuild(category, message, err, path)
     if status is not None and isinstance(rebuilt, DamagedDocument):
         rebuilt.status = status

@@ -20,8 +20,10 @@ ends; a task that stops jwconvert removes its hidden output temporary, and each 
 killed tasks and runs left in the temporary directory.
 
 The report (--report) has jwconvert's JSON lines, one per input, in the order jwconvert writes
-them. The exit status is jwconvert's: 0 all converted, 1 I/O error, 2 usage, 3 not a document,
-4 damaged, 5 over a limit; the most severe one met wins (1, then 5, 4, 3).
+them; a run stopped with Ctrl-C still records every document that was converted. The exit status
+is jwconvert's: 0 all converted, 1 I/O error (or Dask's distributed package is missing), 2 usage,
+3 not a document, 4 damaged, 5 over a limit; the most severe one met wins (1, then 5, 4, 3); 130
+after Ctrl-C.
 
 The workers must see INPUT_DIR and OUTPUT_DIR at the same paths as this process (one machine or
 a shared file system) and must have this package installed. Without --scheduler a local cluster
@@ -42,6 +44,7 @@ import string
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import uuid
 from dataclasses import dataclass
@@ -391,29 +394,104 @@ def _kill_group(process: subprocess.Popen, task: dict) -> None:
 
 
 class _Progress:
-    """jwconvert's progress bar, on standard error when it is a terminal."""
+    """jwconvert's progress bar, on standard error when it is a terminal. Documents that a running
+    task has finished (`running`) count before their task ends, so the bar moves from the first
+    document on; the lock keeps its drawing apart from the messages written between updates."""
 
     def __init__(self, total: int, enabled: bool) -> None:
-        self.total, self.done = total, 0
+        self.total, self.done, self.running = total, 0, 0
         self.enabled = enabled and total > 1 and sys.stderr.isatty()
         self.drawn = False
+        self.name = ""
+        self.lock = threading.RLock()
 
     def advance(self, name: str) -> None:
-        self.done += 1
-        if not self.enabled:
-            return
-        filled = self.done * 30 // self.total if self.total else 30
-        shown = name if len(name) <= 36 else "..." + name[-33:]
-        sys.stderr.write(f"\r\033[K[{'#' * filled}{' ' * (30 - filled)}] "
-                         f"{self.done}/{self.total} {shown}")
-        sys.stderr.flush()
-        self.drawn = True
+        with self.lock:
+            self.done += 1
+            self.name = name
+            self.draw()
+
+    def set_running(self, finished: int) -> None:
+        with self.lock:
+            if finished != self.running:
+                self.running = finished
+                self.draw()
+
+    def draw(self) -> None:
+        with self.lock:
+            if not self.enabled:
+                return
+            done = min(self.total, self.done + self.running)
+            filled = done * 30 // self.total if self.total else 30
+            name = self.name
+            shown = name if len(name) <= 36 else "..." + name[-33:]
+            sys.stderr.write(f"\r\033[K[{'#' * filled}{' ' * (30 - filled)}] "
+                             f"{done}/{self.total} {shown}")
+            sys.stderr.flush()
+            self.drawn = True
 
     def clear(self) -> None:
-        if self.drawn:
-            sys.stderr.write("\r\033[K")
-            sys.stderr.flush()
-            self.drawn = False
+        with self.lock:
+            if self.drawn:
+                sys.stderr.write("\r\033[K")
+                sys.stderr.flush()
+                self.drawn = False
+
+
+class _JournalWatcher(threading.Thread):
+    """Counts, twice a second, the documents the running tasks have reported in their journals
+    (jwconvert writes each line as its document ends), for the progress bar."""
+
+    _INTERVAL = 0.5
+
+    def __init__(self, journal: str, progress: _Progress) -> None:
+        super().__init__(name="jwfilter-batch-progress", daemon=True)
+        self.journal, self.progress = journal, progress
+        self.lock = threading.Lock()
+        self.chunks: Dict[int, int] = {}  # running chunk: its first index -> its size
+        self.counted: Dict[int, int] = {}  # running chunk -> its documents reported so far
+        self.stopped = threading.Event()
+
+    def started_chunk(self, first: int, size: int) -> None:
+        with self.lock:
+            self.chunks[first] = size
+
+    def ended_chunk(self, first: int) -> None:
+        """Before the chunk's documents are counted as done, so that none counts twice."""
+        with self.lock:
+            self.chunks.pop(first, None)
+            self.counted.pop(first, None)
+            self.progress.set_running(sum(self.counted.values()))
+
+    def stop(self) -> None:
+        self.stopped.set()
+
+    def run(self) -> None:
+        while not self.stopped.wait(self._INTERVAL):
+            with self.lock:
+                chunks = list(self.chunks.items())
+            counts = {first: min(size, _reported_lines(os.path.join(self.journal, str(first))))
+                      for first, size in chunks}
+            with self.lock:
+                # A chunk that ended meanwhile has been counted as done.
+                self.counted = {first: n for first, n in counts.items() if first in self.chunks}
+                self.progress.set_running(sum(self.counted.values()))
+
+
+def _reported_lines(directory: str) -> int:
+    """The whole report lines in a task's journal."""
+    count = 0
+    try:
+        names = [n for n in os.listdir(directory) if n.endswith(".jsonl")]
+    except OSError:
+        return 0
+    for name in names:
+        try:
+            with open(os.path.join(directory, name), "rb") as f:
+                count += f.read().count(b"\n")
+        except OSError:
+            pass
+    return count
 
 
 def _error(message: str) -> None:
@@ -536,30 +614,32 @@ def run(args: argparse.Namespace) -> int:
     next_to_record = 0
     progress = _Progress(len(jobs), not args.quiet)
 
-    def finish(index: int, result: dict) -> None:
-        nonlocal next_to_record, worst
-        ended[index] = result
-        progress.clear()
-        # Records are written in input order, whatever order the tasks end in.
-        nonlocal skipped_count
-        while next_to_record in ended:
-            done = ended.pop(next_to_record)
-            record = done["record"]
-            if record["status"] == "skipped":
-                skipped_count += 1
-                if report:
-                    report.write(done["line"] + "\n")
-                next_to_record += 1
-                continue
+    def record(done: dict) -> None:
+        nonlocal worst, skipped_count
+        record = done["record"]
+        if record["status"] == "skipped":
+            skipped_count += 1
+        else:
             if record["status"] != "ok":
                 _error(record["error"])
-            if report:
-                report.write(done["line"] + "\n")
-                report.flush()
             worst = more_severe(worst, exit_code(record["status"]))
             records.append(record)
-            next_to_record += 1
-        progress.advance(jobs[index].input)
+        if report:
+            report.write(done["line"] + "\n")
+            report.flush()
+
+    def finish(index: int, result: dict) -> None:
+        nonlocal next_to_record
+        with progress.lock:
+            ended[index] = result
+            progress.clear()
+            # Records are written in input order, whatever order the tasks end in.
+            while next_to_record in ended:
+                record(ended.pop(next_to_record))
+                next_to_record += 1
+            progress.advance(jobs[index].input)
+
+    progress.draw()
 
     pending = []
     for index, job in enumerate(jobs):
@@ -572,10 +652,15 @@ def run(args: argparse.Namespace) -> int:
     try:
         if pending:
             # finish() raises `worst` as documents end; this adds a failure to reach the cluster.
-            reached = _run_on_cluster(args, jobs, pending, common, finish)
+            reached = _run_on_cluster(args, jobs, pending, common, finish, progress)
             worst = more_severe(worst, reached)
     finally:
         progress.clear()
+        # Interrupted: the documents that ended after one still running are recorded too, so
+        # that the report holds every output written.
+        with progress.lock:
+            for index in sorted(ended):
+                record(ended.pop(index))
         if report:
             try:
                 report.close()
@@ -590,7 +675,8 @@ def run(args: argparse.Namespace) -> int:
     return worst
 
 
-def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict, finish) -> int:
+def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict, finish,
+                    progress: _Progress) -> int:
     from distributed import as_completed
 
     try:
@@ -600,17 +686,21 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
         return EXIT_IO
     run_id = uuid.uuid4().hex[:12]
     journal = None
+    watcher = None
+    interrupted = False
+    indices_of: Dict[str, List[int]] = {}
     try:
         try:
             journal = _journal_directory(args.output_dir)
         except OSError as e:
             _error(f"{args.output_dir}: cannot create the run's journal: {e.strerror}")
             return EXIT_IO
+        watcher = _JournalWatcher(journal, progress)
+        watcher.start()
         # The tasks are sized for the threads the cluster has, which a scheduler of one's own
         # knows better than --jobs.
         threads = sum(client.nthreads().values()) or args.jobs
         queue = iter(chunks(jobs, pending, args.chunk, threads))
-        indices_of = {}
         running = as_completed()
 
         def submit(count: int) -> None:
@@ -627,27 +717,43 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
             for future, indices in zip(client.map(convert_documents, tasks, key=keys, pure=False),
                                        batch):
                 indices_of[future.key] = indices
+                watcher.started_chunk(indices[0], len(indices))
                 running.add(future)
 
-        submit(_WINDOW)
-        for future in running:
-            indices = indices_of.pop(future.key)
-            try:
-                results = future.result()
-            except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
-                results = [failure(jobs[i].input, "io-error",
-                                   f"{jobs[i].input}: the cluster could not run its task: "
-                                   f"{type(e).__name__}: {e}") for i in indices]
-            future.release()
-            for index, result in zip(indices, results):
-                finish(index, result)
-            submit(1)
+        try:
+            submit(_WINDOW)
+            for future in running:
+                indices = indices_of.pop(future.key)
+                try:
+                    results = future.result()
+                except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
+                    results = [failure(jobs[i].input, "io-error",
+                                       f"{jobs[i].input}: the cluster could not run its task: "
+                                       f"{type(e).__name__}: {e}") for i in indices]
+                future.release()
+                watcher.ended_chunk(indices[0])
+                for index, result in zip(indices, results):
+                    finish(index, result)
+                submit(1)
+        except BaseException:
+            interrupted = True
+            raise
     finally:
-        if journal:
-            shutil.rmtree(journal, ignore_errors=True)
+        if watcher:
+            watcher.stop()
         client.close()
         if cluster is not None:
             cluster.close()
+        if interrupted:
+            # What the unfinished tasks' jwconverts reported is in their journals, complete once
+            # the cluster has ended.
+            for indices in indices_of.values():
+                reported = _journal_results(os.path.join(journal, str(indices[0])))
+                for index in indices:
+                    if jobs[index].input in reported:
+                        finish(index, reported[jobs[index].input])
+        if journal:
+            shutil.rmtree(journal, ignore_errors=True)
     return EXIT_OK
 
 
@@ -666,6 +772,13 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     if problem:
         _error(problem)
         return EXIT_USAGE
+    try:
+        import distributed  # noqa: F401
+    except ImportError:
+        _error(f"Dask's distributed package is not installed for {sys.executable}: install it "
+               "with 'apt-get install python3-distributed' (Debian's python3) or "
+               "'python3 -m pip install distributed'")
+        return EXIT_IO
     try:
         return run(args)
     except KeyboardInterrupt:

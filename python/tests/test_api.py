@@ -128,6 +128,15 @@ def test_a_source_of_another_type_is_a_type_error():
         jwfilter.convert(42)
 
 
+@pytest.mark.parametrize("call", [jwfilter.convert, jwfilter.identify, jwfilter.events])
+def test_a_file_open_in_text_mode_is_a_type_error_naming_the_fix(call):
+    # Latin-1 text decodes every byte, UTF-8 text fails on the document's bytes: both refused.
+    for encoding in ("utf-8", "latin-1"):
+        with open(SAMPLES[0], encoding=encoding) as text_mode:
+            with pytest.raises(TypeError, match=r"binary mode: open\(path, 'rb'\)"):
+                call(text_mode)
+
+
 # --- errors -----------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("name, error", [
@@ -148,6 +157,7 @@ def test_document_errors_have_jwconvert_messages(files, name, error):
     with pytest.raises(error) as from_bytes:
         jwfilter.convert(path.read_bytes(), name="their name.jw")
     assert str(from_bytes.value) == package_message(cli).replace(str(path), "their name.jw")
+    assert from_bytes.value.path == "their name.jw"
 
 
 @pytest.mark.parametrize("salvage, status", [(False, "partial"), (True, "salvaged")])

@@ -209,12 +209,8 @@ with open(report, "wb") as out:
 
 def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree, tmp_path):
     files, report, status = expected(tree, ["-t", "rtf"])
+    slow = slow_jwconvert(tmp_path)
     log = tmp_path / "log"
-    log.mkdir()
-    slow = tmp_path / "slow-jwconvert"
-    slow.write_text(SLOW_JWCONVERT.format(python=sys.executable, log=str(log),
-                                          jwconvert=str(JWCONVERT)))
-    slow.chmod(0o755)
     out = tree / "out-killed"
     process = batch(tree, "--scheduler", cluster.address, "-t", "rtf", "--jwconvert", slow,
                     "--report", "killed.jsonl", "in", out)
@@ -245,6 +241,95 @@ def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree
     assert all(any(earlier[-len(r):] == r for earlier in runs if earlier != r) for r in again)
     cluster.wait_for_workers(2)  # the nanny replaced the worker
     assert victim not in cluster.worker_pids()
+
+
+def slow_jwconvert(tmp_path: pathlib.Path) -> pathlib.Path:
+    log = tmp_path / "log"
+    log.mkdir(exist_ok=True)
+    slow = tmp_path / "slow-jwconvert"
+    slow.write_text(SLOW_JWCONVERT.format(python=sys.executable, log=str(log),
+                                          jwconvert=str(JWCONVERT)))
+    slow.chmod(0o755)
+    return slow
+
+
+def test_ctrl_c_keeps_the_report_of_every_document_written(tmp_path):
+    for i in range(150):
+        folder = tmp_path / "in" / f"box{i % 3}"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[i % len(SAMPLES)], folder / f"{i:03}.jw")
+    out = tmp_path / "out"
+    report = tmp_path / "interrupted.jsonl"
+    process = batch(tmp_path, "-j", "2", "-t", "text", "--jwconvert", slow_jwconvert(tmp_path),
+                    "--report", report, "in", out)
+    try:
+        # Tasks of 25 slow documents: the first ones are still running at the signal.
+        while process.poll() is None and len(list(out.rglob("*.txt"))) < 40:
+            time.sleep(0.05)
+        assert process.poll() is None, process.communicate()
+        os.kill(process.pid, signal.SIGINT)
+        _, err = process.communicate(timeout=120)
+    finally:
+        _stop(process)
+    assert process.returncode == 130, err
+    written = {str(p.relative_to(out)) for p in out.rglob("*.txt")}
+    reported = {}
+    for line in report.read_text(encoding="utf-8").splitlines():
+        record = json.loads(line)
+        assert record["status"] == "ok", record
+        reported[os.path.relpath(record["path"], "in")] = record
+    assert {p.removesuffix(".txt") for p in written} >= {p.removesuffix(".jw")
+                                                        for p in reported}
+    # Each of the two running jwconverts may have written an output whose line was not yet
+    # in its report when the signal came; every other output is reported.
+    assert len(reported) >= len(written) - 2 >= 38
+
+
+def test_progress_moves_from_the_first_document(tmp_path):
+    import pty
+
+    (tmp_path / "in").mkdir()
+    for i in range(100):
+        shutil.copyfile(SAMPLES[0], tmp_path / "in" / f"{i:03}.jw")
+    controller, terminal = pty.openpty()
+    # One thread takes chunks of 50 slow documents; the bar counts them before a chunk ends.
+    process = subprocess.Popen(
+        [sys.executable, "-m", "jwfilter.batch", "-j", "1", "-t", "text",
+         "--jwconvert", str(slow_jwconvert(tmp_path)), "in", "out"],
+        cwd=tmp_path, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=terminal,
+        start_new_session=True)
+    os.close(terminal)
+    shown = b""
+    try:
+        while not any(f"] {n}/100 ".encode() in shown for n in range(1, 50)):
+            data = os.read(controller, 4096)
+            assert data, shown
+            shown += data
+        assert shown.startswith(b"\r\x1b[K[") and b"] 0/100 " in shown, "drawn at the start"
+    finally:
+        _stop(process)
+        os.close(controller)
+
+
+def test_without_dask_it_says_what_to_install(tmp_path):
+    (tmp_path / "in").mkdir()
+    hide = tmp_path / "nodask"
+    hide.mkdir()
+    # A module finder that hides the distributed package from the batch.
+    (hide / "sitecustomize.py").write_text(
+        "import sys\n"
+        "class Hide:\n"
+        "    def find_spec(self, name, path=None, target=None):\n"
+        "        if name == 'distributed' or name.startswith('distributed.'):\n"
+        "            raise ModuleNotFoundError(name)\n"
+        "sys.meta_path.insert(0, Hide())\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(hide), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run([sys.executable, "-m", "jwfilter.batch", "in", "out"], cwd=tmp_path,
+                         env=env, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 1
+    assert "Traceback" not in run.stderr
+    assert "install it with 'apt-get install python3-distributed'" in run.stderr
+    assert not (tmp_path / "out").exists()
 
 
 def test_without_a_scheduler_a_local_cluster_is_started(tmp_path):
