@@ -176,12 +176,18 @@ std::uint64_t OutputCallCeiling(std::uint64_t budget) {
 
 Outcome ConvertDocument(const host::FilterLibrary& filter, const StreamOpener& open,
                         LimitedOutput& output, const ConversionRequest& request) {
+  int layoutVersion = -1;
   try {
     auto stream = open();
+    layoutVersion = host::LayoutVersion(*stream);
     LimitedConversion conversion(filter, output, request);
     return WithSalvageHint(conversion.Run(*stream), request);
   } catch (const std::exception&) {
-    return WithSalvageHint(FailedOutcome(std::current_exception(), request.documentName), request);
+    Outcome failed = FailedOutcome(std::current_exception(), request.documentName);
+    // A damaged document or one stopped by a limit still says which layout it is in, where its
+    // header does.
+    if (failed.error != host::ErrorCategory::kNotThisFormat) failed.layoutVersion = layoutVersion;
+    return WithSalvageHint(std::move(failed), request);
   }
 }
 

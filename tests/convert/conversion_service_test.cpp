@@ -36,19 +36,23 @@ TEST(ConversionService, ClassifiesEachKindOfDocument) {
     std::uint64_t budget;
     std::optional<host::ErrorCategory> error;
     std::string message;
+    int layoutVersion;  // whenever the header reads, whatever became of the rest
   };
   const Case cases[] = {
-      {"letter", test::Letter(5), Format::kText, 0, std::nullopt, ""},
+      {"letter", test::Letter(5), Format::kText, 0, std::nullopt, "", 5},
       {"junk", junk, Format::kText, 0, host::ErrorCategory::kNotThisFormat,
-       "doc.jw: not a JustWrite or Q&A Write document"},
+       "doc.jw: not a JustWrite or Q&A Write document", -1},
       {"damaged", test::DamagedText(5), Format::kText, 0, host::ErrorCategory::kDamaged,
-       "doc.jw: damaged document: its text cannot be read"},
+       "doc.jw: damaged document: its text cannot be read", 5},
+      {"damaged structure", test::DamagedStructure(), Format::kText, 0,
+       host::ErrorCategory::kDamaged,
+       "doc.jw: damaged document: its block structure cannot be read", 3},
       {"bytes over the budget", test::Letter(5), Format::kHtml, 200,
        host::ErrorCategory::kLimitExceeded,
-       "doc.jw: conversion stopped: its output exceeds 200 bytes (limit)"},
+       "doc.jw: conversion stopped: its output exceeds 200 bytes (limit)", 5},
       {"calls over the budget", test::RunLengthBomb(5000), Format::kText, 1000,
        host::ErrorCategory::kLimitExceeded,
-       "doc.jw: conversion stopped: it produces more than 1000 output calls (limit)"},
+       "doc.jw: conversion stopped: it produces more than 1000 output calls (limit)", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -60,8 +64,8 @@ TEST(ConversionService, ClassifiesEachKindOfDocument) {
     const Outcome outcome = ConvertDocument(Filter(), Memory(c.bytes), output, request);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.layoutVersion, c.layoutVersion);
     if (outcome.ok()) {
-      EXPECT_EQ(outcome.layoutVersion, 5);
       EXPECT_EQ(output.text(), "Dear reader\nSecond paragraph\n");
       EXPECT_EQ(outcome.characters, 27u);
       EXPECT_EQ(outcome.paragraphs, 2u);
