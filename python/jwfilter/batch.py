@@ -208,10 +208,24 @@ def convert_documents(task: dict) -> List[dict]:
     documents = task["documents"]
     journal = task.get("journal")
     done: Dict[str, dict] = _journal_results(journal) if journal else {}
+    if journal and _ran_before(journal):
+        # A run of this task was lost with its worker, perhaps with a temporary in an output
+        # directory that this run will not write into (its document may give no output): what
+        # that run's jwconvert left is removed now that it has ended.
+        for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
+                          for d in documents}:
+            _jwfilter.remove_orphaned_temporaries(directory)
     rest = [d for d in documents if d["input"] not in done]
     if rest:
         done.update(_convert_with_jwconvert(task, rest, journal))
     return [done[d["input"]] for d in documents]
+
+
+def _ran_before(journal: str) -> bool:
+    try:
+        return any(n.endswith(".inputs") for n in os.listdir(journal))
+    except OSError:
+        return False
 
 
 def _journal_results(journal: str) -> Dict[str, dict]:
