@@ -1,6 +1,7 @@
 // What a worker reports of one document, as its front end reads it back: the whole
 // convert::Outcome but the time (the front end measures that), and for a file that could not be
-// opened the system's error number and the path (the Python package raises OSError with them).
+// opened the system's error number and the path (the Python package raises OSError with them);
+// jwconvert sends the error number of a failed write of the output there (EPIPE: a closed pipe).
 // A fixed binary header, then the message, then the fields not every outcome has, so that a
 // batch of many small documents reads each answer in a few instructions.
 #pragma once

@@ -41,18 +41,22 @@ std::unique_ptr<Renderer> MakeTrace(std::ostream& out, const RenderOptions&) {
 constexpr std::array<std::string_view, 1> kTextAliases = {"txt"};
 constexpr std::array<std::string_view, 1> kMarkdownAliases = {"md"};
 constexpr std::array<std::string_view, 1> kHtmlAliases = {"htm"};
+constexpr std::array<std::string_view, 1> kMarkdownExtensions = {".markdown"};
+constexpr std::array<std::string_view, 1> kHtmlExtensions = {".htm"};
 
 constexpr std::array<FormatInfo, 7> kFormats = {{
-    {Format::kText, "text", "text", kTextAliases, ".txt", "text/plain", false, &MakeText},
-    {Format::kMarkdown, "markdown", "Markdown", kMarkdownAliases, ".md", "text/markdown", false,
-     &Make<MarkdownRenderer>},
-    {Format::kHtml, "html", "HTML", kHtmlAliases, ".html", "text/html", false, &Make<HtmlRenderer>},
-    {Format::kRtf, "rtf", "RTF", {}, ".rtf", "application/rtf", false, &Make<RtfRenderer>},
+    {Format::kText, "text", "text", kTextAliases, ".txt", {}, "text/plain", false, &MakeText},
+    {Format::kMarkdown, "markdown", "Markdown", kMarkdownAliases, ".md", kMarkdownExtensions,
+     "text/markdown", false, &Make<MarkdownRenderer>},
+    {Format::kHtml, "html", "HTML", kHtmlAliases, ".html", kHtmlExtensions, "text/html", false,
+     &Make<HtmlRenderer>},
+    {Format::kRtf, "rtf", "RTF", {}, ".rtf", {}, "application/rtf", false, &Make<RtfRenderer>},
     {Format::kTrace,
      "trace",
      "a trace of the filter's output calls",
      {},
      ".trace",
+     {},
      "text/plain",
      false,
      &MakeTrace},
@@ -61,6 +65,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      "DOCX",
      {},
      ".docx",
+     {},
      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
      true,
      &MakePackage<Format::kDocx>},
@@ -69,6 +74,7 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      "ODT",
      {},
      ".odt",
+     {},
      "application/vnd.oasis.opendocument.text",
      true,
      &MakePackage<Format::kOdt>},
@@ -110,13 +116,21 @@ std::string_view FormatName(Format format) { return Describe(format).name; }
 
 std::optional<Format> FormatForExtension(std::string_view extension) {
   if (extension.size() < 2 || extension.front() != '.') return std::nullopt;
-  const std::string lower = Lowercase(extension.substr(1));
+  const std::string lower = Lowercase(extension);
   for (const FormatInfo& info : kFormats) {
-    if (info.extension.substr(1) == lower ||
-        std::find(info.aliases.begin(), info.aliases.end(), lower) != info.aliases.end())
+    if (info.extension == lower ||
+        std::find(info.otherExtensions.begin(), info.otherExtensions.end(), lower) !=
+            info.otherExtensions.end())
       return info.format;
   }
   return std::nullopt;
+}
+
+std::vector<std::string_view> ExtensionsOf(Format format) {
+  const FormatInfo& info = Describe(format);
+  std::vector<std::string_view> extensions = {info.extension};
+  extensions.insert(extensions.end(), info.otherExtensions.begin(), info.otherExtensions.end());
+  return extensions;
 }
 
 bool IsBinary(Format format) { return Describe(format).binary; }

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace jw::convert {
 
@@ -20,10 +21,13 @@ enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace, kDocx, kOdt };
 
 struct FormatInfo {
   Format format;
-  std::string_view name;         // canonical, as listed to users
-  std::string_view description;  // as a sentence names it
-  std::span<const std::string_view> aliases;
-  std::string_view extension;  // with its dot, for files converted into a directory
+  std::string_view name;                      // canonical, as listed to users
+  std::string_view description;               // as a sentence names it
+  std::span<const std::string_view> aliases;  // other names -t takes
+  std::string_view extension;                 // with its dot, for files converted into a directory
+  // Other extensions, with their dots, that files of this format are commonly given (".htm"):
+  // an output named so is written in this format.
+  std::span<const std::string_view> otherExtensions;
   std::string_view mimeType;
   bool binary;  // a zip package rather than text
   std::unique_ptr<Renderer> (*makeRenderer)(std::ostream& out, const RenderOptions& options);
@@ -39,8 +43,10 @@ std::optional<Format> ParseFormat(std::string_view name);
 std::span<const std::string_view> FormatNames();
 std::string_view FormatName(Format format);
 // The format a file named with this extension (".docx", ".HTM"; any letter case) holds: the
-// format's own extension or one of its aliases with a dot. None for any other extension.
+// format's own extension or one of its other extensions. None for any other extension.
 std::optional<Format> FormatForExtension(std::string_view extension);
+// Every extension of the format, its own first.
+std::vector<std::string_view> ExtensionsOf(Format format);
 bool IsBinary(Format format);
 
 // The name a document's output gets in a converted tree: its own with the format's extension in

@@ -309,9 +309,19 @@ def _convert_with_jwconvert(task: dict, documents: List[dict],
     # written in.
     output = documents[0]["output"] if len(documents) == 1 else \
         os.path.dirname(documents[0]["output"]) or "."
-    argv = [exe, "--quiet", "--jobs=1", f"--to={task['to']}", f"--codepage={task['codepage']}",
-            f"--timeout={format_seconds(timeout)}", f"--max-output={int(task['max_output'])}",
-            f"--output={output}", f"--report={report}"]
+    if len(documents) == 1 and os.path.dirname(output):
+        # jwconvert makes the directory it is to write several documents into, never the one
+        # of a file it is to write: that is the mirrored tree's, made here.
+        try:
+            os.makedirs(os.path.join(task["cwd"], os.path.dirname(output)), exist_ok=True)
+        except OSError as e:
+            shutil.rmtree(scratch, ignore_errors=True)
+            return all_failed("io-error", lambda path: f"{path}: cannot create directory "
+                                                       f"{os.path.dirname(output)}: {e.strerror}")
+    # The warnings are in the report; standard error is left for what stopped jwconvert.
+    argv = [exe, "--quiet", "--no-warnings", "--jobs=1", f"--to={task['to']}",
+            f"--codepage={task['codepage']}", f"--timeout={format_seconds(timeout)}",
+            f"--max-output={int(task['max_output'])}", f"--output={output}", f"--report={report}"]
     if task.get("salvage"):
         argv.append("--salvage")
     argv += ["--"] + paths

@@ -50,7 +50,8 @@ TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
       {{"--filter", (dir_ / "nofilter.so").string(), good.string()},
        1,
        "nofilter.so: no such file"},
-      {{good.string(), "-o", good.string()}, 1, "refusing to write"},
+      {{"-t", "text", good.string(), "-o", good.string()}, 1, "refusing to write"},
+      {{good.string(), "-o", good.string()}, 2, ".jw is the extension of no output format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -80,6 +81,7 @@ TEST_F(Cli, DamagedDocumentsArePartialOrSalvagedNeverConverted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     const fs::path out = dir_ / c.status / "damaged.html";
+    fs::create_directories(out.parent_path());
     const fs::path report = dir_ / (c.status + ".jsonl");
     std::vector<std::string> args = {"-q",         "-t",       "html",         "-o",
                                      out.string(), "--report", report.string()};

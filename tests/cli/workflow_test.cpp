@@ -2,6 +2,7 @@
 // trees converted twice or interrupted, and the small conventions of the command line.
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -80,7 +81,8 @@ TEST_F(Workflow, TheOutputNamePicksTheFormat) {
       {"x.docx", "PK", "word/document.xml"},  {"x.ODT", "PK", "content.xml"},
       {"x.html", "<!DOCTYPE html>", nullptr}, {"x.htm", "<!DOCTYPE html>", nullptr},
       {"x.rtf", "{\\rtf1", nullptr},          {"x.md", "Dear **reader**", nullptr},
-      {"x.txt", "Dear reader", nullptr},      {"x.letter", "Dear reader", nullptr},
+      {"x.txt", "Dear reader", nullptr},      {"x.Markdown", "Dear **reader**", nullptr},
+      {"notes", "Dear reader", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -102,6 +104,177 @@ TEST_F(Workflow, TheOutputNamePicksTheFormat) {
   EXPECT_FALSE(fs::exists(dir_ / "y.docx"));
   EXPECT_EQ(Run({"-t", "html", "-o", (dir_ / "z.htm").string(), doc.string()}).exitCode, 0)
       << "an alias's extension agrees with its format";
+}
+
+// What an -o name says is what the run does: a file of the format its extension names, or a
+// usage error; standard output for -; a file in a directory that exists, never one made for it.
+TEST_F(Workflow, OutputNamesMeanWhatTheySay) {
+  const auto doc = Write("letter.jw", test::Letter(3, {"Dear reader"}));
+  struct Case {
+    std::vector<std::string> args;  // before the document
+    int exitCode;
+    std::string inStderr;          // empty: stderr is empty
+    const char* output;            // a file that must exist afterwards, or nullptr
+    std::string outputStartsWith;  // of that file, or of stdout when there is no file
+  };
+  const std::string refused =
+      "is the extension of no output format; name the file with one of "
+      "text (.txt), markdown (.md, .markdown), html (.html, .htm), rtf "
+      "(.rtf), trace (.trace), docx (.docx), odt (.odt), or give -t";
+  const std::string missing = (dir_ / "missing" / "dir").string();
+  const Case cases[] = {
+      {{"-o", (dir_ / "x.pdf").string()}, 2, "x.pdf: .pdf " + refused, nullptr, ""},
+      {{"-o", (dir_ / "x.doc").string()}, 2, "x.doc: .doc " + refused, nullptr, ""},
+      {{"-o", (dir_ / "x.letter").string()}, 2, ".letter " + refused, nullptr, ""},
+      {{"-t", "text", "-o", (dir_ / "x.log").string()}, 0, "", "x.log", "Dear reader"},
+      {{"-t", "html", "-o", (dir_ / "x.pdf").string()}, 0, "", "x.pdf", "<!DOCTYPE html>"},
+      {{"-o", "-"}, 0, "", nullptr, "Dear reader"},
+      {{"-t", "docx", "-o", "-"}, 0, "", nullptr, "PK"},
+      {{"-o", missing + "/x.txt"},
+       1,
+       "x.txt: cannot write: its directory " + missing + " does not exist",
+       nullptr,
+       ""},
+      {{"-o", (dir_ / "made" / "here").string() + "/"}, 0, "", "made/here/letter.txt", "Dear"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(c.args, " ")));
+    std::vector<std::string> args = c.args;
+    args.push_back(doc.string());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.inStderr.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    if (c.output) {
+      EXPECT_EQ(Read(dir_ / c.output).substr(0, c.outputStartsWith.size()), c.outputStartsWith);
+    } else {
+      EXPECT_EQ(r.out.substr(0, c.outputStartsWith.size()), c.outputStartsWith);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.doc"));
+  EXPECT_FALSE(fs::exists(dir_ / "x.letter"));
+  EXPECT_FALSE(fs::exists(dir_ / "-")) << "-o - never makes a file named -";
+  EXPECT_FALSE(fs::exists(dir_ / "missing")) << "no directory is made for an -o file";
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+}
+
+// -q takes the progress and the summary away, --no-warnings the warnings; neither takes an
+// error, and the report keeps the warnings either way.
+TEST_F(Workflow, QuietAndNoWarningsSilenceWhatTheySay) {
+  const auto odd = Write("in/odd.jw", test::OnPage({0, 720, 1440, 1440}));
+  Write("in/good.jw", test::Letter());
+  Write("in/junk.jw", std::vector<std::uint8_t>(600, 'x'));
+  const std::string warning = "warning: " + odd.string() + ": its page geometry cannot be a page";
+  const std::string error = "junk.jw: not a JustWrite or Q&A Write document";
+  const std::string summary = "of 3 documents converted";
+  struct Case {
+    std::vector<std::string> options;
+    bool warned;
+    bool summed;
+  };
+  const Case cases[] = {
+      {{}, true, true},
+      {{"-q"}, true, false},
+      {{"--no-warnings"}, false, true},
+      {{"-q", "--no-warnings"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(c.options, " ")));
+    const fs::path report = dir_ / "report.jsonl";
+    std::vector<std::string> args = {(dir_ / "in").string(), "-o", (dir_ / "out").string(),
+                                     "--report", report.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << r.err;
+    EXPECT_EQ(r.err.find(summary) != std::string::npos, c.summed) << r.err;
+    EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+    std::size_t warnings = 0;
+    for (const auto& line : JsonLines(Read(report))) warnings += line["warnings"].size();
+    EXPECT_EQ(warnings, 1u);
+  }
+}
+
+// A reader that stops reading (head) ends the run as it ends cat: no message, the status of
+// SIGPIPE, no temporaries left; and what finished is still in a --report file.
+TEST_F(Workflow, AClosedPipeEndsTheRunQuietly) {
+  // More text than a pipe holds, so that the reader leaves while it is still being written.
+  std::vector<std::string> paragraphs;
+  for (int i = 0; i < 20000; ++i)
+    paragraphs.push_back(fmt::format("Paragraph {} of a document longer than a pipe holds", i));
+  const auto big = Write("big.jw", test::Letter(3, paragraphs));
+  const auto letter = Write("letter.jw", test::Letter());
+  // Enough documents that what is printed of them does not fit in a pipe either.
+  fs::create_directories(dir_ / "many");
+  for (int i = 0; i < 1500; ++i)
+    fs::create_hard_link(letter, dir_ / "many" / fmt::format("letter-{:04}.jw", i));
+  const std::string many = (dir_ / "many").string();
+  const std::string out = (dir_ / "out").string();
+  const std::string report = (dir_ / "report.jsonl").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool reported;  // what finished is in the --report file
+  };
+  const Case cases[] = {
+      {"the worker writes the text", {big.string()}, false},
+      {"the worker writes the text, with a report", {"--report", report, big.string()}, false},
+      {"the report", {"-j", "2", "-o", out, "--report", "-", many}, false},
+      {"the identifications", {"--identify", "--report", report, many}, true},
+      {"the descriptions", {"--info", "--json", "--report", report, many}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    fs::remove(report);
+    const auto r = RunProcess([&] {
+      std::vector<std::string> args = {
+          "/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -1 >/dev/null", JWCONVERT_PATH};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      return args;
+    }());
+    EXPECT_EQ(r.exitCode, 128 + SIGPIPE) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const auto& name : Tree(out))
+      EXPECT_EQ(name.find(".jwtmp"), std::string::npos) << name << " is left behind";
+    if (c.reported) {
+      const auto lines = JsonLines(Read(report));
+      EXPECT_GT(lines.size(), 0u);
+      EXPECT_LT(lines.size(), 1500u);
+      for (const auto& line : lines) EXPECT_EQ(line["status"], "ok") << line;
+    } else if (fs::exists(report)) {
+      EXPECT_EQ(Read(report), "") << "an unfinished document is not reported";
+    }
+  }
+}
+
+// A standard output that cannot be written fails the run, whoever writes it; a closed one never
+// lends its number to a file the run opens (the text would land in the report).
+TEST_F(Workflow, AStandardOutputThatCannotBeWrittenIsAnError) {
+  const auto doc = Write("letter.jw", test::Letter(3, {"Dear reader"}));
+  const std::string report = (dir_ / "report.jsonl").string();
+  struct Case {
+    const char* script;
+    std::string inStderr;
+  };
+  const Case cases[] = {
+      {"exec \"$0\" \"$1\" --report \"$2\" >&-",
+       "standard output: cannot write: Bad file descriptor"},
+      {"exec \"$0\" \"$1\" --report \"$2\" > /dev/full",
+       "standard output: cannot write: No space left on device"},
+      {"exec \"$0\" --identify \"$1\" --report \"$2\" > /dev/full",
+       "standard output: cannot write: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove(report);
+    const auto r = Shell(c.script, {doc.string(), report});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    EXPECT_EQ(Read(report).find("Dear"), std::string::npos) << Read(report);
+  }
 }
 
 TEST_F(Workflow, StandardInputAndPipesAreReadWhole) {

@@ -38,6 +38,31 @@ TEST(ParseFormat, ListedNamesParseBack) {
   }
 }
 
+TEST(FormatForExtension, KnowsEachFormatsExtensionsInAnyCase) {
+  const std::pair<std::string_view, Format> cases[] = {
+      {".txt", Format::kText},          {".MD", Format::kMarkdown},
+      {".markdown", Format::kMarkdown}, {".Markdown", Format::kMarkdown},
+      {".html", Format::kHtml},         {".HTM", Format::kHtml},
+      {".rtf", Format::kRtf},           {".trace", Format::kTrace},
+      {".docx", Format::kDocx},         {".odt", Format::kOdt},
+  };
+  for (const auto& [extension, expected] : cases)
+    EXPECT_EQ(FormatForExtension(extension), expected) << extension;
+  // A -t name is no extension unless a format's files are named so.
+  for (const std::string_view extension : {"", ".", "txt", ".pdf", ".doc", ".text", ".jw"})
+    EXPECT_EQ(FormatForExtension(extension), std::nullopt) << extension;
+}
+
+TEST(FormatForExtension, ListedExtensionsNameTheirFormat) {
+  for (const Format format : kAllFormats) {
+    const auto extensions = ExtensionsOf(format);
+    ASSERT_FALSE(extensions.empty());
+    EXPECT_EQ(extensions.front(), Describe(format).extension);
+    for (const std::string_view extension : extensions)
+      EXPECT_EQ(FormatForExtension(extension), format) << extension;
+  }
+}
+
 // Three paragraphs, the last left open, and specials that are no text characters.
 Script CountedDocument() {
   return std::move(Script()

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <variant>
 
 #include "convert/service/byte_text.h"
@@ -14,6 +15,7 @@
 #include "host/error.h"
 #include "tools/jwconvert/interrupt.h"
 #include "tools/jwconvert/messages.h"
+#include "tools/jwconvert/standard_output.h"
 #include "tools/jwconvert/whole_input.h"
 
 namespace jw::jwconvert {
@@ -31,24 +33,26 @@ std::string WithPath(const std::filesystem::path& input, const std::string& mess
 void PrintIdentification(const Options& o, const std::filesystem::path& input,
                          const Outcome& outcome) {
   if (o.json) {
-    fmt::print("{}\n", convert::JsonLine(convert::IdentificationRecord(input.string(), outcome)));
+    PrintToStandardOutput(
+        convert::JsonLine(convert::IdentificationRecord(input.string(), outcome)) + "\n");
     return;
   }
   if (outcome.ok()) {
-    fmt::print("{}: JustWrite/Q&A Write document, layout version {}\n",
-               convert::EscapeControlBytes(InputName(input)), outcome.layoutVersion);
+    PrintToStandardOutput(fmt::format("{}: JustWrite/Q&A Write document, layout version {}\n",
+                                      convert::EscapeControlBytes(InputName(input)),
+                                      outcome.layoutVersion));
   } else if (outcome.error != host::ErrorCategory::kIo) {
     // Not a document, damaged, or the filter crashed on it: the message starts with the path.
-    fmt::print("{}\n", convert::EscapeControlBytes(outcome.message));
+    PrintToStandardOutput(convert::EscapeControlBytes(outcome.message) + "\n");
   }
 }
 
 void PrintInfo(const Options& o, const std::filesystem::path& input, const Outcome& outcome) {
   if (o.json) {
-    fmt::print("{}\n", convert::JsonLine(convert::InfoRecord(input.string(), outcome)));
+    PrintToStandardOutput(convert::JsonLine(convert::InfoRecord(input.string(), outcome)) + "\n");
     return;
   }
-  if (outcome.document) fmt::print("{}", convert::InfoText(input.string(), outcome));
+  if (outcome.document) PrintToStandardOutput(convert::InfoText(input.string(), outcome));
 }
 
 // True when `output` exists and is not older than `input`: a run that was stopped wrote it
@@ -63,6 +67,8 @@ bool UpToDate(const std::filesystem::path& input, const std::filesystem::path& o
   };
   return newer(out.st_mtim, in.st_mtim);
 }
+
+bool ClosedPipe(int signal) { return signal == SIGPIPE; }
 
 std::string Interruption(int signal) {
   return fmt::format("interrupted by {}", signal == SIGINT ? "SIGINT" : "SIGTERM");
@@ -84,6 +90,7 @@ int Batch::Run() {
   ReadWholeInputs();
   if (StopSignal() == 0) RunInWorkers(tasks_.size(), o_.jobs, o_.timeoutSeconds, *this);
   progress_.Clear();
+  CheckStandardOutput();
   const int stopSignal = StopSignal();
   if (stopSignal != 0) {
     // The workers are gone: what they were writing is removed, and every document that did
@@ -94,6 +101,8 @@ int Batch::Run() {
       if (tasks_[i].ended) Record(i, std::move(*tasks_[i].ended));
   }
   CloseReport();
+  // The report's own reader may be the one that went away.
+  if (stopSignal == 0 && ClosedPipe(StopSignal())) return 128 + SIGPIPE;
   PrintSummary(stopSignal);
   if (stopSignal != 0) return 128 + stopSignal;
   return worst_;
@@ -126,7 +135,7 @@ std::optional<Outcome> Batch::Prepare(std::size_t i) {
     return Outcome{};
   }
   try {
-    state.pending = std::make_unique<PendingOutput>(*task.output);
+    state.pending = std::make_unique<PendingOutput>(*task.output, task.outputDirectoryMayBeMade);
   } catch (const host::Error& e) {
     return Outcome::Failed(e.category(), e.what());
   }
@@ -138,15 +147,15 @@ int Batch::OutputFd(std::size_t i) {
   return pending ? pending->fd() : -1;
 }
 
-Outcome Batch::Work(std::size_t i, int outputFd,
-                    const std::function<void(const Outcome&)>& endNow) {
+TaskResult Batch::Work(std::size_t i, int outputFd,
+                       const std::function<void(const TaskResult&)>& endNow) {
   const Task& task = plan_.tasks[i];
   const std::string name = InputName(task.input);
   const auto open = [&]() -> std::unique_ptr<host::HostStreamBase> {
     if (task.readWhole) return std::make_unique<host::MemoryStream>(tasks_[i].wholeInput);
     return host::FileStream::Open(name);
   };
-  if (o_.identify) return convert::IdentifyDocument(filter_, open, name);
+  if (o_.identify) return {convert::IdentifyDocument(filter_, open, name)};
   convert::ConversionRequest request;
   request.documentName = name;
   request.format = o_.format;
@@ -157,19 +166,32 @@ Outcome Batch::Work(std::size_t i, int outputFd,
   request.render.title = task.readWhole && task.input == kStandardInputName
                              ? std::string("document")
                              : task.input.stem().string();
-  request.endNow = endNow;
   request.salvage = o_.salvage;
   request.salvageHint = "--salvage recovers what the file still holds";
   // --max-output is documented as bytes of output alone.
   request.maxOutputCalls = convert::OutputCallCeiling(o_.maxOutput);
-  if (o_.info) return convert::DescribeDocumentFile(filter_, open, request, o_.maxOutput);
+  if (o_.info) {
+    request.endNow = [&endNow](const Outcome& outcome) { endNow({outcome}); };
+    return {convert::DescribeDocumentFile(filter_, open, request, o_.maxOutput)};
+  }
   convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
                                        task.output ? task.output->string() : "standard output",
                                        o_.maxOutput);
-  return convert::ConvertDocument(filter_, open, output, request);
+  request.endNow = [&endNow, &output](const Outcome& outcome) {
+    endNow({outcome, output.writeError()});
+  };
+  Outcome outcome = convert::ConvertDocument(filter_, open, output, request);
+  // What a failed conversion gathered goes out now, so that its write error is known.
+  output.Flush();
+  return {std::move(outcome), output.writeError()};
 }
 
-void Batch::Finish(std::size_t i, Outcome& outcome) {
+void Batch::Finish(std::size_t i, Outcome& outcome, int writeError) {
+  if (writeError == EPIPE) {
+    tasks_[i].pending.reset();
+    StopForClosedPipe();
+    return;
+  }
   Commit(tasks_[i], outcome);
   tasks_[i].ended = outcome;
   progress_.Clear();
@@ -218,7 +240,7 @@ void Batch::Record(std::size_t i, Outcome outcome) {
   const bool shownByIdentify =
       o_.identify && (o_.json || outcome.error != host::ErrorCategory::kIo);
   if (!outcome.ok() && !shownByIdentify) PrintError(outcome.message);
-  if (!o_.info && !o_.quiet)
+  if (!o_.info && !o_.noWarnings)
     for (const std::string& warning : outcome.warnings) PrintError("warning: " + warning);
   const bool convertsNothing = o_.identify || o_.info;
   if (outcome.ok() && o_.verbose && !convertsNothing)
@@ -241,7 +263,18 @@ void Batch::CloseReport() {
   }
 }
 
+// What jwconvert printed itself must have reached standard output: a run whose identifications
+// were lost is no success.
+void Batch::CheckStandardOutput() {
+  const int error = FlushStandardOutput();
+  if (error == 0 || error == EPIPE) return;
+  PrintError(host::SystemError("standard output", "cannot write", error).what());
+  worst_ = convert::MoreSevere(worst_, convert::kExitIo);
+}
+
+// Nothing after a closed pipe: a reader that went away asked for no more, as with cat.
 void Batch::PrintSummary(int stopSignal) const {
+  if (ClosedPipe(stopSignal)) return;
   const std::size_t count = tasks_.size();
   if (count > 1 && !o_.quiet) {
     const double seconds =

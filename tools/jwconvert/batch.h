@@ -1,7 +1,9 @@
 // One run of jwconvert over its planned tasks: standard input and pipes read first, each task
 // prepared (skipped, refused, or its output file opened), converted in a worker, its output
 // committed, and its outcome printed and reported in input order, whatever order the workers end
-// in; then the report closed and the summary printed.
+// in; then the report closed and the summary printed. A document whose output's reader went away
+// is not finished: it stops the run as a closed pipe, and the documents that did finish are
+// reported.
 #pragma once
 
 #include <chrono>
@@ -47,15 +49,16 @@ class Batch final : public TaskRunner {
   void ReadWholeInputs();
   std::optional<convert::Outcome> Prepare(std::size_t i) override;
   int OutputFd(std::size_t i) override;
-  convert::Outcome Work(std::size_t i, int outputFd,
-                        const std::function<void(const convert::Outcome&)>& endNow) override;
-  void Finish(std::size_t i, convert::Outcome& outcome) override;
+  TaskResult Work(std::size_t i, int outputFd,
+                  const std::function<void(const TaskResult&)>& endNow) override;
+  void Finish(std::size_t i, convert::Outcome& outcome, int writeError) override;
   bool StopRequested() override;
 
   void Commit(TaskState& state, convert::Outcome& outcome);
   void RecordInOrder();
   void Record(std::size_t i, convert::Outcome outcome);
   void CloseReport();
+  void CheckStandardOutput();
   void PrintSummary(int stopSignal) const;
 
   const Options& o_;

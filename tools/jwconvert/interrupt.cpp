@@ -1,6 +1,9 @@
 #include "tools/jwconvert/interrupt.h"
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace jw::jwconvert {
 namespace {
@@ -20,10 +23,28 @@ void SetAction(void (*handler)(int)) {
 
 }  // namespace
 
-void CatchStopSignals() { SetAction(&RememberStopSignal); }
+void CatchStopSignals() {
+  SetAction(&RememberStopSignal);
+  ::signal(SIGPIPE, SIG_IGN);
+}
 
 void IgnoreStopSignals() { SetAction(SIG_IGN); }
 
 int StopSignal() noexcept { return stopSignal; }
+
+void StopForClosedPipe() noexcept {
+  if (stopSignal == 0) stopSignal = SIGPIPE;
+}
+
+void EndByClosedPipe() {
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  // Only where SIGPIPE cannot end a process: the status a shell would show for it.
+  ::_exit(128 + SIGPIPE);
+}
 
 }  // namespace jw::jwconvert

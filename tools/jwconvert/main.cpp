@@ -1,5 +1,6 @@
 // jwconvert: converts JustWrite and Q&A Write documents, or identifies them.
 #include <fmt/format.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "tools/jwconvert/output_format.h"
 #include "tools/jwconvert/plan.h"
 #include "tools/jwconvert/report.h"
+#include "tools/jwconvert/standard_output.h"
 #include "tools/jwconvert/whole_input.h"
 
 namespace jw::jwconvert {
@@ -28,11 +30,12 @@ namespace {
 // standard output that already carries converted text or identifications.
 std::optional<std::string> ReportConflict(const Options& o, const Plan& plan) {
   if (!o.report) return std::nullopt;
-  if (ReportWriter::IsStandardOutput(*o.report)) {
+  if (NamesStandardOutput(*o.report)) {
     if (o.identify) return "--report - and --identify both print to standard output; use --json";
     for (const auto& task : plan.tasks)
       if (!task.output && !task.refused && !task.skipped)
-        return "--report - writes the report to standard output: the converted text needs -o";
+        return "--report - writes the report to standard output: the converted text needs -o "
+               "FILE";
     return std::nullopt;
   }
   for (const auto& task : plan.tasks) {
@@ -66,7 +69,7 @@ std::optional<host::FilterLibrary> LoadFilter(Options& o) {
     return host::FilterLibrary::Load(o.filter);
   } catch (const host::Error& e) {
     // The places looked in are lines of their own; the paths are the user's, not a file's.
-    fmt::print(stderr, "jwconvert: {}\n", e.what());
+    WriteToStandardError(fmt::format("jwconvert: {}\n", e.what()));
     return std::nullopt;
   }
 }
@@ -110,12 +113,16 @@ int Run(Options o) {
 }  // namespace jw::jwconvert
 
 int main(int argc, char** argv) {
+  jw::jwconvert::OccupyClosedStandardStreams();
   auto parsed = jw::jwconvert::ParseCommandLine(argc, argv);
   if (!parsed.options) return parsed.exitCode;
+  int exitCode = jw::convert::kExitIo;
   try {
-    return jw::jwconvert::Run(std::move(*parsed.options));
+    exitCode = jw::jwconvert::Run(std::move(*parsed.options));
   } catch (const std::exception& e) {
-    fmt::print(stderr, "jwconvert: {}\n", e.what());
-    return jw::convert::kExitIo;
+    jw::jwconvert::PrintError(e.what());
   }
+  // Everything the run held is released by now: its workers, temporaries and report.
+  if (jw::jwconvert::StopSignal() == SIGPIPE) jw::jwconvert::EndByClosedPipe();
+  return exitCode;
 }

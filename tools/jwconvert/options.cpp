@@ -12,6 +12,9 @@
 
 #include "convert/service/byte_size.h"
 #include "convert/service/outcome.h"
+#include "tools/jwconvert/messages.h"
+#include "tools/jwconvert/output_format.h"
+#include "tools/jwconvert/standard_output.h"
 
 #ifndef JW_VERSION
 #define JW_VERSION "0"
@@ -80,7 +83,7 @@ CLI::Validator Number(double low, double high, bool whole, std::string_view mean
 int UsageError(const CLI::ParseError& e) {
   std::string what = e.what();
   while (!what.empty() && (what.back() == '\n' || what.back() == '.')) what.pop_back();
-  fmt::print(stderr, "jwconvert: {}; try --help\n", what);
+  PrintUsageError(what);
   return convert::kExitUsage;
 }
 
@@ -99,9 +102,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                   FormatsInProse()),
       "jwconvert"};
   app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION);
+  // Asked for only when the help is printed.
+  app.footer(
+      [] { return "Output formats and their extensions: " + FormatsWithExtensions() + "."; });
   app.footer(convert::ExitStatusHelp() +
              " Stopped by SIGINT or SIGTERM: 130 or 143, with temporaries removed and the "
-             "finished documents reported.");
+             "finished documents reported. A closed pipe (jwconvert big.jw | head) ends the run "
+             "the same way, without a message, by SIGPIPE (141).");
 
   std::vector<std::string> inputs;
   app.add_option("inputs", inputs,
@@ -136,9 +143,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
 
   std::string output;
   app.add_option("-o,--output", output,
-                 "Output file for one input (its extension picks the format when -t is not "
-                 "given); output directory for several inputs or a directory (the tree is "
-                 "mirrored). Default: standard output for one input");
+                 "Output file for one input, in a directory that exists; without -t its "
+                 "extension picks the format (see below), and an extension that is no format's "
+                 "is a usage error (a name without one is text). Output directory, made when "
+                 "missing, for several inputs or a directory (the tree is mirrored). - or none: "
+                 "standard output, for one input");
   std::string report;
   app.add_option("--report", report,
                  "Write one JSON line per document (path, status, error, layout version, "
@@ -169,7 +178,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
       ->check(CLI::Range(1u, 100000u));
-  app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
+  app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary; warnings and errors remain");
+  app.add_flag("--no-warnings", o.noWarnings,
+               "No warnings on standard error (the report keeps them); errors remain");
   app.add_flag("-v,--verbose", o.verbose, "Print a line for each document as it ends");
   app.add_flag("--keep-extension", o.keepExtension,
                "Name each output after the input's whole name (LETTER.JW -> LETTER.JW.txt)");
@@ -204,16 +215,16 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
 
   if (o.json && !o.identify && !o.info) {
-    fmt::print(stderr, "jwconvert: --json needs --identify or --info; try --help\n");
+    PrintUsageError("--json needs --identify or --info");
     return {std::nullopt, convert::kExitUsage};
   }
   if (o.identify && o.info) {
-    fmt::print(stderr, "jwconvert: --identify and --info cannot be combined\n");
+    PrintError("--identify and --info cannot be combined");
     return {std::nullopt, convert::kExitUsage};
   }
   o.format = *convert::ParseFormat(format);
   if (o.width > 0 && o.format != convert::Format::kText) {
-    fmt::print(stderr, "jwconvert: --width needs -t text\n");
+    PrintError("--width needs -t text");
     return {std::nullopt, convert::kExitUsage};
   }
   o.paper = *convert::ParsePaper(paper);
@@ -223,7 +234,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);
   for (const auto& in : inputs) o.inputs.emplace_back(in);
-  if (!output.empty()) o.output = output;
+  if (!output.empty() && !NamesStandardOutput(output)) o.output = output;
   if (!report.empty()) o.report = report;
   if (!filter.empty()) o.filter = filter;
   return {std::move(o), convert::kExitOk};

@@ -22,7 +22,7 @@ struct Options {
   convert::Format format = convert::Format::kText;
   bool formatGiven = false;  // -t was given; otherwise -o FILE's extension may pick the format
   convert::CodePage codePage = convert::CodePage::k437;
-  std::optional<std::filesystem::path> output;
+  std::optional<std::filesystem::path> output;  // none: standard output (no -o, or -o -)
   std::optional<std::filesystem::path> report;
   std::optional<std::filesystem::path> filter;
   bool identify = false;
@@ -31,7 +31,8 @@ struct Options {
   convert::FieldStyle fields = convert::FieldStyle::kLive;
   unsigned width = 0;  // text wrapped at this many columns; 0: one line per paragraph
   bool json = false;
-  bool quiet = false;
+  bool quiet = false;       // no progress bar and no summary
+  bool noWarnings = false;  // no warnings on standard error (the report keeps them)
   bool verbose = false;
   bool keepExtension = false;  // outputs named LETTER.JW.txt rather than LETTER.txt
   bool skipExisting = false;   // leave documents whose output is newer than they are

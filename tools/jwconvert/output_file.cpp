@@ -1,6 +1,7 @@
 #include "tools/jwconvert/output_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,13 +91,14 @@ class OutputDirectories {
     static OutputDirectories directories;
     return directories;
   }
-  // `again`: the directory went away during the run and is made anew.
-  void Prepare(const fs::path& dir, bool again = false) {
+  // `make`: the directory is made when it is missing. `again`: it went away during the run and
+  // is made anew.
+  void Prepare(const fs::path& dir, bool make, bool again = false) {
     const std::lock_guard guard(lock_);
     const auto known = madeHere_.find(dir.native());
     if (!again && known != madeHere_.end()) return;
     std::error_code ec;
-    const bool made = fs::create_directories(dir, ec);
+    const bool made = make && fs::create_directories(dir, ec);
     if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
     madeHere_[dir.native()] = made;
     if (known == madeHere_.end()) convert::RemoveOrphanedTemporaries(dir);
@@ -118,9 +120,20 @@ fs::path DirectoryOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+host::Error MissingDirectory(const fs::path& path, const fs::path& dir) {
+  return host::Error(host::ErrorCategory::kIo,
+                     fmt::format("{}: cannot write: its directory {} does not exist", path.string(),
+                                 dir.string()));
+}
+
+bool Missing(const fs::path& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
-PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
+PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::move(path)) {
   std::optional<struct stat> st;
   auto& directories = OutputDirectories::Get();
   const bool fresh = !DescriptorNamed(path_) && directories.MadeHere(DirectoryOf(path_));
@@ -138,13 +151,15 @@ PendingOutput::PendingOutput(fs::path path) : path_(std::move(path)) {
   }
 
   const fs::path dir = DirectoryOf(target_);
-  directories.Prepare(dir);
+  if (!makeDirectory && Missing(dir)) throw MissingDirectory(path_, dir);
+  directories.Prepare(dir, makeDirectory);
   try {
     try {
       file_.emplace(target_);
     } catch (const std::system_error& e) {
       if (e.code().value() != ENOENT) throw;
-      directories.Prepare(dir, true);
+      if (!makeDirectory) throw MissingDirectory(path_, dir);
+      directories.Prepare(dir, true, true);
       file_.emplace(target_);
     }
   } catch (const std::system_error& e) {

@@ -19,9 +19,10 @@ namespace jw::jwconvert {
 
 class PendingOutput {
  public:
-  // Creates the missing parent directories and the temporary file (exclusive, never following a
-  // link), or opens the device, pipe or socket. Throws host::Error(kIo) naming the path.
-  explicit PendingOutput(std::filesystem::path path);
+  // Creates the temporary file (exclusive, never following a link), or opens the device, pipe or
+  // socket. With `makeDirectory` the missing directories above it are made; without, a missing
+  // directory is an error that names it. Throws host::Error(kIo) naming the path.
+  PendingOutput(std::filesystem::path path, bool makeDirectory);
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
   ~PendingOutput();

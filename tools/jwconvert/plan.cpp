@@ -214,7 +214,7 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     return (it->second / path.filename()).native();
   };
   for (const auto& f : found) {
-    Task task{f.input, std::nullopt, f.readWhole, f.error, f.skipped};
+    Task task{f.input, std::nullopt, false, f.readWhole, f.error, f.skipped};
     if (f.error || f.skipped) {
       plan.tasks.push_back(std::move(task));
       continue;
@@ -223,6 +223,7 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
     if (withOutputs && output) {
       if (outputIsDirectory) {
         task.output = *output / name;
+        task.outputDirectoryMayBeMade = true;
       } else {
         task.output = *output;
       }

@@ -1,14 +1,34 @@
 #include "tools/jwconvert/progress.h"
 
-#include <fmt/format.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "tools/jwconvert/messages.h"
+#include "tools/jwconvert/progress_line.h"
 
 namespace jw::jwconvert {
 namespace {
-constexpr std::size_t kBarWidth = 30;
-constexpr std::size_t kNameWidth = 36;
+
+constexpr std::size_t kUsualColumns = 80;
+
+// Asked at every redraw, so that a terminal resized during the run gets lines of its new width.
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    std::size_t n = 0;
+    const char* end = columns + std::strlen(columns);
+    const auto [last, ec] = std::from_chars(columns, end, n);
+    if (ec == std::errc() && last == end && n > 0) return n;
+  }
+  return kUsualColumns;
+}
+
 }  // namespace
 
 Progress::Progress(std::size_t total, bool enabled)
@@ -23,18 +43,12 @@ void Progress::Advance(std::string_view lastName) {
 
 void Progress::Clear() {
   if (!drawn_) return;
-  fmt::print(stderr, "\r\033[K");
-  std::fflush(stderr);
+  WriteToStandardError("\r\033[K");
   drawn_ = false;
 }
 
 void Progress::Draw(std::string_view name) {
-  const std::size_t filled = total_ == 0 ? kBarWidth : done_ * kBarWidth / total_;
-  std::string shown(name);
-  if (shown.size() > kNameWidth) shown = "..." + shown.substr(shown.size() - (kNameWidth - 3));
-  fmt::print(stderr, "\r\033[K[{}{}] {}/{} {}", std::string(filled, '#'),
-             std::string(kBarWidth - filled, ' '), done_, total_, shown);
-  std::fflush(stderr);
+  WriteToStandardError("\r\033[K" + ProgressLine(done_, total_, name, TerminalColumns()));
   drawn_ = true;
 }
 

@@ -1,4 +1,5 @@
-// The progress bar of a batch, on stderr, drawn only when stderr is a terminal.
+// The progress bar of a batch, on stderr, drawn only when stderr is a terminal: one line, redrawn
+// in place at the terminal's width of the moment.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,8 @@
 
 #include "convert/service/report_record.h"
 #include "host/error.h"
+#include "tools/jwconvert/interrupt.h"
+#include "tools/jwconvert/standard_output.h"
 
 namespace jw::jwconvert {
 namespace {
@@ -16,7 +18,7 @@ int CloseUnlessStandardOutput(std::FILE* f) {
 
 ReportWriter::ReportWriter(const std::filesystem::path& path)
     : path_(path),
-      file_(IsStandardOutput(path) ? stdout : std::fopen(path.c_str(), "we"),
+      file_(NamesStandardOutput(path) ? stdout : std::fopen(path.c_str(), "we"),
             &CloseUnlessStandardOutput) {
   if (!file_) throw host::SystemError(path.string(), "cannot write the report", errno);
 }
@@ -34,18 +36,28 @@ void ReportWriter::AddSkipped(const std::filesystem::path& input, const std::str
 }
 
 void ReportWriter::Write(const std::string& line) {
-  if (!file_) return;
+  if (!file_ || writeError_ != 0) return;
   std::fputs(line.c_str(), file_.get());
   std::fputc('\n', file_.get());
-  std::fflush(file_.get());
+  if (std::fflush(file_.get()) != 0) {
+    writeError_ = errno != 0 ? errno : EIO;
+    if (writeError_ == EPIPE) StopForClosedPipe();
+  }
 }
 
 void ReportWriter::Close() {
   if (!file_) return;
   const bool failed = std::ferror(file_.get()) != 0;
   std::FILE* f = file_.release();
-  if (CloseUnlessStandardOutput(f) != 0 || failed)
-    throw host::SystemError(path_.string(), "cannot write the report", errno ? errno : EIO);
+  errno = 0;
+  const bool closed = CloseUnlessStandardOutput(f) == 0;
+  if (closed && !failed) return;
+  const int error = writeError_ != 0 ? writeError_ : errno != 0 ? errno : EIO;
+  if (error == EPIPE) {
+    StopForClosedPipe();
+    return;
+  }
+  throw host::SystemError(path_.string(), "cannot write the report", error);
 }
 
 }  // namespace jw::jwconvert

@@ -1,5 +1,6 @@
 // The --report file: one JSON line per document, written as each document ends. "-" writes the
-// lines to standard output.
+// lines to standard output. A report whose reader went away (standard output into `head`, a
+// FIFO) stops the run as a closed pipe does, and is then no error of its own.
 #pragma once
 
 #include <cstdio>
@@ -22,13 +23,12 @@ class ReportWriter {
   // Throws host::Error(kIo) when the report could not be written completely.
   void Close();
 
-  static bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
-
  private:
   void Write(const std::string& line);
 
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+  int writeError_ = 0;  // errno of the first line that could not be written
 };
 
 }  // namespace jw::jwconvert

@@ -55,28 +55,30 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
 }
 
 [[noreturn]] void RunWorker(int socket, TaskRunner& runner) {
-  // A reader that went away shows as a write error of this document, not as a silent death.
+  // A reader that went away shows as a write error (EPIPE), which the parent meets as a closed
+  // pipe, not as a silent death of this worker.
   ::signal(SIGPIPE, SIG_IGN);
   IgnoreStopSignals();
-  const auto answer = [socket](const convert::Outcome& outcome, char tag) {
-    workers::WriteFrame(socket, tag, workers::EncodeResult(outcome));
+  // The write error travels as the record's system error.
+  const auto answer = [socket](const TaskResult& result, char tag) {
+    workers::WriteFrame(socket, tag, workers::EncodeResult(result.outcome, result.writeError));
   };
   // The parent then waits for this worker to end instead of handing it another task.
-  const auto endNow = [&answer](const convert::Outcome& outcome) {
-    answer(outcome, workers::kResultAndEndTag);
+  const auto endNow = [&answer](const TaskResult& result) {
+    answer(result, workers::kResultAndEndTag);
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
   };
   int fd = -1;
   while (const auto task = ReceiveTask(socket, fd)) {
-    convert::Outcome outcome;
+    TaskResult result;
     try {
-      outcome = runner.Work(*task, fd, endNow);
+      result = runner.Work(*task, fd, endNow);
     } catch (const std::exception& e) {
-      outcome = convert::Outcome::Failed(host::ErrorCategory::kIo, e.what());
+      result = {convert::Outcome::Failed(host::ErrorCategory::kIo, e.what())};
     }
     if (fd >= 0) ::close(fd);
-    answer(outcome, workers::kResultTag);
+    answer(result, workers::kResultTag);
   }
   ::_exit(0);
 }
@@ -285,7 +287,7 @@ class Scheduler {
       w.tasks.pop_front();
       const Clock::time_point started = w.started;
       StartFirst(w, Clock::now());
-      Done(task, std::move(result->outcome), started);
+      Done(task, std::move(result->outcome), started, result->systemError);
       if (tag == workers::kResultAndEndTag) return true;
     }
     return false;
@@ -315,10 +317,11 @@ class Scheduler {
     w.tasks.clear();
   }
 
-  void Done(std::size_t task, convert::Outcome outcome, Clock::time_point started) {
+  void Done(std::size_t task, convert::Outcome outcome, Clock::time_point started,
+            int writeError = 0) {
     outcome.milliseconds =
         std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    runner_.Finish(task, outcome);
+    runner_.Finish(task, outcome, writeError);
   }
 
   void End() {

@@ -14,6 +14,14 @@
 
 namespace jw::jwconvert {
 
+// What a worker answers for a task.
+struct TaskResult {
+  convert::Outcome outcome;
+  // The errno of the write of the task's output that failed, or 0. EPIPE says the output's reader
+  // went away, which the parent meets as a closed pipe rather than as the document's failure.
+  int writeError = 0;
+};
+
 // The steps of a task, each where the pool runs it.
 class TaskRunner {
  public:
@@ -25,12 +33,13 @@ class TaskRunner {
   // none. The worker receives its own copy of it.
   virtual int OutputFd(std::size_t task) = 0;
   // In the worker process, with its copy of the output descriptor (-1 for none). `endNow`
-  // reports an outcome and ends the worker at once, for work that is stopped somewhere it cannot
+  // reports a result and ends the worker at once, for work that is stopped somewhere it cannot
   // return from quickly.
-  virtual convert::Outcome Work(std::size_t task, int outputFd,
-                                const std::function<void(const convert::Outcome&)>& endNow) = 0;
+  virtual TaskResult Work(std::size_t task, int outputFd,
+                          const std::function<void(const TaskResult&)>& endNow) = 0;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
-  virtual void Finish(std::size_t task, convert::Outcome& outcome) = 0;
+  // `writeError` is the worker's TaskResult::writeError; 0 for a task no worker answered.
+  virtual void Finish(std::size_t task, convert::Outcome& outcome, int writeError) = 0;
   // In the parent: true once the run is to stop. The workers are then ended at once, and the
   // tasks they held get no outcome.
   virtual bool StopRequested() = 0;
