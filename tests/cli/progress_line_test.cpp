@@ -85,7 +85,8 @@ TEST(ProgressLine, GivesWayFromTheNameToTheBarToTheCounts) {
 
 TEST(ProgressLine, FillsTheBarWithTheShareDone) {
   EXPECT_EQ(ProgressLine(0, 4, "", 80), "[" + std::string(30, ' ') + "] 0/4");
-  EXPECT_EQ(ProgressLine(2, 4, "", 80), "[" + std::string(15, '#') + std::string(15, ' ') + "] 2/4");
+  EXPECT_EQ(ProgressLine(2, 4, "", 80),
+            "[" + std::string(15, '#') + std::string(15, ' ') + "] 2/4");
   EXPECT_EQ(ProgressLine(4, 4, "", 80), "[" + std::string(30, '#') + "] 4/4");
 }
 
@@ -94,7 +95,7 @@ TEST(ProgressLine, ShowsANameAsItsCharactersOrItsEscapedBytes) {
     const std::string line = ProgressLine(1, 2, name, columns);
     const std::size_t counts = line.find("] 1/2");
     return counts == std::string::npos || line.size() < counts + 6 ? std::string()
-                                                                  : line.substr(counts + 6);
+                                                                   : line.substr(counts + 6);
   };
   EXPECT_EQ(shownName("K\xC3\xB6ln.jw", 80), "K\xC3\xB6ln.jw");
   EXPECT_EQ(shownName("bell\x07-\xFF\xC3.jw", 80), "bell\\x07-\\xff\\xc3.jw");

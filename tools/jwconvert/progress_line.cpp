@@ -47,8 +47,7 @@ std::vector<Shown> Characters(std::string_view name) {
     // C1 controls (U+0080 to U+009F) are controls to a terminal too.
     const bool control =
         length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
-    if (length == 0 || character.size() != length || !convert::IsValidUtf8(character) ||
-        control) {
+    if (length == 0 || character.size() != length || !convert::IsValidUtf8(character) || control) {
       shown.push_back(Escaped(byte));
       ++i;
       continue;
@@ -94,8 +93,8 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::string_view n
   if (!name.empty() && besideCounts >= kNarrowestBar + 1 + kNameRoom)
     bar = std::min(bar, besideCounts - 1 - kNameRoom);
   const std::size_t filled = total == 0 ? bar : std::min(done, total) * bar / total;
-  std::string line = fmt::format("[{}{}] {}", std::string(filled, '#'),
-                                 std::string(bar - filled, ' '), counts);
+  std::string line =
+      fmt::format("[{}{}] {}", std::string(filled, '#'), std::string(bar - filled, ' '), counts);
   const std::size_t left = room - line.size();
   if (!name.empty() && left >= 1 + kNarrowestName) line += " " + Shortened(name, left - 1);
   return line;
