@@ -33,12 +33,11 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecif
 
 # The extension module is built for one minor version of Python 3.
 if(TARGET _jwfilter)
-  find_package(Python3 COMPONENTS Interpreter)
-  set(jw_python "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})")
-  math(EXPR jw_python_next "${Python3_VERSION_MINOR} + 1")
-  string(APPEND jw_python
-         ", python3 (<< ${Python3_VERSION_MAJOR}.${jw_python_next})")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${jw_python}")
+  get_target_property(jw_major _jwfilter JW_PYTHON_VERSION_MAJOR)
+  get_target_property(jw_minor _jwfilter JW_PYTHON_VERSION_MINOR)
+  math(EXPR jw_next_minor "${jw_minor} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${jw_major}.${jw_minor}), python3 (<< ${jw_major}.${jw_next_minor})")
   string(APPEND CPACK_DEBIAN_PACKAGE_SUGGESTS ", python3-distributed")
   string(APPEND CPACK_PACKAGE_DESCRIPTION
          "\nThe Python package jwfilter converts documents from Python, and whole trees"
@@ -50,7 +49,7 @@ if(TARGET _jwfilter)
   set(JW_DEB_PYTHON_CLEAN "if command -v py3clean >/dev/null 2>&1; then py3clean -p jwfilter; fi")
 endif()
 
-set(JW_DEB_MAGIC_SOURCE ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/jwfilter/justwrite.magic)
+set(JW_DEB_MAGIC_SOURCE ${CPACK_PACKAGING_INSTALL_PREFIX}/${JW_MAGIC_INSTALL_PATH})
 set(jw_deb_scripts ${PROJECT_BINARY_DIR}/packaging/deb)
 file(READ ${PROJECT_SOURCE_DIR}/packaging/deb/etc_magic.sh JW_DEB_MAGIC_FUNCTIONS)
 string(CONFIGURE "${JW_DEB_MAGIC_FUNCTIONS}" JW_DEB_MAGIC_FUNCTIONS @ONLY)

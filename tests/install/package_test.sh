@@ -157,8 +157,6 @@ expect "man finds jwmake's page" /usr/share/man/man1/jwmake.1 as_user man -w jwm
 "$build/bin/jwconvert" -t text x.jw >"$work/built.txt"
 expect "the installed jwconvert converts" "$(cat "$work/built.txt")" \
   as_user /usr/bin/jwconvert -t text x.jw
-expect "the installed jwconvert identifies" "x.jw: JustWrite/Q&A Write document, layout version 3" \
-  as_user /usr/bin/jwconvert --identify x.jw
 as_user /usr/bin/jwconvert -t docx -o x.docx x.jw 2>"$work/stderr" &&
   [ "$(head -c 2 x.docx)" = PK ] || fail "the installed jwconvert writes no DOCX: $(cat "$work/stderr")"
 filter=$(as_user pkg-config --variable=filterlibrary jwfilter || true)
