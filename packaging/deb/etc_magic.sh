@@ -8,12 +8,12 @@ magic_source=@JW_DEB_MAGIC_SOURCE@
 magic_begin='# >>> jwfilter: JustWrite and Q&A Write documents (kept here by the jwfilter package)'
 magic_end='# <<< jwfilter'
 
-# The file without the block. A begin marker whose end marker was deleted is left with all that
-# follows it: what is not certainly the block stays.
+# The file without the block. A begin marker whose end marker was deleted is left with what
+# follows it up to the next begin marker or the end: what is not certainly the block stays.
 magic_without_block() {
   awk -v begin="$magic_begin" -v end="$magic_end" '
-    !held && $0 == begin { held = $0 "\n"; next }
-    held { held = held $0 "\n"; if ($0 == end) held = ""; next }
+    $0 == begin { printf "%s", held; held = $0 "\n"; next }
+    held != "" { held = held $0 "\n"; if ($0 == end) held = ""; next }
     { print }
     END { printf "%s", held }' "$1"
 }
