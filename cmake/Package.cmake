@@ -52,6 +52,8 @@ endif()
 set(JW_DEB_MAGIC_SOURCE ${CPACK_PACKAGING_INSTALL_PREFIX}/${JW_MAGIC_INSTALL_PATH})
 set(jw_deb_scripts ${PROJECT_BINARY_DIR}/packaging/deb)
 file(READ ${PROJECT_SOURCE_DIR}/packaging/deb/etc_magic.sh JW_DEB_MAGIC_FUNCTIONS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/deb/etc_magic.sh)
 string(CONFIGURE "${JW_DEB_MAGIC_FUNCTIONS}" JW_DEB_MAGIC_FUNCTIONS @ONLY)
 foreach(script postinst prerm)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/deb/${script}.in ${jw_deb_scripts}/${script}
