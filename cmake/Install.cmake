@@ -43,6 +43,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/jwconvert.1 ${PROJECT_SOURCE_DIR}/docs/
 
 # What makes the documents known to file(1) and to desktops: a magic file (give it to file -m, or
 # append it to /etc/magic) and a shared-mime-info package (update-mime-database picks it up).
+set(JW_MAGIC_INSTALL_PATH ${CMAKE_INSTALL_DATADIR}/jwfilter/justwrite.magic)
 install(FILES ${PROJECT_SOURCE_DIR}/data/justwrite.magic
         DESTINATION ${CMAKE_INSTALL_DATADIR}/jwfilter)
 install(FILES ${PROJECT_SOURCE_DIR}/data/jwfilter-mime.xml
@@ -60,3 +61,29 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/host/global_options.h
   ${PROJECT_SOURCE_DIR}/host/host_stream.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/jwfilter-${PROJECT_VERSION_MAJOR}/host)
+
+# After a plain cmake --install, how to make the documents known; neither file(1) nor the
+# desktops read the two files where they are put. (The Debian package does both by itself, and
+# leaves out this component.)
+set(jw_notice_python "")
+if(TARGET _jwfilter)
+  set(jw_notice_python "
+   Python, unless the prefix is /usr: PYTHONPATH=\${jw_python}")
+  set(jw_notice_python_dir "${JW_PYTHON_INSTALL_DIR}")
+endif()
+string(CONFIGURE [=[
+  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE jw_prefix)
+  set(jw_data [[@CMAKE_INSTALL_DATADIR@]])
+  cmake_path(ABSOLUTE_PATH jw_data BASE_DIRECTORY "${jw_prefix}" NORMALIZE)
+  set(jw_magic [[@JW_MAGIC_INSTALL_PATH@]])
+  cmake_path(ABSOLUTE_PATH jw_magic BASE_DIRECTORY "${jw_prefix}" NORMALIZE)
+  set(jw_python [[@jw_notice_python_dir@]])
+  cmake_path(ABSOLUTE_PATH jw_python BASE_DIRECTORY "${jw_prefix}" NORMALIZE)
+  message(STATUS "To make JustWrite and Q&A Write documents known:
+   file(1) reads only /etc/magic besides its own database: as root,
+     cat ${jw_magic} >> /etc/magic
+   or, for one command: file -m /usr/share/misc/magic:${jw_magic} FILE
+   Desktops and xdg-mime: update-mime-database ${jw_data}/mime
+     (${jw_data} must be in XDG_DATA_DIRS, whose default has /usr/local/share and /usr/share)@jw_notice_python@")
+]=] jw_install_notice @ONLY)
+install(CODE "${jw_install_notice}" COMPONENT notice)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The main job on a fresh machine: installs what is missing, builds, converts the bundled samples
-# to text on the terminal and to HTML in a folder (default: demo-output/).
+# The main job on a fresh machine: installs what the build of the programs needs when it is
+# missing (scripts/deps.sh build: no test tools), builds them (the demo preset), converts the
+# bundled samples to text on the terminal and to HTML in a folder (default: demo-output/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-demo-output}
-bash scripts/deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target jwconvert jwfilter jwmake
-jwconvert=build/release/bin/jwconvert
+bash scripts/deps.sh build
+cmake --preset demo >/dev/null
+cmake --build --preset demo -j "$(nproc)" --target jwconvert jwfilter jwmake
+jwconvert=build/demo/bin/jwconvert
 for doc in samples/*.jw; do
   printf '\n===== %s (%s) =====\n' "$doc" "$("$jwconvert" --identify "$doc" | sed 's/^[^:]*: //')"
   "$jwconvert" -t text "$doc"

@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages a job needs, when they are missing: the one list of them, in groups.
+#   scripts/deps.sh [GROUP...]     (default: all)
+#   build   the compiler, CMake and the libraries of the release build of jwfilter, jwconvert and
+#           jwmake (the demo preset; scripts/demo.sh)
+#   test    what the test suite adds: the test and benchmark frameworks, the Python package's
+#           build and tests, the tools the outputs are checked with, file(1), the MIME database,
+#           man and the Debian packaging tools, and clang for the fuzz targets and the format check
+#   web     the browser page: Emscripten builds its module (its optimiser runs on node with
+#           acorn), and the page's test drives headless Chromium
+#   all     every group
 set -euo pipefail
-packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils
-          libxml2-dev libzip-dev unzip libreoffice-writer-nogui
-          pybind11-dev python3-dev python3-pytest python3-distributed
-          file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl)
-# The fuzz targets build with clang and its libFuzzer runtime; clang-format checks the style.
-packages+=(clang libclang-rt-14-dev clang-format)
-# The browser page: Emscripten builds its module (its optimiser runs on node with acorn), and the
-# page's test drives headless Chromium.
-packages+=(emscripten node-acorn chromium)
+declare -A groups
+groups[build]="cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libfmt-dev
+               libxml2-dev libzip-dev"
+groups[test]="googletest libgtest-dev libbenchmark-dev
+              pybind11-dev python3-dev python3-pytest python3-distributed
+              python3-html5lib unrtf cmark-gfm binutils unzip libreoffice-writer-nogui
+              file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db dpkg-dev
+              clang libclang-rt-14-dev clang-format"
+groups[web]="emscripten node-acorn chromium"
+
+wanted=("$@")
+((${#wanted[@]})) || wanted=(all)
+packages=()
+for group in "${wanted[@]}"; do
+  if [ "$group" = all ]; then
+    packages+=(${groups[build]} ${groups[test]} ${groups[web]})
+  elif [ -n "${groups[$group]:-}" ]; then
+    packages+=(${groups[$group]})
+  else
+    echo "deps.sh: no group '$group' (build, test, web, all)" >&2
+    exit 2
+  fi
+done
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

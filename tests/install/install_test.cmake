@@ -11,6 +11,14 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The install says how to register the magic and the MIME package, with the paths it used.
+foreach(step "cat ${prefix}/share/jwfilter/justwrite.magic >> /etc/magic"
+             "update-mime-database ${prefix}/share/mime")
+  string(FIND "${last_output}" "${step}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the install does not say '${step}':\n${last_output}")
+  endif()
+endforeach()
 file(GLOB_RECURSE pcfile ${prefix}/*/jwfilter.pc)
 file(GLOB_RECURSE filter ${prefix}/*/libjwfilter.so)
 foreach(path IN ITEMS pcfile filter)
@@ -47,4 +55,16 @@ run(${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${cflags} ${SOURCE_DIR}/host.c 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/consumer -B ${WORK_DIR}/consumer
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+# The Python package, where it is built, imports from the prefix and reads with the installed
+# filter, which it links to.
+set(python_package ${prefix}/lib/python3/dist-packages)
+if(EXISTS ${python_package}/jwfilter/__init__.py)
+  run(${CMAKE_COMMAND} -E env PYTHONPATH=${python_package} /usr/bin/python3 -c
+      "import jwfilter, os\nprint(os.path.realpath(jwfilter.filter_path()))")
+  string(STRIP "${last_output}" python_filter)
+  file(REAL_PATH ${prefix}/lib/libjwfilter.so installed_filter)
+  if(NOT python_filter STREQUAL installed_filter)
+    message(FATAL_ERROR "the installed Python package reads with ${python_filter}")
+  endif()
+endif()
 message(STATUS "installed and built against ${prefix}")
