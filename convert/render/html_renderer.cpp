@@ -24,7 +24,8 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 {}<title>{}</title>
 <style>
 {}p {{ margin: 0; white-space: pre-wrap; tab-size: {}pt; }}
-hr.page-break {{ break-after: page; }}
+@media print {{ hr.page-break {{ break-before: page; border: 0; margin: 0; }} }}
+@media screen {{ hr.page-break {{ border: 0; border-top: 1px solid #bbb; margin: 12pt 0; }} }}
 p.tabbed {{ position: relative; z-index: 0; tab-size: 0; }}
 p.tabbed span {{ background: #fff; }}
 p.tabbed span.tab-centre, p.tabbed span.leader {{ background: none; }}
@@ -34,7 +35,7 @@ p.tabbed span.tab-centre, p.tabbed span.leader {{ background: none; }}
 .leader {{ overflow: hidden; text-align: right; z-index: -1; }}
 </style>
 </head>
-<body>
+<body style="font-family:{}">
 )";
 
 // The printed page is the document's; on screen the body is as wide as the text between its
@@ -55,18 +56,35 @@ std::string Points(std::int64_t twips) {
   return TwipsToPoints(static_cast<std::int32_t>(std::clamp(twips, -kLimit, kLimit)));
 }
 
-std::string_view GenericName(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
+// CSS has no generic family for symbol faces.
+std::string_view GenericName(FontClass declared) {
+  switch (declared) {
+    case FontClass::kSerif:
+    case FontClass::kUnknown:
       return "serif";
-    case GenericFamily::kSansSerif:
+    case FontClass::kSans:
       return "sans-serif";
-    case GenericFamily::kMonospace:
+    case FontClass::kFixedPitch:
       return "monospace";
-    case GenericFamily::kUnknown:
+    case FontClass::kSymbol:
       break;
   }
   return "";
+}
+
+// The font, the modern faces that stand in for it, and the generic family.
+std::string FontStack(std::string_view name, const FontDeclaration& declared) {
+  std::string stack;
+  auto add = [&stack](std::string_view family) {
+    if (family.empty()) return;
+    if (!stack.empty()) stack += ", ";
+    stack += family;
+  };
+  add(name.empty() ? "" : fmt::format("'{}'", CssStringEscaped(name)));
+  for (const std::string_view substitute : declared.substitutes)
+    add(fmt::format("'{}'", substitute));
+  add(GenericName(declared.family));
+  return stack;
 }
 
 std::string_view AlignName(host::Alignment alignment) {
@@ -129,22 +147,28 @@ void HtmlRenderer::Start() {
       generator_.empty()
           ? std::string()
           : fmt::format("<meta name=\"generator\" content=\"{}\">\n", HtmlEscaped(generator_));
+  // Text in no font of the table is in the default one, as in the other formats: the table's
+  // first, or kDefaultFontName.
+  const std::string defaultStack =
+      defaultFont_ ? fontFamilies_[*defaultFont_]
+                   : FontStack(kDefaultFontName, DeclarationOf(kDefaultFontName));
   out_.Write(fmt::format(kHead, generator, HtmlEscaped(title_), page_ ? PageRules(*page_) : "",
-                         TwipsToPoints(TabInterval())));
+                         TwipsToPoints(TabInterval()), HtmlEscaped(defaultStack)));
 }
-
-void HtmlRenderer::SectionStart(std::int32_t, std::int32_t, std::int32_t) { Start(); }
 
 void HtmlRenderer::FontEntry(const host::FontInfo& font) {
   const std::string name = ToUtf8(FontName(font));
-  std::string family;
-  if (!name.empty()) family = fmt::format("'{}'", CssStringEscaped(name));
-  if (const auto generic = GenericName(GuessGenericFamily(name)); !generic.empty()) {
-    family += fmt::format("{}{}", family.empty() ? "" : ",", generic);
-  }
-  fontFamilies_[font.number] = std::move(family);
+  const FontDeclaration declared = DeclarationOf(name);
+  fontFamilies_[font.number] = FontStack(name, declared);
   spanTags_.clear();  // their styles name the fonts
-  if (GuessGenericFamily(name) == GenericFamily::kMonospace) fixedPitchFonts_.insert(font.number);
+  if (declared.fixedPitch) fixedPitchFonts_.insert(font.number);
+  if (!defaultFont_) defaultFont_ = font.number;
+}
+
+bool HtmlRenderer::FixedPitch(std::optional<std::uint16_t> font) const {
+  if (font && fontFamilies_.contains(*font)) return fixedPitchFonts_.contains(*font);
+  if (defaultFont_) return fixedPitchFonts_.contains(*defaultFont_);
+  return DeclarationOf(kDefaultFontName).fixedPitch;
 }
 
 void HtmlRenderer::WriteSpecial(host::Special special) {
@@ -351,8 +375,7 @@ void HtmlRenderer::EndWholePart() {
 std::int64_t HtmlRenderer::EstimatedPosition() const {
   const std::int64_t characters = static_cast<std::int64_t>(Stats().characters - segmentStart_);
   const std::int64_t halfPoints = wanted_.halfPoints.value_or(24);
-  const bool fixedPitch = wanted_.font && fixedPitchFonts_.contains(*wanted_.font);
-  const std::int64_t width = characters * halfPoints * (fixedPitch ? 6 : 5);  // twips
+  const std::int64_t width = characters * halfPoints * (FixedPitch(wanted_.font) ? 6 : 5);  // twips
   switch (segment_) {
     case Segment::kRight:
     case Segment::kDecimalWhole:

@@ -7,17 +7,23 @@
 namespace jw::convert::testing {
 namespace {
 
-// The page's body, between the <body> line and </body>.
+// The page's body, between the <body ...> line and </body>.
 std::string Body(const std::string& page) {
-  const auto start = page.find("<body>\n");
+  const auto tag = page.find("<body");
+  const auto start = page.find(">\n", tag);
   const auto end = page.find("</body>");
-  if (start == std::string::npos || end == std::string::npos) return "(no body) " + page;
-  return page.substr(start + 7, end - start - 7);
+  if (tag == std::string::npos || start == std::string::npos || end == std::string::npos)
+    return "(no body) " + page;
+  return page.substr(start + 2, end - start - 2);
 }
 
 std::string RenderBody(const Script& script) { return Body(Render(Format::kHtml, script)); }
 
 using Case = RenderCase;  // `expected` is the page body
+
+// The font stacks of the fonts the cases use, as a style attribute holds them.
+const std::string kCourier =
+    "font-family:&#39;Courier&#39;, &#39;Courier New&#39;, &#39;Liberation Mono&#39;, monospace";
 
 class HtmlRendering : public ::testing::TestWithParam<Case> {};
 
@@ -85,8 +91,8 @@ std::vector<Case> HtmlCases() {
            .End(),
        "<p class=\"tabbed\" style=\"margin-left:36pt\"><span>a</span>\t"
        "<span class=\"tab\" style=\"left:72pt\"><span>b</span></span>\t"
-       "<span class=\"tab\" style=\"left:180pt\"><span class=\"leader\" style=\"width:102pt\">"
-       "....................................................</span>"
+       "<span class=\"tab\" style=\"left:180pt\"><span class=\"leader\" style=\"width:100.8pt\">"
+       "...................................................</span>"
        "<span class=\"tab-end\"><span>c</span></span></span>\t"
        "<span class=\"tab\" style=\"left:252pt\"><span class=\"tab-end\"><span>1</span></span>"
        "<span>,5</span></span>\t"
@@ -110,12 +116,13 @@ std::vector<Case> HtmlCases() {
            .Text("b")
            .Para()
            .End(),
-       "<p class=\"tabbed\"><span style=\"font-family:&#39;Courier&#39;,monospace;"
-       "font-size:12pt\">abcdefghijk</span>\t<span class=\"tab\" style=\"left:144pt\"><span "
-       "style=\"font-family:&#39;Courier&#39;,monospace;font-size:12pt\">b</span></span><span "
-       "style=\"font-family:&#39;Courier&#39;,monospace;font-size:12pt\"><br>a</span>\t<span "
-       "class=\"tab\" style=\"left:72pt\"><span style=\"font-family:&#39;Courier&#39;,"
-       "monospace;font-size:12pt\">b</span></span></p>\n"},
+       "<p class=\"tabbed\"><span style=\"" + kCourier +
+           ";font-size:12pt\">abcdefghijk</span>\t<span class=\"tab\" style=\"left:144pt\"><span "
+           "style=\"" +
+           kCourier + ";font-size:12pt\">b</span></span><span style=\"" + kCourier +
+           ";font-size:12pt\"><br>a</span>\t<span class=\"tab\" style=\"left:72pt\"><span "
+           "style=\"" +
+           kCourier + ";font-size:12pt\">b</span></span></p>\n"},
       {"RunsAreFlatSpans",
        Script()
            .Section()
@@ -166,10 +173,13 @@ std::vector<Case> HtmlCases() {
            .Text("d")
            .Para()
            .End(),
-       "<p><span style=\"font-family:&#39;Helv\\&quot;&lt;x&gt;&#39;,sans-serif;font-size:12pt\">"
-       "a</span><span style=\"font-family:&#39;Courier&#39;,monospace;font-size:10.5pt\">b</span>"
-       "<span style=\"font-family:&#39;Odd\\&#39;s&#39;;font-size:10.5pt\">c</span>"
-       "<span style=\"font-size:10.5pt\">d</span></p>\n"},
+       "<p><span style=\"font-family:&#39;Helv\\&quot;&lt;x&gt;&#39;, &#39;Arial&#39;, "
+       "&#39;Liberation Sans&#39;, sans-serif;font-size:12pt\">a</span><span style=\"" +
+           kCourier +
+           ";font-size:10.5pt\">b</span><span style=\"font-family:&#39;Odd\\&#39;s&#39;, "
+           "&#39;Times New Roman&#39;, &#39;Liberation Serif&#39;, "
+           "serif;font-size:10.5pt\">c</span>"
+           "<span style=\"font-size:10.5pt\">d</span></p>\n"},
       {"Specials",
        Script()
            .Section()
@@ -216,6 +226,42 @@ TEST(HtmlRenderer, PageHeadHasCharsetAndEscapedTitle) {
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(page.find("<title>Q&amp;A &lt;Write&gt; &quot;3&quot;</title>"), std::string::npos);
   EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+}
+
+// Each font's stack ends in its generic family: a browser without the face shows one of its class.
+TEST(HtmlRenderer, EachFontIsAStackOfItsNameModernFacesAndGenericFamily) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Letter Gothic", "'Letter Gothic', 'Courier New', 'Liberation Mono', monospace"},
+      {"CG Times", "'CG Times', 'Times New Roman', 'Liberation Serif', serif"},
+      {"Helv", "'Helv', 'Arial', 'Liberation Sans', sans-serif"},
+      {"Quillwort", "'Quillwort', 'Times New Roman', 'Liberation Serif', serif"},
+      {"Wingdings", "'Wingdings', 'Symbol', 'OpenSymbol'"},  // CSS has no generic for these
+      {"Arial", "'Arial', 'Liberation Sans', sans-serif"},
+  };
+  for (const auto& [name, stack] : cases) {
+    const std::string body =
+        RenderBody(Script().Section().Fonts({{0, name}}).Font(0).Text("x").Para().End());
+    std::string expected = "<p><span style=\"font-family:" + stack + "\">x</span></p>\n";
+    for (std::size_t at = expected.find('\''); at != std::string::npos;
+         at = expected.find('\'', at))
+      expected.replace(at, 1, "&#39;");
+    EXPECT_EQ(body, expected) << name;
+  }
+}
+
+// Text in no font of the table is in the default face, as in the other formats: the table's first
+// font, or a fixed-pitch face when there is no table.
+TEST(HtmlRenderer, TheBodyIsInTheDefaultFace) {
+  const std::pair<Script, std::string> cases[] = {
+      {OneParagraph("x"),
+       "<body style=\"font-family:&#39;Courier New&#39;, &#39;Liberation Mono&#39;, "
+       "monospace\">\n"},
+      {std::move(Script().Section().Fonts({{2, "Helv"}, {0, "Times"}}).Text("x").Para().End()),
+       "<body style=\"font-family:&#39;Helv&#39;, &#39;Arial&#39;, &#39;Liberation Sans&#39;, "
+       "sans-serif\">\n"},
+  };
+  for (const auto& [script, body] : cases)
+    EXPECT_NE(Render(Format::kHtml, script).find(body), std::string::npos) << body;
 }
 
 TEST(HtmlRenderer, FinishClosesADocumentCutShort) {

@@ -70,7 +70,7 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
       {Format::kText, {"\u00F8\n"}},
       {Format::kMarkdown, {"\u00F8\n"}},
       {Format::kHtml, {"font-family:&#39;F\u00F8&#39;", ">\u00F8</span>"}},
-      {Format::kRtf, {"\\f0\\fnil F\\u248?;}", "\\f0\\u248?\\par"}},
+      {Format::kRtf, {"\\fprq2 F\\u248?{", "\\f0\\u248?\\par"}},
   };
   RenderOptions options;
   options.codePage = CodePage::k850;
