@@ -87,7 +87,7 @@ const Named kNames[] = {
     {"Draft 17cpi", kFixed, true, 17},
     {"Symbol 10cpi", kSymbol, true, 10},
     {"PS 12 CPI", kFixed, true, 12},
-    {"Courier 0cpi", kFixed, true, 10},   // no pitch: the face's own
+    {"Courier 0cpi", kFixed, true, 10},     // no pitch: the face's own
     {"Narrow 99cpi", kFixed, true, kNone},  // no printer had that pitch: "cpi" says fixed
     // Patterns for the names the table does not hold.
     {"Liberation Mono", kFixed, true, kNone},

@@ -21,10 +21,6 @@ std::string RenderBody(const Script& script) { return Body(Render(Format::kHtml,
 
 using Case = RenderCase;  // `expected` is the page body
 
-// The font stacks of the fonts the cases use, as a style attribute holds them.
-const std::string kCourier =
-    "font-family:&#39;Courier&#39;, &#39;Courier New&#39;, &#39;Liberation Mono&#39;, monospace";
-
 class HtmlRendering : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HtmlRendering, WritesExpectedBody) {
@@ -116,13 +112,11 @@ std::vector<Case> HtmlCases() {
            .Text("b")
            .Para()
            .End(),
-       "<p class=\"tabbed\"><span style=\"" + kCourier +
-           ";font-size:12pt\">abcdefghijk</span>\t<span class=\"tab\" style=\"left:144pt\"><span "
-           "style=\"" +
-           kCourier + ";font-size:12pt\">b</span></span><span style=\"" + kCourier +
-           ";font-size:12pt\"><br>a</span>\t<span class=\"tab\" style=\"left:72pt\"><span "
-           "style=\"" +
-           kCourier + ";font-size:12pt\">b</span></span></p>\n"},
+       "<p class=\"tabbed\"><span class=\"f0\" style=\"font-size:12pt\">abcdefghijk</span>\t"
+       "<span class=\"tab\" style=\"left:144pt\"><span class=\"f0\" "
+       "style=\"font-size:12pt\">b</span>"
+       "</span><span class=\"f0\" style=\"font-size:12pt\"><br>a</span>\t<span class=\"tab\" "
+       "style=\"left:72pt\"><span class=\"f0\" style=\"font-size:12pt\">b</span></span></p>\n"},
       {"RunsAreFlatSpans",
        Script()
            .Section()
@@ -173,13 +167,10 @@ std::vector<Case> HtmlCases() {
            .Text("d")
            .Para()
            .End(),
-       "<p><span style=\"font-family:&#39;Helv\\&quot;&lt;x&gt;&#39;, &#39;Arial&#39;, "
-       "&#39;Liberation Sans&#39;, sans-serif;font-size:12pt\">a</span><span style=\"" +
-           kCourier +
-           ";font-size:10.5pt\">b</span><span style=\"font-family:&#39;Odd\\&#39;s&#39;, "
-           "&#39;Times New Roman&#39;, &#39;Liberation Serif&#39;, "
-           "serif;font-size:10.5pt\">c</span>"
-           "<span style=\"font-size:10.5pt\">d</span></p>\n"},
+       // Font 9 is none of the table's: its text is in the body's font.
+       "<p><span class=\"f3\" style=\"font-size:12pt\">a</span><span class=\"f0\" "
+       "style=\"font-size:10.5pt\">b</span><span class=\"f4\" style=\"font-size:10.5pt\">c</span>"
+       "<span style=\"font-size:10.5pt\">d</span></p>\n"},
       {"Specials",
        Script()
            .Section()
@@ -228,40 +219,41 @@ TEST(HtmlRenderer, PageHeadHasCharsetAndEscapedTitle) {
   EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
 }
 
-// Each font's stack ends in its generic family: a browser without the face shows one of its class.
+// Each font is a class of the head whose stack ends in its generic family: a browser without the
+// face shows one of its class. The body is in the default face, as in the other formats: the
+// table's first font, or a fixed-pitch face when there is no table.
 TEST(HtmlRenderer, EachFontIsAStackOfItsNameModernFacesAndGenericFamily) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Letter Gothic", "'Letter Gothic', 'Courier New', 'Liberation Mono', monospace"},
-      {"CG Times", "'CG Times', 'Times New Roman', 'Liberation Serif', serif"},
-      {"Helv", "'Helv', 'Arial', 'Liberation Sans', sans-serif"},
-      {"Quillwort", "'Quillwort', 'Times New Roman', 'Liberation Serif', serif"},
-      {"Wingdings", "'Wingdings', 'Symbol', 'OpenSymbol'"},  // CSS has no generic for these
-      {"Arial", "'Arial', 'Liberation Sans', sans-serif"},
-  };
-  for (const auto& [name, stack] : cases) {
-    const std::string body =
-        RenderBody(Script().Section().Fonts({{0, name}}).Font(0).Text("x").Para().End());
-    std::string expected = "<p><span style=\"font-family:" + stack + "\">x</span></p>\n";
-    for (std::size_t at = expected.find('\''); at != std::string::npos;
-         at = expected.find('\'', at))
-      expected.replace(at, 1, "&#39;");
-    EXPECT_EQ(body, expected) << name;
-  }
-}
-
-// Text in no font of the table is in the default face, as in the other formats: the table's first
-// font, or a fixed-pitch face when there is no table.
-TEST(HtmlRenderer, TheBodyIsInTheDefaultFace) {
-  const std::pair<Script, std::string> cases[] = {
-      {OneParagraph("x"),
-       "<body style=\"font-family:&#39;Courier New&#39;, &#39;Liberation Mono&#39;, "
-       "monospace\">\n"},
-      {std::move(Script().Section().Fonts({{2, "Helv"}, {0, "Times"}}).Text("x").Para().End()),
-       "<body style=\"font-family:&#39;Helv&#39;, &#39;Arial&#39;, &#39;Liberation Sans&#39;, "
-       "sans-serif\">\n"},
-  };
-  for (const auto& [script, body] : cases)
-    EXPECT_NE(Render(Format::kHtml, script).find(body), std::string::npos) << body;
+  const std::string page =
+      Render(Format::kHtml, Script()
+                                .Section()
+                                .Fonts({{2, "Letter Gothic"},
+                                        {0, "CG Times"},
+                                        {1, "Helv"},
+                                        {3, "Quillwort"},
+                                        {4, "Wingdings"},
+                                        {5, "Arial"},
+                                        {6, "A</style><b>"},
+                                        {2, "Helv"}})  // a number again: its first entry stays
+                                .Font(2)
+                                .Text("x")
+                                .Para()
+                                .End());
+  const std::string rules =
+      "body { font-family: 'Letter Gothic', 'Courier New', 'Liberation Mono', monospace; }\n"
+      ".f0 { font-family: 'CG Times', 'Times New Roman', 'Liberation Serif', serif; }\n"
+      ".f1 { font-family: 'Helv', 'Arial', 'Liberation Sans', sans-serif; }\n"
+      ".f2 { font-family: 'Letter Gothic', 'Courier New', 'Liberation Mono', monospace; }\n"
+      ".f3 { font-family: 'Quillwort', 'Times New Roman', 'Liberation Serif', serif; }\n"
+      ".f4 { font-family: 'Wingdings', 'Symbol', 'OpenSymbol'; }\n"  // CSS has no generic
+      ".f5 { font-family: 'Arial', 'Liberation Sans', sans-serif; }\n"
+      ".f6 { font-family: 'A\\3c /style>\\3c b>', 'Times New Roman', 'Liberation Serif', "
+      "serif; }\n";
+  EXPECT_NE(page.find(rules), std::string::npos) << page;
+  EXPECT_EQ(Body(page), "<p><span class=\"f2\">x</span></p>\n");
+  EXPECT_NE(Render(Format::kHtml, OneParagraph("x"))
+                .find("<style>\nbody { font-family: 'Courier New', 'Liberation Mono', monospace; "
+                      "}\np {"),
+            std::string::npos);
 }
 
 TEST(HtmlRenderer, FinishClosesADocumentCutShort) {

@@ -478,8 +478,7 @@ TEST(Renderers, ADocumentWithoutAFontTableIsInOneFixedPitchFaceEverywhere) {
           .find("\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}}"),
       std::string::npos);
   EXPECT_NE(Render(Format::kHtml, script)
-                .find("<body style=\"font-family:&#39;Courier New&#39;, &#39;Liberation Mono&#39;, "
-                      "monospace\">"),
+                .find("body { font-family: 'Courier New', 'Liberation Mono', monospace; }"),
             std::string::npos);
 }
 
