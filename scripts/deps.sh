@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils
-          libxml2-dev libzip-dev unzip libreoffice-writer-nogui
+          libxml2-dev libzip-dev unzip libreoffice-writer-nogui poppler-utils
           pybind11-dev python3-dev python3-pytest python3-distributed
           file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl)
 # The fuzz targets build with clang and its libFuzzer runtime; clang-format checks the style.

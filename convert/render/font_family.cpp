@@ -209,19 +209,20 @@ std::optional<double> Number(std::string_view word) {
   return value;
 }
 
-// "10cpi", "12 cpi", "10 Pitch": the pitch a name states. Printers had 5 to 20 characters an
-// inch; a number outside that is no pitch.
+// "10cpi", "12 cpi", "10 Pitch": the pitch a name states. Printers had 5 to 20 characters an inch
+// (double-width pica to condensed elite); a number outside that is no pitch.
 std::optional<double> StatedPitch(std::span<const std::string> words) {
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     if (words[i + 1] != "cpi" && words[i + 1] != "pitch") continue;
     const std::optional<double> n = Number(words[i]);
-    if (n && *n >= 1 && *n <= 30) return n;
+    if (n && *n >= 5 && *n <= 20) return n;
   }
   return std::nullopt;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
+  // std:: rather than std::ranges:: algorithms: the WebAssembly build's library lacks the latter.
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return (IsUpper(x) ? x - 'A' + 'a' : x) == (IsUpper(y) ? y - 'A' + 'a' : y);
   });
 }
@@ -246,7 +247,7 @@ FontFacts FontFactsOf(std::string_view fontName) {
     if (best->charactersPerInch > 0) facts.charactersPerInch = best->charactersPerInch;
   } else {
     for (const Pattern& pattern : kPatterns) {
-      if (std::ranges::find(words, pattern.word) == words.end()) continue;
+      if (std::find(words.begin(), words.end(), pattern.word) == words.end()) continue;
       facts.fontClass = pattern.fontClass;
       facts.fixedPitch = pattern.fontClass == FontClass::kFixedPitch;
       break;

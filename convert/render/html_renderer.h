@@ -2,25 +2,23 @@
 //
 // Each paragraph is a <p> whose inline style carries its alignment, indents and spacing; each run
 // of like-formatted text is one <span> whose class names its font and whose style carries size and
-// attributes (sub- and superscript as <sub>/<sup> inside it), so elements never overlap. Paragraphs
-// keep white space
-// (`white-space: pre-wrap`). CSS has no tab stops: a paragraph whose stops are only the default
-// interval's keeps literal tabs with `tab-size` set from its first stop, which honours evenly
-// spaced stops exactly; any other paragraph (class "tabbed") puts the text after each tab in a
-// box positioned at the stop the tab reaches (left, right, centre or decimal, with a dot or
-// underscore leader), the tab itself staying in the text with no width. Which stop a tab reaches
-// depends on where the text before it ends, which the page cannot tell the renderer: it is
-// estimated from the character count and the font size.
-// Each font is a rule of the head, class "fN" for font number N, whose font stack is its name,
-// modern faces that stand in for it and its generic family; the body is in the table's first font
-// (or kDefaultFontName without a table), as the other formats' default. The head is written when
-// the first content comes, after the font table.
-// A page break closes the paragraph and writes <hr class="page-break">, which starts a new page in
-// print and is a thin rule on screen. Optional hyphens are &shy;. Fields are <span class="field"
-// data-field="date|page"> elements holding the placeholders "[date]" and "[page]": the document
-// stores no value for either. With a page, the head carries an @page rule of the document's page
-// and margins and a body as wide as the text between them; the generator is a <meta>, the title the
-// document's name.
+// attributes (sub- and superscript as <sub>/<sup> inside it), so elements never overlap.
+// Paragraphs keep white space (`white-space: pre-wrap`). CSS has no tab stops: a paragraph whose
+// stops are only the default interval's keeps literal tabs with `tab-size` set from its first
+// stop, which honours evenly spaced stops exactly; any other paragraph (class "tabbed") puts the
+// text after each tab in a box positioned at the stop the tab reaches (left, right, centre or
+// decimal, with a dot or underscore leader), the tab itself staying in the text with no width.
+// Which stop a tab reaches depends on where the text before it ends, which the page cannot tell the
+// renderer: it is estimated from the character count and the font size. Each font is a rule of the
+// head, class "fN" for font number N, whose font stack is its name, modern faces that stand in for
+// it and its generic family; the body is in the table's first font (or kDefaultFontName without a
+// table), as the other formats' default. The head is written when the first content comes, after
+// the font table. A page break closes the paragraph and writes <hr class="page-break">, which
+// starts a new page in print and is a thin rule on screen. Optional hyphens are &shy;. Fields are
+// <span class="field" data-field="date|page"> elements holding the placeholders "[date]" and
+// "[page]": the document stores no value for either. With a page, the head carries an @page rule of
+// the document's page and margins and a body as wide as the text between them; the generator is a
+// <meta>, the title the document's name.
 #pragma once
 
 #include <cstdint>
