@@ -84,8 +84,8 @@ std::map<std::string, std::string> FontsOfLines(const std::string& xml) {
     fonts[(*it)[1]] = (*it)[2];
   std::map<std::string, std::string> lines;
   const std::regex text("<text [^>]*font=\"(\\d+)\">([^<]*)</text>");
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), text);
-       it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), text); it != std::sregex_iterator();
+       ++it)
     lines[(*it)[2]] = fonts[(*it)[1]];
   return lines;
 }
@@ -107,7 +107,8 @@ TEST(OfficeFonts, LibreOfficeShowsEachFontInAFaceOfItsClassWhereItCan) {
 
   std::string markup;
   int code = 0x10;
-  for (const Font& f : kFonts) markup += ".font \"" + f.name + "\" code=" + std::to_string(code++) + "\n";
+  for (const Font& f : kFonts)
+    markup += ".font \"" + f.name + "\" code=" + std::to_string(code++) + "\n";
   for (const Font& f : kFonts) markup += "{font " + f.name + "}" + f.name + "\n\n";
   WriteFile(dir / "faces.jw", docwriter::ParseMarkup(markup, 3).Serialize());
   // No font table: the default face.
