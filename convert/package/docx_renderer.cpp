@@ -210,17 +210,20 @@ std::string FontTable(const PackageFonts& fonts) {
   xml.Start("w:fonts");
   xml.Attribute("xmlns:w", kWordNamespace);
   for (const PackageFonts::Face& face : fonts.Faces()) {
+    const FontDeclaration& declared = face.declaration;
     xml.Start("w:font");
     xml.Attribute("w:name", face.name);
-    xml.Start("w:family");
-    const char* family = OfficeFamilyClass(face.family);
-    xml.Attribute("w:val", family != nullptr ? family : "auto");
-    xml.End();
-    if (face.family == GenericFamily::kMonospace) {
-      xml.Start("w:pitch");
-      xml.Attribute("w:val", "fixed");
+    if (!declared.substitutes.empty()) {
+      xml.Start("w:altName");
+      xml.Attribute("w:val", declared.substitutes.front());
       xml.End();
     }
+    xml.Start("w:family");
+    xml.Attribute("w:val", OfficeFamilyClass(declared.family));
+    xml.End();
+    xml.Start("w:pitch");
+    xml.Attribute("w:val", declared.fixedPitch ? "fixed" : "variable");
+    xml.End();
     xml.End();
   }
   xml.EndDocument();

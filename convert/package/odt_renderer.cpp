@@ -69,10 +69,18 @@ const char* TabValue(host::TabType type) {
   return "left";
 }
 
-// svg:font-family is a CSS font list: a name with spaces is quoted.
-std::string FontFamilyValue(const std::string& name) {
-  if (name.find(' ') == std::string::npos || name.find('\'') != std::string::npos) return name;
-  return "'" + name + "'";
+// svg:font-family is a CSS font list: the font, then the faces that stand in for it where it is
+// missing. Each name is quoted; there are no escapes inside quotes, so a name holding both quote
+// characters goes as it is.
+std::string FontFamilyValue(std::string_view name, std::span<const std::string_view> substitutes) {
+  const auto quoted = [](std::string_view n) {
+    if (n.find('\'') == std::string_view::npos) return fmt::format("'{}'", n);
+    if (n.find('"') == std::string_view::npos) return fmt::format("\"{}\"", n);
+    return std::string(n);
+  };
+  std::string list = quoted(name);
+  for (const std::string_view substitute : substitutes) list += ", " + quoted(substitute);
+  return list;
 }
 
 std::string ParagraphKey(const ParagraphFormat& f, bool pageBreakBefore) {
@@ -243,10 +251,9 @@ void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
   for (const PackageFonts::Face& face : fonts_.Faces()) {
     xml.Start("style:font-face");
     xml.Attribute("style:name", face.name);
-    xml.Attribute("svg:font-family", FontFamilyValue(face.name));
-    if (const char* generic = OfficeFamilyClass(face.family))
-      xml.Attribute("style:font-family-generic", generic);
-    if (face.family == GenericFamily::kMonospace) xml.Attribute("style:font-pitch", "fixed");
+    xml.Attribute("svg:font-family", FontFamilyValue(face.name, face.declaration.substitutes));
+    xml.Attribute("style:font-family-generic", OfficeFamilyClass(face.declaration.family));
+    xml.Attribute("style:font-pitch", face.declaration.fixedPitch ? "fixed" : "variable");
     xml.End();
   }
   xml.End();

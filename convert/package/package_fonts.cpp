@@ -9,7 +9,7 @@ void PackageFonts::Add(std::uint16_t number, std::string name) {
   if (byNumber_.size() >= kMaxFonts || byNumber_.contains(number)) return;
   if (name.empty()) return;
   if (std::ranges::none_of(faces_, [&](const Face& f) { return f.name == name; }))
-    faces_.push_back({name, GuessGenericFamily(name)});
+    faces_.push_back({name, DeclarationOf(name)});
   byNumber_.emplace(number, std::move(name));
 }
 
@@ -19,11 +19,11 @@ const std::string* PackageFonts::Find(std::uint16_t number) const {
 }
 
 std::string PackageFonts::DefaultName() const {
-  return faces_.empty() ? std::string(kFallbackName) : faces_.front().name;
+  return faces_.empty() ? std::string(kDefaultFontName) : faces_.front().name;
 }
 
 std::vector<PackageFonts::Face> PackageFonts::Faces() const {
-  if (faces_.empty()) return {{std::string(kFallbackName), GenericFamily::kMonospace}};
+  if (faces_.empty()) return {{std::string(kDefaultFontName), DeclarationOf(kDefaultFontName)}};
   return faces_;
 }
 

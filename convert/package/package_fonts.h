@@ -15,14 +15,12 @@ class PackageFonts {
  public:
   // A hostile stream could report fonts without end; a font table holds far fewer.
   static constexpr std::size_t kMaxFonts = 256;
-  // The font of a document without a font table (as in the RTF output).
-  static constexpr std::string_view kFallbackName = "Courier New";
   // The size of text that states none, as the packages' default style declares it: 12 pt.
   static constexpr std::uint16_t kDefaultHalfPoints = 24;
 
   struct Face {
     std::string name;
-    GenericFamily family = GenericFamily::kUnknown;
+    FontDeclaration declaration;
   };
 
   // `name` is the entry's decoded name, in UTF-8; an entry without one is ignored, and so is one
@@ -31,9 +29,9 @@ class PackageFonts {
 
   // The name for font number `number`, or nullptr when the table did not define it.
   const std::string* Find(std::uint16_t number) const;
-  // The first entry's name, or kFallbackName.
+  // The first entry's name, or kDefaultFontName.
   std::string DefaultName() const;
-  // Distinct names in the order of their first entry; the fallback when there are none.
+  // Distinct names in the order of their first entry; kDefaultFontName when there are none.
   std::vector<Face> Faces() const;
 
  private:

@@ -2,63 +2,308 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace jw::convert {
 namespace {
 
-struct Hint {
-  std::string_view fragment;  // lower case
-  GenericFamily family;
+struct Face {
+  std::string_view words;  // lower case, one space between words
+  FontClass fontClass;
+  bool fixedPitch;
+  double charactersPerInch;  // 0: the face has no usual pitch
 };
 
-// Monospace first: "courier" would otherwise never win over a later generic fragment.
-constexpr std::array<Hint, 18> kHints = {{
-    {"courier", GenericFamily::kMonospace},
-    {"mono", GenericFamily::kMonospace},
-    {"letter gothic", GenericFamily::kMonospace},
-    {"prestige", GenericFamily::kMonospace},
-    {"pica", GenericFamily::kMonospace},
-    {"elite", GenericFamily::kMonospace},
-    {"line printer", GenericFamily::kMonospace},
-    {"helv", GenericFamily::kSansSerif},
-    {"arial", GenericFamily::kSansSerif},
-    {"swiss", GenericFamily::kSansSerif},
-    {"univers", GenericFamily::kSansSerif},
-    {"sans", GenericFamily::kSansSerif},
-    {"gothic", GenericFamily::kSansSerif},
-    {"times", GenericFamily::kSerif},
-    {"tms", GenericFamily::kSerif},
-    {"roman", GenericFamily::kSerif},
-    {"dutch", GenericFamily::kSerif},
-    {"serif", GenericFamily::kSerif},
-}};
+constexpr FontClass kSerif = FontClass::kSerif;
+constexpr FontClass kSans = FontClass::kSans;
+constexpr FontClass kFixed = FontClass::kFixedPitch;
+constexpr FontClass kSymbol = FontClass::kSymbol;
+
+// The faces of the DOS printers (resident, cartridge and daisy-wheel fonts), of their drivers'
+// soft fonts under the vendors' own names for the classic designs (Bitstream's Dutch and Swiss,
+// Agfa's CG Times), of Windows 3 and of the PostScript printers. The longest match wins, so that
+// "Letter Gothic" and "Century Gothic" are not plain "Gothic", nor "Prestige Elite" "Elite".
+constexpr std::array kFaces = std::to_array<Face>({
+    // Fixed pitch: typewriter and line-printer faces, at the pitch they were cut for.
+    {"courier", kFixed, true, 10},
+    {"courier new", kFixed, true, 10},
+    {"pica", kFixed, true, 10},
+    {"prestige pica", kFixed, true, 10},
+    {"elite", kFixed, true, 12},
+    {"prestige", kFixed, true, 0},
+    {"prestige elite", kFixed, true, 12},
+    {"letter gothic", kFixed, true, 12},
+    {"line printer", kFixed, true, 16.67},
+    {"lineprinter", kFixed, true, 16.67},
+    {"gothic", kFixed, true, 0},
+    {"ocr a", kFixed, true, 10},
+    {"ocra", kFixed, true, 10},
+    {"ocr b", kFixed, true, 10},
+    {"ocrb", kFixed, true, 10},
+    {"orator", kFixed, true, 10},
+    {"presentation", kFixed, true, 0},
+    {"presentations", kFixed, true, 0},
+    {"boldface", kFixed, true, 0},
+    {"lucida console", kFixed, true, 0},
+    {"consolas", kFixed, true, 0},
+    {"fixedsys", kFixed, true, 0},
+    {"terminal", kFixed, true, 0},
+    {"monaco", kFixed, true, 0},
+    // Serif.
+    {"roman", kSerif, false, 0},
+    {"times", kSerif, false, 0},
+    {"times roman", kSerif, false, 0},
+    {"times new roman", kSerif, false, 0},
+    {"tms rmn", kSerif, false, 0},
+    {"tmsrmn", kSerif, false, 0},
+    {"cg times", kSerif, false, 0},
+    {"dutch", kSerif, false, 0},
+    {"century", kSerif, false, 0},
+    {"century schoolbook", kSerif, false, 0},
+    {"garamond", kSerif, false, 0},
+    {"bookman", kSerif, false, 0},
+    {"palatino", kSerif, false, 0},
+    {"cg palacio", kSerif, false, 0},
+    {"book antiqua", kSerif, false, 0},
+    {"baskerville", kSerif, false, 0},
+    {"bodoni", kSerif, false, 0},
+    {"caslon", kSerif, false, 0},
+    {"goudy", kSerif, false, 0},
+    {"souvenir", kSerif, false, 0},
+    {"korinna", kSerif, false, 0},
+    {"clarendon", kSerif, false, 0},
+    {"albertus", kSerif, false, 0},
+    {"charter", kSerif, false, 0},
+    {"georgia", kSerif, false, 0},
+    {"cambria", kSerif, false, 0},
+    {"zapf calligraphic", kSerif, false, 0},
+    {"zapf elliptical", kSerif, false, 0},
+    {"zapf chancery", kSerif, false, 0},
+    // Sans serif.
+    {"swiss", kSans, false, 0},
+    {"helv", kSans, false, 0},
+    {"helvetica", kSans, false, 0},
+    {"univers", kSans, false, 0},
+    {"arial", kSans, false, 0},
+    {"avant garde", kSans, false, 0},
+    {"avantgarde", kSans, false, 0},
+    {"optima", kSans, false, 0},
+    {"zapf humanist", kSans, false, 0},
+    {"cg triumvirate", kSans, false, 0},
+    {"cg omega", kSans, false, 0},
+    {"antique olive", kSans, false, 0},
+    {"futura", kSans, false, 0},
+    {"frutiger", kSans, false, 0},
+    {"eurostile", kSans, false, 0},
+    {"century gothic", kSans, false, 0},
+    {"franklin gothic", kSans, false, 0},
+    {"news gothic", kSans, false, 0},
+    {"trade gothic", kSans, false, 0},
+    {"verdana", kSans, false, 0},
+    {"tahoma", kSans, false, 0},
+    {"calibri", kSans, false, 0},
+    // Symbols: their characters are pictures, not letters.
+    {"symbol", kSymbol, false, 0},
+    {"dingbats", kSymbol, false, 0},
+    {"zapf", kSymbol, false, 0},
+    {"wingdings", kSymbol, false, 0},
+    {"webdings", kSymbol, false, 0},
+    {"monotype sorts", kSymbol, false, 0},
+    {"line draw", kSymbol, true, 0},
+});
+
+struct Pattern {
+  std::string_view word;
+  FontClass fontClass;
+};
+
+// For the names the table does not hold; the first that a word of the name matches decides.
+constexpr std::array kPatterns = std::to_array<Pattern>({
+    {"cpi", kFixed},
+    {"mono", kFixed},
+    {"monospace", kFixed},
+    {"monospaced", kFixed},
+    {"typewriter", kFixed},
+    {"sans", kSans},
+    {"serif", kSerif},
+});
+
+constexpr std::array<std::string_view, 2> kFixedSubstitutes = {"Courier New", "Liberation Mono"};
+constexpr std::array<std::string_view, 2> kSerifSubstitutes = {"Times New Roman",
+                                                               "Liberation Serif"};
+constexpr std::array<std::string_view, 2> kSansSubstitutes = {"Arial", "Liberation Sans"};
+constexpr std::array<std::string_view, 2> kSymbolSubstitutes = {"Symbol", "OpenSymbol"};
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Bytes of UTF-8 sequences count as letters: a name's accented letters stay inside its words.
+bool IsLetter(char c) { return IsUpper(c) || IsLower(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// The name's words in lower case: runs of letters or of digits, split at anything else and where
+// a lower case letter meets an upper case one ("TmsRmn"). A number keeps its decimal point
+// ("16.67cpi" is "16.67" "cpi").
+std::vector<std::string> Words(std::string_view name) {
+  std::vector<std::string> words;
+  std::string word;
+  auto end = [&] {
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const char before = word.empty() ? '\0' : word.back();
+    if (IsLetter(c)) {
+      if (IsDigit(before) || (IsUpper(c) && i > 0 && IsLower(name[i - 1]))) end();
+      word += IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+    } else if (IsDigit(c)) {
+      if (!word.empty() && !IsDigit(before) && before != '.') end();
+      word += c;
+    } else if (c == '.' && IsDigit(before) && i + 1 < name.size() && IsDigit(name[i + 1])) {
+      word += c;
+    } else {
+      end();
+    }
+  }
+  end();
+  return words;
+}
+
+// How many words `phrase` has when the name's words hold it in a row; 0 when they do not.
+std::size_t MatchLength(std::span<const std::string> words, std::string_view phrase) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0; start <= phrase.size();) {
+    const std::size_t space = std::min(phrase.find(' ', start), phrase.size());
+    parts.push_back(phrase.substr(start, space - start));
+    start = space + 1;
+  }
+  if (parts.size() > words.size()) return 0;
+  for (std::size_t at = 0; at + parts.size() <= words.size(); ++at) {
+    if (std::equal(parts.begin(), parts.end(), words.begin() + static_cast<std::ptrdiff_t>(at)))
+      return parts.size();
+  }
+  return 0;
+}
+
+std::optional<double> Number(std::string_view word) {
+  double value = 0;
+  double scale = 0;  // of the next digit after the point; 0 before it
+  for (const char c : word) {
+    if (c == '.') {
+      if (scale != 0) return std::nullopt;
+      scale = 0.1;
+    } else if (IsDigit(c)) {
+      if (scale == 0) {
+        value = value * 10 + (c - '0');
+      } else {
+        value += (c - '0') * scale;
+        scale /= 10;
+      }
+    } else {
+      return std::nullopt;
+    }
+    if (value > 1000) return std::nullopt;
+  }
+  return value;
+}
+
+// "10cpi", "12 cpi", "10 Pitch": the pitch a name states. Printers had 5 to 20 characters an inch
+// (double-width pica to condensed elite); a number outside that is no pitch.
+std::optional<double> StatedPitch(std::span<const std::string> words) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i + 1] != "cpi" && words[i + 1] != "pitch") continue;
+    const std::optional<double> n = Number(words[i]);
+    if (n && *n >= 5 && *n <= 20) return n;
+  }
+  return std::nullopt;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  // std:: rather than std::ranges:: algorithms: the WebAssembly build's library lacks the latter.
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return (IsUpper(x) ? x - 'A' + 'a' : x) == (IsUpper(y) ? y - 'A' + 'a' : y);
+  });
+}
 
 }  // namespace
 
-GenericFamily GuessGenericFamily(std::string_view fontName) {
-  std::string lower(fontName);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const auto& hint : kHints) {
-    if (lower.find(hint.fragment) != std::string::npos) return hint.family;
+FontFacts FontFactsOf(std::string_view fontName) {
+  const std::vector<std::string> words = Words(fontName);
+  FontFacts facts;
+  const Face* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const Face& face : kFaces) {
+    const std::size_t length = MatchLength(words, face.words);
+    if (length > bestLength) {
+      best = &face;
+      bestLength = length;
+    }
   }
-  return GenericFamily::kUnknown;
+  if (best != nullptr) {
+    facts.fontClass = best->fontClass;
+    facts.fixedPitch = best->fixedPitch;
+    if (best->charactersPerInch > 0) facts.charactersPerInch = best->charactersPerInch;
+  } else {
+    for (const Pattern& pattern : kPatterns) {
+      if (std::find(words.begin(), words.end(), pattern.word) == words.end()) continue;
+      facts.fontClass = pattern.fontClass;
+      facts.fixedPitch = pattern.fontClass == FontClass::kFixedPitch;
+      break;
+    }
+  }
+  if (const std::optional<double> stated = StatedPitch(words)) {
+    facts.fixedPitch = true;
+    facts.charactersPerInch = stated;
+    if (facts.fontClass != FontClass::kSymbol) facts.fontClass = FontClass::kFixedPitch;
+  }
+  return facts;
 }
 
-const char* OfficeFamilyClass(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
-      return "roman";
-    case GenericFamily::kSansSerif:
-      return "swiss";
-    case GenericFamily::kMonospace:
-      return "modern";
-    case GenericFamily::kUnknown:
+std::optional<double> CharactersPerInch(std::string_view fontName) {
+  return FontFactsOf(fontName).charactersPerInch;
+}
+
+FontDeclaration DeclarationOf(std::string_view fontName) {
+  const FontFacts facts = FontFactsOf(fontName);
+  FontDeclaration declaration;
+  declaration.family = facts.fontClass == FontClass::kUnknown ? FontClass::kSerif : facts.fontClass;
+  declaration.fixedPitch = facts.fixedPitch;
+  std::span<const std::string_view> substitutes = kSerifSubstitutes;
+  switch (declaration.family) {
+    case FontClass::kFixedPitch:
+      substitutes = kFixedSubstitutes;
+      break;
+    case FontClass::kSans:
+      substitutes = kSansSubstitutes;
+      break;
+    case FontClass::kSymbol:
+      substitutes = kSymbolSubstitutes;
+      break;
+    case FontClass::kSerif:
+    case FontClass::kUnknown:
       break;
   }
-  return nullptr;
+  for (const std::string_view substitute : substitutes) {
+    if (!SameName(substitute, fontName)) declaration.substitutes.push_back(substitute);
+  }
+  return declaration;
+}
+
+std::string_view OfficeFamilyClass(FontClass declared) {
+  switch (declared) {
+    case FontClass::kSans:
+      return "swiss";
+    case FontClass::kFixedPitch:
+      return "modern";
+    case FontClass::kSymbol:
+      return "decorative";
+    case FontClass::kSerif:
+    case FontClass::kUnknown:
+      break;
+  }
+  return "roman";
 }
 
 }  // namespace jw::convert

@@ -23,8 +23,9 @@ constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <meta charset="utf-8">
 {}<title>{}</title>
 <style>
-{}p {{ margin: 0; white-space: pre-wrap; tab-size: {}pt; }}
-hr.page-break {{ break-after: page; }}
+{}{}p {{ margin: 0; white-space: pre-wrap; tab-size: {}pt; }}
+@media print {{ hr.page-break {{ break-before: page; border: 0; margin: 0; }} }}
+@media screen {{ hr.page-break {{ border: 0; border-top: 1px solid #bbb; margin: 12pt 0; }} }}
 p.tabbed {{ position: relative; z-index: 0; tab-size: 0; }}
 p.tabbed span {{ background: #fff; }}
 p.tabbed span.tab-centre, p.tabbed span.leader {{ background: none; }}
@@ -55,18 +56,47 @@ std::string Points(std::int64_t twips) {
   return TwipsToPoints(static_cast<std::int32_t>(std::clamp(twips, -kLimit, kLimit)));
 }
 
-std::string_view GenericName(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
+// CSS has no generic family for symbol faces.
+std::string_view GenericName(FontClass declared) {
+  switch (declared) {
+    case FontClass::kSerif:
+    case FontClass::kUnknown:
       return "serif";
-    case GenericFamily::kSansSerif:
+    case FontClass::kSans:
       return "sans-serif";
-    case GenericFamily::kMonospace:
+    case FontClass::kFixedPitch:
       return "monospace";
-    case GenericFamily::kUnknown:
+    case FontClass::kSymbol:
       break;
   }
   return "";
+}
+
+// The class of the spans in font `number`.
+std::string FontClassName(std::uint16_t number) { return fmt::format("f{}", number); }
+
+// The font, the modern faces that stand in for it, and the generic family; for the <style>
+// element, whose text ends at the first "</style": a '<' in a name is a CSS escape.
+std::string FontStack(std::string_view name, const FontDeclaration& declared) {
+  std::string stack;
+  auto add = [&stack](std::string_view family) {
+    if (family.empty()) return;
+    if (!stack.empty()) stack += ", ";
+    stack += family;
+  };
+  std::string quoted;
+  for (const char c : CssStringEscaped(name)) {
+    if (c == '<') {
+      quoted += "\\3c ";
+    } else {
+      quoted += c;
+    }
+  }
+  add(name.empty() ? "" : fmt::format("'{}'", quoted));
+  for (const std::string_view substitute : declared.substitutes)
+    add(fmt::format("'{}'", substitute));
+  add(GenericName(declared.family));
+  return stack;
 }
 
 std::string_view AlignName(host::Alignment alignment) {
@@ -129,22 +159,34 @@ void HtmlRenderer::Start() {
       generator_.empty()
           ? std::string()
           : fmt::format("<meta name=\"generator\" content=\"{}\">\n", HtmlEscaped(generator_));
+  // Text in no font of the table is in the default one, as in the other formats: the table's
+  // first, or kDefaultFontName.
+  std::string fontRules =
+      fmt::format("body {{ font-family: {}; }}\n",
+                  defaultFont_ ? fontFamilies_.at(*defaultFont_)
+                               : FontStack(kDefaultFontName, DeclarationOf(kDefaultFontName)));
+  for (const auto& [number, stack] : fontFamilies_)
+    fontRules += fmt::format(".{} {{ font-family: {}; }}\n", FontClassName(number), stack);
   out_.Write(fmt::format(kHead, generator, HtmlEscaped(title_), page_ ? PageRules(*page_) : "",
-                         TwipsToPoints(TabInterval())));
+                         fontRules, TwipsToPoints(TabInterval())));
 }
 
-void HtmlRenderer::SectionStart(std::int32_t, std::int32_t, std::int32_t) { Start(); }
-
+// The fonts are rules of the head, which is written when the first content comes: an entry after
+// it (out of turn) is too late, as in RTF. A number defined again keeps its first entry, as in
+// the packages.
 void HtmlRenderer::FontEntry(const host::FontInfo& font) {
+  if (started_) return;
   const std::string name = ToUtf8(FontName(font));
-  std::string family;
-  if (!name.empty()) family = fmt::format("'{}'", CssStringEscaped(name));
-  if (const auto generic = GenericName(GuessGenericFamily(name)); !generic.empty()) {
-    family += fmt::format("{}{}", family.empty() ? "" : ",", generic);
-  }
-  fontFamilies_[font.number] = std::move(family);
-  spanTags_.clear();  // their styles name the fonts
-  if (GuessGenericFamily(name) == GenericFamily::kMonospace) fixedPitchFonts_.insert(font.number);
+  const FontDeclaration declared = DeclarationOf(name);
+  if (!fontFamilies_.try_emplace(font.number, FontStack(name, declared)).second) return;
+  if (declared.fixedPitch) fixedPitchFonts_.insert(font.number);
+  if (!defaultFont_) defaultFont_ = font.number;
+}
+
+bool HtmlRenderer::FixedPitch(std::optional<std::uint16_t> font) const {
+  if (font && fontFamilies_.contains(*font)) return fixedPitchFonts_.contains(*font);
+  if (defaultFont_) return fixedPitchFonts_.contains(*defaultFont_);
+  return DeclarationOf(kDefaultFontName).fixedPitch;
 }
 
 void HtmlRenderer::WriteSpecial(host::Special special) {
@@ -263,11 +305,16 @@ const std::string& HtmlRenderer::SpanStartTag(const CharFormat& format) {
   }
   constexpr std::size_t kMaxTags = 64;
   if (spanTags_.size() == kMaxTags) spanTags_.clear();
+  const std::string classes = SpanClasses(format);
   const std::string style = SpanStyle(format);
-  return spanTags_
-      .emplace_back(format,
-                    style.empty() ? "" : fmt::format("<span style=\"{}\">", HtmlEscaped(style)))
-      .second;
+  std::string tag;
+  if (!classes.empty() || !style.empty()) {
+    tag = "<span";
+    if (!classes.empty()) tag += fmt::format(" class=\"{}\"", classes);
+    if (!style.empty()) tag += fmt::format(" style=\"{}\"", HtmlEscaped(style));
+    tag += ">";
+  }
+  return spanTags_.emplace_back(format, std::move(tag)).second;
 }
 
 std::int32_t HtmlRenderer::TabInterval() const {
@@ -306,9 +353,11 @@ void HtmlRenderer::Tab() {
     // Enough of the character for the narrowest font; the rest is clipped.
     const std::string fill(std::min<std::size_t>(static_cast<std::size_t>(leader) / 40 + 1, 2000),
                            static_cast<char>(stop.leader));
+    const std::string classes = SpanClasses(wanted_);
     const std::string style = SpanStyle(wanted_);
-    out_.Write(fmt::format("<span class=\"leader\" style=\"width:{}pt{}{}\">{}</span>",
-                           Points(leader), style.empty() ? "" : ";", HtmlEscaped(style), fill));
+    out_.Write(fmt::format("<span class=\"leader{}{}\" style=\"width:{}pt{}{}\">{}</span>",
+                           classes.empty() ? "" : " ", classes, Points(leader),
+                           style.empty() ? "" : ";", HtmlEscaped(style), fill));
   }
   segment_ = Segment::kLeft;
   switch (stop.type) {
@@ -351,8 +400,7 @@ void HtmlRenderer::EndWholePart() {
 std::int64_t HtmlRenderer::EstimatedPosition() const {
   const std::int64_t characters = static_cast<std::int64_t>(Stats().characters - segmentStart_);
   const std::int64_t halfPoints = wanted_.halfPoints.value_or(24);
-  const bool fixedPitch = wanted_.font && fixedPitchFonts_.contains(*wanted_.font);
-  const std::int64_t width = characters * halfPoints * (fixedPitch ? 6 : 5);  // twips
+  const std::int64_t width = characters * halfPoints * (FixedPitch(wanted_.font) ? 6 : 5);  // twips
   switch (segment_) {
     case Segment::kRight:
     case Segment::kDecimalWhole:
@@ -378,17 +426,17 @@ std::int32_t HtmlRenderer::TextWidth() const {
   return page.width - page.leftMargin - page.rightMargin;
 }
 
+// The font's class; none for a font the table did not define, whose text is in the body's.
+std::string HtmlRenderer::SpanClasses(const CharFormat& format) const {
+  if (!format.font || !fontFamilies_.contains(*format.font)) return {};
+  return FontClassName(*format.font);
+}
+
 std::string HtmlRenderer::SpanStyle(const CharFormat& format) const {
   std::string style;
   auto add = [&style](std::string_view property, std::string_view value) {
     style += fmt::format("{}{}:{}", style.empty() ? "" : ";", property, value);
   };
-  if (format.font) {
-    if (const auto it = fontFamilies_.find(*format.font);
-        it != fontFamilies_.end() && !it->second.empty()) {
-      add("font-family", it->second);
-    }
-  }
   if (format.halfPoints && *format.halfPoints > 0) {
     add("font-size", HalfPointsToPoints(*format.halfPoints) + "pt");
   }

@@ -15,18 +15,19 @@
 namespace jw::convert {
 namespace {
 
-std::string_view FamilyWord(GenericFamily family) {
-  switch (family) {
-    case GenericFamily::kSerif:
-      return "\\froman";
-    case GenericFamily::kSansSerif:
+std::string_view FamilyWord(FontClass declared) {
+  switch (declared) {
+    case FontClass::kSans:
       return "\\fswiss";
-    case GenericFamily::kMonospace:
+    case FontClass::kFixedPitch:
       return "\\fmodern";
-    case GenericFamily::kUnknown:
+    case FontClass::kSymbol:
+      return "\\ftech";
+    case FontClass::kSerif:
+    case FontClass::kUnknown:
       break;
   }
-  return "\\fnil";
+  return "\\froman";
 }
 
 struct Toggle {
@@ -64,33 +65,46 @@ RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
 
 void RtfRenderer::FontEntry(const host::FontInfo& font) {
   if (header_ == Header::kDone) return;  // too late: the table is written
-  if (header_ == Header::kNone) {
-    rtf_.Word("{\\rtf1\\ansi\\deff", font.number);
-    rtf_.Raw("{\\fonttbl");
-    header_ = Header::kInFontTable;
-  }
-  const std::u32string name = FontName(font);
-  rtf_.Raw("{");
-  rtf_.Word("\\f", font.number);
-  rtf_.Word(FamilyWord(GuessGenericFamily(ToUtf8(name))));
-  for (const char32_t c : name) rtf_.Text(c, /*inName=*/true);
-  rtf_.Raw(";}");
+  StartFontTable(font.number);
+  WriteFontDeclaration(font.number, FontName(font));
   fonts_.insert(font.number);
 }
 
 void RtfRenderer::EndFontTable() { EnsureHeader(); }
 
-void RtfRenderer::EnsureHeader() {
-  switch (header_) {
-    case Header::kNone:
-      rtf_.Raw("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n");
-      break;
-    case Header::kInFontTable:
-      rtf_.Raw("}\n");
-      break;
-    case Header::kDone:
-      return;
+// The first entry is the default font.
+void RtfRenderer::StartFontTable(std::uint16_t defaultFont) {
+  if (header_ != Header::kNone) return;
+  rtf_.Word("{\\rtf1\\ansi\\deff", defaultFont);
+  rtf_.Raw("{\\fonttbl");
+  header_ = Header::kInFontTable;
+}
+
+// The family and pitch, then the name, and a modern face for a reader that lacks it.
+void RtfRenderer::WriteFontDeclaration(std::uint16_t number, const std::u32string& name) {
+  const FontDeclaration declared = DeclarationOf(ToUtf8(name));
+  rtf_.Raw("{");
+  rtf_.Word("\\f", number);
+  rtf_.Word(FamilyWord(declared.family));
+  rtf_.Word(declared.fixedPitch ? "\\fprq1" : "\\fprq2");
+  for (const char32_t c : name) rtf_.Text(c, /*inName=*/true);
+  if (!declared.substitutes.empty()) {
+    rtf_.Raw("{\\*");
+    rtf_.Word("\\falt");
+    for (const char c : declared.substitutes.front())
+      rtf_.Text(static_cast<char32_t>(c), /*inName=*/true);
+    rtf_.Raw("}");
   }
+  rtf_.Raw(";}");
+}
+
+void RtfRenderer::EnsureHeader() {
+  if (header_ == Header::kDone) return;
+  if (header_ == Header::kNone) {
+    StartFontTable(0);
+    WriteFontDeclaration(0, FromUtf8(kDefaultFontName));
+  }
+  rtf_.Raw("}\n");
   header_ = Header::kDone;
   WriteDocumentProperties();
 }

@@ -4,9 +4,10 @@
 // Character formatting is written as toggles just before the text it applies to (no groups), so
 // nothing needs closing; paragraph properties are written whole after each \pard. Fields are real
 // DATE and PAGE fields with an empty result in the run's formatting, for the reading program to
-// fill in (with
-// FieldStyle::kText the placeholders "[date]" and "[page]"). A document
-// without a font table gets a one-entry table, so that \deff0 names a font.
+// fill in (with FieldStyle::kText the placeholders "[date]" and "[page]"). Each font is declared
+// with its family (\froman, \fswiss, \fmodern, \ftech), its pitch (\fprq1 fixed, \fprq2
+// variable) and a modern face that stands in for it (\falt). A document without a font table gets
+// a one-entry table of kDefaultFontName, so that \deff0 names a font.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   void DoFinish() override;
   void EndParagraph() override;
   void EnsureHeader();
+  void StartFontTable(std::uint16_t defaultFont);
+  void WriteFontDeclaration(std::uint16_t number, const std::u32string& name);
   void OpenParagraph();
   void ApplyCharFormat();  // also opens the paragraph: called just before content
   void WriteDocumentProperties();

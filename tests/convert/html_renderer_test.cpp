@@ -7,12 +7,14 @@
 namespace jw::convert::testing {
 namespace {
 
-// The page's body, between the <body> line and </body>.
+// The page's body, between the <body ...> line and </body>.
 std::string Body(const std::string& page) {
-  const auto start = page.find("<body>\n");
+  const auto tag = page.find("<body");
+  const auto start = page.find(">\n", tag);
   const auto end = page.find("</body>");
-  if (start == std::string::npos || end == std::string::npos) return "(no body) " + page;
-  return page.substr(start + 7, end - start - 7);
+  if (tag == std::string::npos || start == std::string::npos || end == std::string::npos)
+    return "(no body) " + page;
+  return page.substr(start + 2, end - start - 2);
 }
 
 std::string RenderBody(const Script& script) { return Body(Render(Format::kHtml, script)); }
@@ -85,8 +87,8 @@ std::vector<Case> HtmlCases() {
            .End(),
        "<p class=\"tabbed\" style=\"margin-left:36pt\"><span>a</span>\t"
        "<span class=\"tab\" style=\"left:72pt\"><span>b</span></span>\t"
-       "<span class=\"tab\" style=\"left:180pt\"><span class=\"leader\" style=\"width:102pt\">"
-       "....................................................</span>"
+       "<span class=\"tab\" style=\"left:180pt\"><span class=\"leader\" style=\"width:100.8pt\">"
+       "...................................................</span>"
        "<span class=\"tab-end\"><span>c</span></span></span>\t"
        "<span class=\"tab\" style=\"left:252pt\"><span class=\"tab-end\"><span>1</span></span>"
        "<span>,5</span></span>\t"
@@ -110,12 +112,11 @@ std::vector<Case> HtmlCases() {
            .Text("b")
            .Para()
            .End(),
-       "<p class=\"tabbed\"><span style=\"font-family:&#39;Courier&#39;,monospace;"
-       "font-size:12pt\">abcdefghijk</span>\t<span class=\"tab\" style=\"left:144pt\"><span "
-       "style=\"font-family:&#39;Courier&#39;,monospace;font-size:12pt\">b</span></span><span "
-       "style=\"font-family:&#39;Courier&#39;,monospace;font-size:12pt\"><br>a</span>\t<span "
-       "class=\"tab\" style=\"left:72pt\"><span style=\"font-family:&#39;Courier&#39;,"
-       "monospace;font-size:12pt\">b</span></span></p>\n"},
+       "<p class=\"tabbed\"><span class=\"f0\" style=\"font-size:12pt\">abcdefghijk</span>\t"
+       "<span class=\"tab\" style=\"left:144pt\"><span class=\"f0\" "
+       "style=\"font-size:12pt\">b</span>"
+       "</span><span class=\"f0\" style=\"font-size:12pt\"><br>a</span>\t<span class=\"tab\" "
+       "style=\"left:72pt\"><span class=\"f0\" style=\"font-size:12pt\">b</span></span></p>\n"},
       {"RunsAreFlatSpans",
        Script()
            .Section()
@@ -166,9 +167,9 @@ std::vector<Case> HtmlCases() {
            .Text("d")
            .Para()
            .End(),
-       "<p><span style=\"font-family:&#39;Helv\\&quot;&lt;x&gt;&#39;,sans-serif;font-size:12pt\">"
-       "a</span><span style=\"font-family:&#39;Courier&#39;,monospace;font-size:10.5pt\">b</span>"
-       "<span style=\"font-family:&#39;Odd\\&#39;s&#39;;font-size:10.5pt\">c</span>"
+       // Font 9 is none of the table's: its text is in the body's font.
+       "<p><span class=\"f3\" style=\"font-size:12pt\">a</span><span class=\"f0\" "
+       "style=\"font-size:10.5pt\">b</span><span class=\"f4\" style=\"font-size:10.5pt\">c</span>"
        "<span style=\"font-size:10.5pt\">d</span></p>\n"},
       {"Specials",
        Script()
@@ -216,6 +217,43 @@ TEST(HtmlRenderer, PageHeadHasCharsetAndEscapedTitle) {
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(page.find("<title>Q&amp;A &lt;Write&gt; &quot;3&quot;</title>"), std::string::npos);
   EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+}
+
+// Each font is a class of the head whose stack ends in its generic family: a browser without the
+// face shows one of its class. The body is in the default face, as in the other formats: the
+// table's first font, or a fixed-pitch face when there is no table.
+TEST(HtmlRenderer, EachFontIsAStackOfItsNameModernFacesAndGenericFamily) {
+  const std::string page =
+      Render(Format::kHtml, Script()
+                                .Section()
+                                .Fonts({{2, "Letter Gothic"},
+                                        {0, "CG Times"},
+                                        {1, "Helv"},
+                                        {3, "Quillwort"},
+                                        {4, "Wingdings"},
+                                        {5, "Arial"},
+                                        {6, "A</style><b>"},
+                                        {2, "Helv"}})  // a number again: its first entry stays
+                                .Font(2)
+                                .Text("x")
+                                .Para()
+                                .End());
+  const std::string rules =
+      "body { font-family: 'Letter Gothic', 'Courier New', 'Liberation Mono', monospace; }\n"
+      ".f0 { font-family: 'CG Times', 'Times New Roman', 'Liberation Serif', serif; }\n"
+      ".f1 { font-family: 'Helv', 'Arial', 'Liberation Sans', sans-serif; }\n"
+      ".f2 { font-family: 'Letter Gothic', 'Courier New', 'Liberation Mono', monospace; }\n"
+      ".f3 { font-family: 'Quillwort', 'Times New Roman', 'Liberation Serif', serif; }\n"
+      ".f4 { font-family: 'Wingdings', 'Symbol', 'OpenSymbol'; }\n"  // CSS has no generic
+      ".f5 { font-family: 'Arial', 'Liberation Sans', sans-serif; }\n"
+      ".f6 { font-family: 'A\\3c /style>\\3c b>', 'Times New Roman', 'Liberation Serif', "
+      "serif; }\n";
+  EXPECT_NE(page.find(rules), std::string::npos) << page;
+  EXPECT_EQ(Body(page), "<p><span class=\"f2\">x</span></p>\n");
+  EXPECT_NE(Render(Format::kHtml, OneParagraph("x"))
+                .find("<style>\nbody { font-family: 'Courier New', 'Liberation Mono', monospace; "
+                      "}\np {"),
+            std::string::npos);
 }
 
 TEST(HtmlRenderer, FinishClosesADocumentCutShort) {

@@ -169,7 +169,8 @@ const std::vector<Check> kOdtChecks = {
     {OdtSpan("starts-with(@style:text-position,'super')"), "2"},
     {OdtSpan("starts-with(@style:text-position,'sub')"), "3"},
     {OdtSpan("@style:font-name='Helv & Co' and @fo:font-size='10pt'"), "a<b&c"},
-    {"//style:font-face[@style:name='Helv & Co']/@svg:font-family", "'Helv & Co'"},
+    {"//style:font-face[@style:name='Helv & Co']/@svg:font-family",
+     "'Helv & Co', 'Arial', 'Liberation Sans'"},
     {"//style:font-face[@style:name='Courier']/@style:font-pitch", "fixed"},
     {OdtParagraphProperty(2, "@fo:text-align"), "end"},
     {"count(" + OdtParagraphProperty(2, "style:tab-stops") + ")", "0"},
@@ -390,6 +391,95 @@ TEST(DocxRenderer, DeclaresTheFontTable) {
   EXPECT_EQ(table.Eval("//w:font[@w:name='Times']/w:family/@w:val"), "roman");
   EXPECT_EQ(table.Eval("//w:font[@w:name='Courier']/w:pitch/@w:val"), "fixed");
   EXPECT_EQ(XmlPart(styles->data).Eval("//w:docDefaults//w:rFonts/@w:ascii"), "Times");
+}
+
+std::string PartOf(const std::vector<PackageEntry>& entries, const char* name) {
+  const auto part = std::ranges::find(entries, name, &PackageEntry::name);
+  return part == entries.end() ? std::string() : part->data;
+}
+
+// What a font is declared with, in DOCX's font table and ODT's font faces alike.
+struct FontDeclared {
+  std::string name;
+  std::string family;  // w:family, style:font-family-generic
+  std::string pitch;   // w:pitch, style:font-pitch
+  std::string altName;
+  std::string fontFamily;  // svg:font-family
+};
+
+const FontDeclared kDeclared[] = {
+    {"Letter Gothic", "modern", "fixed", "Courier New",
+     "'Letter Gothic', 'Courier New', 'Liberation Mono'"},
+    {"CG Times", "roman", "variable", "Times New Roman",
+     "'CG Times', 'Times New Roman', 'Liberation Serif'"},
+    {"Helv", "swiss", "variable", "Arial", "'Helv', 'Arial', 'Liberation Sans'"},
+    // Nothing is known of it: a word processor's default face.
+    {"Quillwort", "roman", "variable", "Times New Roman",
+     "'Quillwort', 'Times New Roman', 'Liberation Serif'"},
+    {"Odd's \"name\"", "roman", "variable", "Times New Roman",
+     "Odd's \"name\", 'Times New Roman', 'Liberation Serif'"},
+    {"Courier New", "modern", "fixed", "Liberation Mono", "'Courier New', 'Liberation Mono'"},
+};
+
+TEST_P(PackageRendering, DeclaresEachFontsFamilyPitchAndModernFaces) {
+  Script script;
+  script.Section();
+  std::uint16_t number = 0;
+  for (const FontDeclared& d : kDeclared) script.Fonts({{number++, d.name}});
+  const auto entries = ReadPackage(Render(GetParam().format, script.Text("x").Para().End()));
+  const bool docx = GetParam().format == Format::kDocx;
+  const XmlPart xml(PartOf(entries, docx ? "word/fontTable.xml" : "content.xml"));
+  ASSERT_TRUE(xml.ok());
+  for (std::size_t i = 0; i < std::size(kDeclared); ++i) {
+    const FontDeclared& d = kDeclared[i];
+    const std::string entry =
+        (docx ? "(//w:font)[" : "(//style:font-face)[") + std::to_string(i + 1) + "]";
+    if (docx) {
+      EXPECT_EQ(xml.Eval(entry + "/@w:name"), d.name);
+      EXPECT_EQ(xml.Eval(entry + "/w:family/@w:val"), d.family) << d.name;
+      EXPECT_EQ(xml.Eval(entry + "/w:pitch/@w:val"), d.pitch) << d.name;
+      EXPECT_EQ(xml.Eval(entry + "/w:altName/@w:val"), d.altName) << d.name;
+    } else {
+      EXPECT_EQ(xml.Eval(entry + "/@style:name"), d.name);
+      EXPECT_EQ(xml.Eval(entry + "/@style:font-family-generic"), d.family) << d.name;
+      EXPECT_EQ(xml.Eval(entry + "/@style:font-pitch"), d.pitch) << d.name;
+      EXPECT_EQ(xml.Eval(entry + "/@svg:font-family"), d.fontFamily) << d.name;
+    }
+  }
+}
+
+// A document without a font table is in one fixed-pitch face, declared alike in every format.
+TEST(Renderers, ADocumentWithoutAFontTableIsInOneFixedPitchFaceEverywhere) {
+  const Script script = OneParagraph("x");
+  const auto docx = ReadPackage(Render(Format::kDocx, script));
+  const XmlPart table(PartOf(docx, "word/fontTable.xml"));
+  EXPECT_EQ(table.Eval("count(//w:font)"), "1");
+  EXPECT_EQ(table.Eval("//w:font[@w:name='Courier New']/w:family/@w:val"), "modern");
+  EXPECT_EQ(table.Eval("//w:font[@w:name='Courier New']/w:pitch/@w:val"), "fixed");
+  EXPECT_EQ(table.Eval("//w:font[@w:name='Courier New']/w:altName/@w:val"), "Liberation Mono");
+  EXPECT_EQ(XmlPart(PartOf(docx, "word/styles.xml")).Eval("//w:docDefaults//w:rFonts/@w:ascii"),
+            "Courier New");
+
+  const auto odt = ReadPackage(Render(Format::kOdt, script));
+  for (const char* part : {"content.xml", "styles.xml"}) {
+    const XmlPart faces(PartOf(odt, part));
+    EXPECT_EQ(faces.Eval("count(//style:font-face)"), "1") << part;
+    const std::string face = "//style:font-face[@style:name='Courier New']";
+    EXPECT_EQ(faces.Eval(face + "/@svg:font-family"), "'Courier New', 'Liberation Mono'") << part;
+    EXPECT_EQ(faces.Eval(face + "/@style:font-family-generic"), "modern") << part;
+    EXPECT_EQ(faces.Eval(face + "/@style:font-pitch"), "fixed") << part;
+  }
+  EXPECT_EQ(XmlPart(PartOf(odt, "styles.xml"))
+                .Eval("//style:default-style/style:text-properties/@style:font-name"),
+            "Courier New");
+
+  EXPECT_NE(
+      Render(Format::kRtf, script)
+          .find("\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}}"),
+      std::string::npos);
+  EXPECT_NE(Render(Format::kHtml, script)
+                .find("body { font-family: 'Courier New', 'Liberation Mono', monospace; }"),
+            std::string::npos);
 }
 
 // Character data comes out as libxml2's own writer escapes it, for every ASCII byte and for text

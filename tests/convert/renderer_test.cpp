@@ -94,8 +94,8 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
   const std::pair<Format, std::vector<std::string>> cases[] = {
       {Format::kText, {"\u00F8\n"}},
       {Format::kMarkdown, {"\u00F8\n"}},
-      {Format::kHtml, {"font-family:&#39;F\u00F8&#39;", ">\u00F8</span>"}},
-      {Format::kRtf, {"\\f0\\fnil F\\u248?;}", "\\f0\\u248?\\par"}},
+      {Format::kHtml, {"font-family: 'F\u00F8'", ">\u00F8</span>"}},
+      {Format::kRtf, {"\\fprq2 F\\u248?{", "\\f0\\u248?\\par"}},
   };
   RenderOptions options;
   options.codePage = CodePage::k850;

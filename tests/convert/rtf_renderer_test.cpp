@@ -8,7 +8,8 @@ namespace jw::convert::testing {
 namespace {
 
 constexpr std::string_view kDefaultHeader =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\n";
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation "
+    "Mono};}}\n";
 
 using Case = RenderCase;
 
@@ -26,10 +27,27 @@ std::vector<Case> RtfCases() {
   return {
       {"FontTableFromDocument",
        Script().Section().Fonts({{2, "Times"}, {5, "Odd{;}\\\x81"}}).Text("x").Para().End(),
-       "{\\rtf1\\ansi\\deff2{\\fonttbl{\\f2\\froman Times;}{\\f5\\fnil "
-       "Odd\\{\\'3b\\}\\\\\\u252?;}}\n"
+       "{\\rtf1\\ansi\\deff2{\\fonttbl{\\f2\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
+       "{\\f5\\froman\\fprq2 Odd\\{\\'3b\\}\\\\\\u252?{\\*\\falt Times New Roman};}}\n"
        "\\pard\\ql x\\par\n}\n"},
       {"NoFontTable", Script().Section().End(), WithDefaultHeader("")},
+      {"EachFontWithItsFamilyPitchAndAModernFace",
+       Script()
+           .Section()
+           .Fonts({{0, "Letter Gothic"},
+                   {1, "CG Times"},
+                   {2, "Helv"},
+                   {3, "Quillwort"},
+                   {4, "Wingdings"},
+                   {5, "Courier New"}})
+           .End(),
+       "{\\rtf1\\ansi\\deff0{\\fonttbl"
+       "{\\f0\\fmodern\\fprq1 Letter Gothic{\\*\\falt Courier New};}"
+       "{\\f1\\froman\\fprq2 CG Times{\\*\\falt Times New Roman};}"
+       "{\\f2\\fswiss\\fprq2 Helv{\\*\\falt Arial};}"
+       "{\\f3\\froman\\fprq2 Quillwort{\\*\\falt Times New Roman};}"
+       "{\\f4\\ftech\\fprq2 Wingdings{\\*\\falt Symbol};}"
+       "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}}\n}\n"},
       {"TextEscapes", OneParagraph("a{b}c\\d \x81\xE1\xB0"),
        WithDefaultHeader("\\pard\\ql a\\{b\\}c\\\\d \\u252?\\u223?\\u9617?\\par\n")},
       {"ParagraphProperties",
@@ -96,11 +114,12 @@ std::vector<Case> RtfCases() {
            .Text("b")
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f1\\fswiss Helv;}}\n"
+       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Helv{\\*\\falt Arial};}}\n"
        "\\pard\\ql\\b\\f1\\fs24 a\\par\n\\pard\\ql b\\par\n}\n"},
       {"UnknownFontNotReferenced",
        Script().Section().Fonts({{0, "Times"}}).Font(7).Height(20).Text("a").Para().End(),
-       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}}\n\\pard\\ql\\fs20 a\\par\n}\n"},
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New "
+       "Roman};}}\n\\pard\\ql\\fs20 a\\par\n}\n"},
       {"Specials",
        Script()
            .Section()
@@ -130,7 +149,7 @@ std::vector<Case> RtfCases() {
            .Do(Special::kDateField)
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}}\n"
+       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New Roman};}}\n"
        "\\pard\\ql\\i\\fs20 a{\\field{\\*\\fldinst{\\i\\fs20 DATE }}"
        "{\\fldrslt{\\i\\fs20}}}\\par\n}\n"},
       {"UnterminatedParagraphEnded", Script().Section().Text("x").End(),
