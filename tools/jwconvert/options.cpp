@@ -169,6 +169,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
       ->check(CLI::Range(1u, 100000u));
+  app.add_flag("--layout", o.layout,
+               "With -t text: lay each paragraph out on a character grid as a typewriter would "
+               "(indents, tab stops with their leaders, centred and right-aligned lines), wrapped "
+               "at the page's text width or at --width");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
   app.add_flag("-v,--verbose", o.verbose, "Print a line for each document as it ends");
   app.add_flag("--keep-extension", o.keepExtension,
@@ -211,11 +215,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     fmt::print(stderr, "jwconvert: --identify and --info cannot be combined\n");
     return {std::nullopt, convert::kExitUsage};
   }
-  o.format = *convert::ParseFormat(format);
-  if (o.width > 0 && o.format != convert::Format::kText) {
-    fmt::print(stderr, "jwconvert: --width needs -t text\n");
-    return {std::nullopt, convert::kExitUsage};
-  }
   o.paper = *convert::ParsePaper(paper);
   o.fields = fields == "text" || fields == "TEXT" ? convert::FieldStyle::kText
                                                   : convert::FieldStyle::kLive;
@@ -227,6 +226,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (!report.empty()) o.report = report;
   if (!filter.empty()) o.filter = filter;
   return {std::move(o), convert::kExitOk};
+}
+
+std::optional<std::string> TextOnlyOptionsError(const Options& o) {
+  if (o.format == convert::Format::kText) return std::nullopt;
+  const char* option = o.layout ? "--layout" : o.width > 0 ? "--width" : nullptr;
+  if (option == nullptr) return std::nullopt;
+  return fmt::format("{} needs -t text, not {}", option, convert::FormatName(o.format));
 }
 
 }  // namespace jw::jwconvert
