@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm binutils
+          nlohmann-json3-dev libfmt-dev python3-html5lib unrtf cmark-gfm pandoc binutils
           libxml2-dev libzip-dev unzip libreoffice-writer-nogui
           pybind11-dev python3-dev python3-pytest python3-distributed
           file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl)
