@@ -1,6 +1,6 @@
 // The host side: fuzzed documents through the driver into the HTML, RTF and Markdown renderers,
 // whose output must stay well-formed whatever text and font names the document holds, and into
-// wrapped text, whose lines must stay bounded.
+// wrapped and laid-out text, whose lines must stay bounded.
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "convert/render/layout_text_renderer.h"
 #include "convert/render/renderer.h"
+#include "convert/render/utf8.h"
 #include "convert/render/wrapped_text_renderer.h"
 #include "host/driver.h"
 #include "host/filter_library.h"
@@ -103,13 +105,28 @@ void CheckWrappedText(std::string_view text) {
   }
 }
 
+// Laid-out text: every line is whole UTF-8 (code page 437 gives every byte a character, so a
+// U+FFFD can only be a cut sequence) and holds at most the width, or one long word after an
+// indent and leading spaces that stay inside it.
+void CheckLaidOutText(std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t end = 0; end <= text.size(); ++end) {
+    if (end < text.size() && text[end] != '\n') continue;
+    const std::u32string line = jw::convert::FromUtf8(text.substr(start, end - start));
+    if (line.find(U'\uFFFD') != std::u32string::npos) std::abort();
+    if (line.size() > 2 * kWrapWidth + jw::convert::LayoutTextRenderer::kLongestWord) std::abort();
+    start = end + 1;
+  }
+}
+
 void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
-            void (*check)(std::string_view), unsigned wrapWidth = 0) {
+            void (*check)(std::string_view), unsigned wrapWidth = 0, bool layout = false) {
   jw::host::MemoryStream stream(bytes);
   std::ostringstream out;
   jw::convert::RenderOptions options;
   options.title = "fuzz <&> \"title\"";
   options.wrapWidth = wrapWidth;
+  options.layout = layout;
   auto renderer = jw::convert::MakeRenderer(format, out, options);
   jw::host::ConversionOptions limits;
   limits.maxOutputCalls = 20000;  // enough for every construct, few enough to stay fast
@@ -131,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Render(bytes, jw::convert::Format::kRtf, &CheckRtf);
   Render(bytes, jw::convert::Format::kMarkdown, &CheckMarkdown);
   Render(bytes, jw::convert::Format::kText, &CheckWrappedText, kWrapWidth);
+  Render(bytes, jw::convert::Format::kText, &CheckLaidOutText, kWrapWidth, true);
   return 0;
 }

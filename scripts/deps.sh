@@ -15,7 +15,7 @@ groups[build]="cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libfmt-
                libxml2-dev libzip-dev"
 groups[test]="googletest libgtest-dev libbenchmark-dev
               pybind11-dev python3-dev python3-pytest python3-distributed
-              python3-html5lib unrtf cmark-gfm binutils unzip libreoffice-writer-nogui poppler-utils
+              python3-html5lib unrtf cmark-gfm pandoc binutils unzip libreoffice-writer-nogui poppler-utils
               file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db dpkg-dev
               clang libclang-rt-14-dev clang-format"
 groups[web]="emscripten node-acorn chromium"

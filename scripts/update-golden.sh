@@ -9,5 +9,6 @@ for sample in samples/*.jw; do
   for pair in text:txt markdown:md html:html rtf:rtf trace:trace; do
     "$jwconvert" -t "${pair%%:*}" "$sample" > "tests/cli/golden/$name.${pair##*:}"
   done
+  "$jwconvert" -t text --layout "$sample" > "tests/cli/golden/$name.layout.txt"
 done
 git status --short tests/cli/golden

@@ -8,6 +8,7 @@
 
 #include "convert/package/package_renderers.h"
 #include "convert/render/html_renderer.h"
+#include "convert/render/layout_text_renderer.h"
 #include "convert/render/markdown_renderer.h"
 #include "convert/render/rtf_renderer.h"
 #include "convert/render/text_renderer.h"
@@ -22,8 +23,9 @@ std::unique_ptr<Renderer> Make(std::ostream& out, const RenderOptions& options) 
   return std::make_unique<R>(out, options);
 }
 
-// Text is one line per paragraph unless it is to be wrapped.
+// Text is one line per paragraph unless it is to be laid out or wrapped.
 std::unique_ptr<Renderer> MakeText(std::ostream& out, const RenderOptions& options) {
+  if (options.layout) return std::make_unique<LayoutTextRenderer>(out, options);
   if (options.wrapWidth > 0) return std::make_unique<WrappedTextRenderer>(out, options);
   return std::make_unique<TextRenderer>(out, options);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "convert/render/character_spellings.h"
@@ -125,11 +126,11 @@ MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& optio
     char bytes[kMaxUtf8];
     return MakeSpelling(std::string_view(bytes, EncodeUtf8(bytes, c)));
   });
-  BeginParagraph();
+  BeginLine();
 }
 
 MarkdownRenderer::~MarkdownRenderer() {
-  // A paragraph still held when the document stops short is not written, however it is held.
+  // A line still held when the document stops short is not written, however it is held.
   if (hold_ == Hold::kWritten) out_.Truncate(savedSize_);
   out_.Keep(false);
 }
@@ -194,13 +195,12 @@ void MarkdownRenderer::WriteSpecial(host::Special special) {
 }
 
 void MarkdownRenderer::PlaySpecial(host::Special special) {
+  // Breaks end lines; they are never held, and so never replayed.
+  if (special == host::Special::kLineBreak) return EndLine(LineEnd::kLineBreak);
+  if (special == host::Special::kPageBreak) return EndLine(LineEnd::kPageBreak);
   if (hold_ != Hold::kNone) {
-    if (special == host::Special::kLineBreak || special == host::Special::kPageBreak) {
-      StopHolding();
-    } else {
-      if (special == host::Special::kTab) ++held_.tabs;
-      if (Held({HeldEvent::kSpecial, static_cast<char32_t>(special), false})) return;
-    }
+    if (special == host::Special::kTab) ++held_.tabs;
+    if (Held({HeldEvent::kSpecial, static_cast<char32_t>(special), false})) return;
   }
   switch (special) {
     case host::Special::kTab:
@@ -212,57 +212,97 @@ void MarkdownRenderer::PlaySpecial(host::Special special) {
     case host::Special::kNonBreakingHyphen:
       Visible(0x2011);
       break;
-    case host::Special::kLineBreak:
-      LineBreak();
-      break;
-    case host::Special::kPageBreak:
-      EndBlock();
-      if (s_.anyBlock) out_.Put('\n');
-      out_.Write("---\n");
-      s_.anyBlock = true;
-      break;
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
       // Written as text, so the brackets are escaped and read as the placeholder, never a link.
       for (const char c : FieldPlaceholder(special)) Visible(static_cast<char32_t>(c));
       break;
+    case host::Special::kLineBreak:
+    case host::Special::kPageBreak:
     case host::Special::kOptionalHyphen:
       break;
   }
 }
 
+void MarkdownRenderer::PageBreak() {
+  EndBlock();
+  if (s_.anyBlock) out_.Put('\n');
+  out_.Write("---\n");
+  s_.anyBlock = true;
+}
+
 void MarkdownRenderer::EndParagraph() {
   if (runStart_ != nullptr) CollectRun(0);
-  if (hold_ == Hold::kNone) {
-    EndBlock();
-  } else {
-    EndHeld();
-  }
-  BeginParagraph();
+  EndLine(LineEnd::kParagraph);
 }
 
 void MarkdownRenderer::DoFinish() {
   if (runStart_ != nullptr) CollectRun(0);
-  if (hold_ != Hold::kNone) EndHeld();
-  hold_ = Hold::kNone;
-  ReleasePendingRow();
+  EndLine(LineEnd::kDocument);
   EndBlock();
   out_.Flush();
 }
 
-void MarkdownRenderer::BeginParagraph() {
+void MarkdownRenderer::BeginLine() {
   held_.events.clear();
   held_.tabs = 0;
-  if (pendingRow_ || tableShape_) {
-    // Whether it continues the table or the row decides where it goes: held as events.
+  if (!table_.rows.empty()) {
+    // Whether it continues the table decides where it goes: held as events.
     hold_ = Hold::kEvents;
     return;
   }
+  // Nothing before this line can be taken back any more: a paragraph of many lines does not
+  // keep them all in the buffer.
+  if (out_.Gathered().size() >= kFlushAtLineStart) out_.Flush();
   hold_ = Hold::kWritten;
   heldCount_ = 0;
   saved_ = s_;
   savedSize_ = out_.Gathered().size();
   out_.Keep(true);
+}
+
+void MarkdownRenderer::EndLine(LineEnd ending) {
+  if (hold_ == Hold::kWritten) {
+    if (held_.tabs == 0) {
+      StopHolding();
+    } else {
+      TakeBackLine();
+    }
+  }
+  if (hold_ == Hold::kEvents) {
+    hold_ = Hold::kNone;
+    if (held_.tabs > 0) {
+      AddRow(ending);
+    } else {
+      EndTable();
+      Replay(held_.events);
+      PlayLineEnd(ending);
+    }
+  } else {
+    PlayLineEnd(ending);
+  }
+  if (ending == LineEnd::kDocument) {
+    EndTable();
+    hold_ = Hold::kNone;
+    return;
+  }
+  BeginLine();
+}
+
+void MarkdownRenderer::PlayLineEnd(LineEnd ending) {
+  switch (ending) {
+    case LineEnd::kLineBreak:
+      LineBreak();
+      break;
+    case LineEnd::kParagraph:
+      EndBlock();
+      break;
+    case LineEnd::kPageBreak:
+      PageBreak();
+      break;
+    case LineEnd::kDocument:
+      break;
+  }
 }
 
 bool MarkdownRenderer::Held(const HeldEvent& event) {
@@ -309,27 +349,14 @@ void MarkdownRenderer::StopHolding() {
     return;
   }
   hold_ = Hold::kNone;
-  ReleasePendingRow();
-  tableShape_.reset();
-  Replay(held_);
+  EndTable();
+  Replay(held_.events);
   held_.events.clear();
 }
 
-void MarkdownRenderer::EndHeld() {
-  if (hold_ == Hold::kWritten) {
-    if (held_.tabs == 0) {
-      StopHolding();
-      EndBlock();
-      return;
-    }
-    TakeBackParagraph();
-  }
-  EndHeldParagraph();
-}
-
-// A paragraph written as it came holds tabs: its text is taken back out of the buffer and the
-// state set back to where it began, and it is held as events, as any row.
-void MarkdownRenderer::TakeBackParagraph() {
+// A line written as it came holds tabs: its text is taken back out of the buffer and the state
+// set back to where it began, and it is held as events, as any row.
+void MarkdownRenderer::TakeBackLine() {
   std::vector<HeldEvent> events;
   events.reserve(heldCount_);
   const std::string_view gathered = out_.Gathered();
@@ -360,90 +387,131 @@ void MarkdownRenderer::ReplayEvent(const HeldEvent& e) {
       PlayAttribute(static_cast<host::Attribute>(e.value), e.on);
       break;
     case HeldEvent::kText:
-      break;  // only in a paragraph written as it came, never replayed
+      break;  // only in a line written as it came, never replayed
   }
 }
 
-void MarkdownRenderer::Replay(const HeldParagraph& paragraph) {
-  for (const HeldEvent& e : paragraph.events) ReplayEvent(e);
+void MarkdownRenderer::Replay(Events events) {
+  for (const HeldEvent& e : events) ReplayEvent(e);
   // A replay runs inside another event, which may leave output pending: the driver must not
   // append the characters that follow until the next character event has written it.
   CloseRun();
 }
 
-void MarkdownRenderer::ReleasePendingRow() {
-  if (!pendingRow_) return;
-  const Hold wasHolding = hold_;
-  hold_ = Hold::kNone;
-  Replay(*pendingRow_);
-  EndBlock();
-  pendingRow_.reset();
-  hold_ = wasHolding;
+// The held line, which holds tabs, continues the table or begins another.
+void MarkdownRenderer::AddRow(LineEnd ending) {
+  const bool continues = !table_.rows.empty() && table_.stops == stops_ &&
+                         table_.rows.size() < kMostRows &&
+                         table_.events.size() + held_.events.size() <= kMostTableEvents;
+  if (!continues) {
+    EndTable();
+    table_.stops = stops_;
+  }
+  table_.events.insert(table_.events.end(), held_.events.begin(), held_.events.end());
+  table_.rows.push_back({table_.events.size(), held_.tabs, ending});
+  // No table goes on past a page break, nor past the end.
+  if (ending == LineEnd::kPageBreak || ending == LineEnd::kDocument) EndTable();
 }
 
-bool MarkdownRenderer::SameShape(const HeldParagraph& a, const HeldParagraph& b) {
-  const auto same = [](const host::TabStop& x, const host::TabStop& y) {
-    return x.type == y.type && x.position == y.position && x.leader == y.leader &&
-           x.alignChar == y.alignChar;
-  };
-  return a.tabs == b.tabs &&
-         std::equal(a.stops.begin(), a.stops.end(), b.stops.begin(), b.stops.end(), same);
+// The cells at the start of the row that show nothing: only whitespace and attributes, which
+// open nothing in an empty cell.
+std::size_t MarkdownRenderer::LeadingEmptyCells(Events row) {
+  std::size_t cells = 0;
+  for (const HeldEvent& e : row) {
+    switch (e.kind) {
+      case HeldEvent::kCharacter:
+        if (e.value != U' ' && e.value != 0x00A0) return cells;
+        break;
+      case HeldEvent::kSpecial:
+        switch (static_cast<host::Special>(e.value)) {
+          case host::Special::kTab:
+            ++cells;
+            break;
+          case host::Special::kNonBreakingSpace:
+          case host::Special::kOptionalHyphen:
+            break;
+          default:
+            return cells;
+        }
+        break;
+      case HeldEvent::kAttribute:
+        break;
+      case HeldEvent::kText:
+        return cells;
+    }
+  }
+  return cells + 1;
 }
 
-void MarkdownRenderer::EndHeldParagraph() {
-  held_.stops = stops_;
-  hold_ = Hold::kNone;
-  if (held_.tabs == 0) {
-    ReleasePendingRow();
-    tableShape_.reset();
-    Replay(held_);
-    EndBlock();
-    return;
+void MarkdownRenderer::EndTable() {
+  if (table_.rows.empty()) return;
+  std::size_t columns = 0;
+  std::size_t skipped = std::numeric_limits<std::size_t>::max();
+  std::size_t begin = 0;
+  for (const HeldTable::Row& row : table_.rows) {
+    columns = std::max(columns, row.tabs + 1);
+    skipped =
+        std::min(skipped, LeadingEmptyCells(Events(table_.events).subspan(begin, row.end - begin)));
+    begin = row.end;
   }
-  if (tableShape_ && SameShape(*tableShape_, held_)) {
-    WriteRow(held_, false);
-    return;
+  begin = 0;
+  if (table_.rows.size() >= 2 && columns - std::min(skipped, columns) >= 2) {
+    EndBlock();  // of the lines before the table
+    if (s_.anyBlock) out_.Put('\n');
+    s_.anyBlock = true;
+    for (const HeldTable::Row& row : table_.rows) {
+      WriteRow(Events(table_.events).subspan(begin, row.end - begin), skipped, columns);
+      if (begin == 0) WriteDelimiterRow(skipped, columns);
+      begin = row.end;
+    }
+    // What follows the table starts a block of its own; a page break still writes its rule.
+    PlayLineEnd(table_.rows.back().ending);
+  } else {
+    for (const HeldTable::Row& row : table_.rows) {
+      Replay(Events(table_.events).subspan(begin, row.end - begin));
+      PlayLineEnd(row.ending);
+      begin = row.end;
+    }
   }
-  tableShape_.reset();
-  if (pendingRow_ && SameShape(*pendingRow_, held_)) {
-    WriteRow(*pendingRow_, true);
-    WriteDelimiterRow(*pendingRow_);
-    WriteRow(held_, false);
-    tableShape_ = std::move(pendingRow_);
-    pendingRow_.reset();
-    return;
-  }
-  ReleasePendingRow();
-  pendingRow_ = held_;
+  table_.events.clear();
+  table_.rows.clear();
 }
 
-// One line of cells: the held paragraph's events with each tab a cell boundary, emphasis closed at
-// every boundary and reopened in the next cell while it is on.
-void MarkdownRenderer::WriteRow(const HeldParagraph& row, bool first) {
-  if (first && s_.anyBlock) out_.Put('\n');
-  s_.anyBlock = true;
-  const auto endCell = [this] {
+// One line of cells, the first `skipped` left out and padded to `columns`: the row's events with
+// each tab a cell boundary, emphasis closed at every boundary and reopened in the next cell while
+// it is on.
+void MarkdownRenderer::WriteRow(Events row, std::size_t skipped, std::size_t columns) {
+  std::size_t cell = 0;
+  const auto endCell = [&] {
     while (!s_.open.empty()) CloseInnermost();
     s_.markersMatch = false;  // what is still on opens again in the next cell
     s_.pending.clear();
-    out_.Write(" |");
+    if (cell >= skipped) out_.Write(" |");
+    ++cell;
+    s_.lastVisible = 0;
   };
-  out_.Write("| ");
+  const auto beginCell = [&] {
+    if (cell >= skipped) out_.Put(' ');
+  };
+  out_.Put('|');
   s_.blockOpen = true;
   // Within a cell no block syntax starts, and GFM trims the spaces around its text.
   s_.line = LineState::kBody;
   s_.lastVisible = 0;
-  for (const HeldEvent& e : row.events) {
+  beginCell();
+  for (const HeldEvent& e : row) {
     if (e.kind == HeldEvent::kSpecial &&
         static_cast<host::Special>(e.value) == host::Special::kTab) {
       endCell();
-      out_.Put(' ');
-      s_.lastVisible = 0;
+      beginCell();
       continue;
     }
     ReplayEvent(e);
   }
   endCell();
+  for (; cell < columns; ++cell) {
+    if (cell >= skipped) out_.Write("  |");
+  }
   out_.Put('\n');
   CloseRun();  // as after a replay
   s_.blockOpen = false;
@@ -451,11 +519,13 @@ void MarkdownRenderer::WriteRow(const HeldParagraph& row, bool first) {
   s_.lastVisible = 0;
 }
 
-void MarkdownRenderer::WriteDelimiterRow(const HeldParagraph& row) {
-  out_.Write("| --- |");
-  for (std::size_t cell = 1; cell <= row.tabs; ++cell) {
-    const host::TabType type =
-        cell - 1 < row.stops.size() ? row.stops[cell - 1].type : host::TabType::kLeft;
+void MarkdownRenderer::WriteDelimiterRow(std::size_t skipped, std::size_t columns) {
+  out_.Put('|');
+  for (std::size_t cell = skipped; cell < columns; ++cell) {
+    // A cell's text starts at the stop its tab goes to, as the stops come.
+    const host::TabType type = cell >= 1 && cell - 1 < table_.stops.size()
+                                   ? table_.stops[cell - 1].type
+                                   : host::TabType::kLeft;
     switch (type) {
       case host::TabType::kRight:
       case host::TabType::kDecimal:
@@ -464,7 +534,7 @@ void MarkdownRenderer::WriteDelimiterRow(const HeldParagraph& row) {
       case host::TabType::kCentre:
         out_.Write(" :---: |");
         break;
-      case host::TabType::kLeft:
+      default:
         out_.Write(" --- |");
         break;
     }

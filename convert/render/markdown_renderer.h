@@ -14,17 +14,20 @@
 // the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens
 // write nothing; fields are the placeholders of plain text, escaped (`\[date\]`) so they stay text.
 //
-// Two or more consecutive paragraphs that each hold tabs and no line break, with the same tab stops
-// and the same number of tab-separated cells, are a GFM pipe table: the first is its header, and
-// each column after the first is aligned as the tab stop before it (right and decimal stops to the
-// right, centred ones centred). Emphasis is closed at the end of every cell. Any other tab stays a
-// tab.
+// Consecutive lines that each hold a tab and share one set of tab stops (paragraphs, or the lines
+// of a paragraph between its line breaks, as price lists are typed) are a GFM pipe table, one row
+// a line and one cell between tabs: the first row is its header, each column after the first is
+// aligned as the tab stop before it (right and decimal stops to the right, centred ones centred),
+// rows with fewer cells are padded with empty ones, and leading columns empty in every row (tabs
+// that indent each line of an address block) are left out. Emphasis is closed at the end of every
+// cell. What would be a table of one row or one column is written as the lines it was, and any
+// other tab stays a tab.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,14 +97,14 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void Advance(char32_t c);
   void CloseInnermost();
 
-  // A paragraph is held back, as its events, while it may be a row of a table: until it has a
-  // line or page break or grows past kLongestRow events. Consecutive rows with the same tab stops
-  // and cells become a GFM pipe table; anything else is written as it would have been.
+  // A line is held back, as its events, while it may be a row of a table: until its line, page or
+  // paragraph break, or until it grows past kLongestRow events. Rows are held until the table
+  // ends, and then written as a table, or as the lines they were when they are no table.
   //
-  // Most paragraphs follow no row, and hold no tab: such a paragraph is written as it comes
-  // (kWritten), with its events noted and the buffer kept, so that the rare one that ends with
-  // tabs can be taken back and held after all. Its characters taken by the run are noted as the
-  // span of the buffer they fill (kText).
+  // Most lines follow no row and hold no tab: such a line is written as it comes (kWritten), with
+  // its events noted and the buffer kept, so that the rare one that ends with tabs can be taken
+  // back and held after all. Its characters taken by the run are noted as the span of the buffer
+  // they fill (kText).
   enum class Hold : std::uint8_t { kNone, kEvents, kWritten };
   struct HeldEvent {
     enum Kind : std::uint8_t { kCharacter, kSpecial, kAttribute, kText } kind;
@@ -110,35 +113,56 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
     bool on;                 // for an attribute
     std::uint32_t size = 0;  // the bytes of a text
   };
-  struct HeldParagraph {
+  using Events = std::span<const HeldEvent>;
+  // What ended a line: what is written after it when it is written as text.
+  enum class LineEnd : std::uint8_t { kLineBreak, kParagraph, kPageBreak, kDocument };
+  struct HeldLine {
     std::vector<HeldEvent> events;
-    std::vector<host::TabStop> stops;
     std::size_t tabs = 0;
   };
+  // The rows of the table in progress, their events one row after another. A table is written
+  // and another begun past kMostRows rows or kMostTableEvents events, so that a document of
+  // endless rows holds no more than that.
+  struct HeldTable {
+    struct Row {
+      std::size_t end;  // in `events`, where the next row's begin
+      std::size_t tabs;
+      LineEnd ending;
+    };
+    std::vector<HeldEvent> events;
+    std::vector<Row> rows;
+    std::vector<host::TabStop> stops;
+  };
   static constexpr std::size_t kLongestRow = 512;
+  static constexpr std::size_t kMostRows = 1000;
+  static constexpr std::size_t kMostTableEvents = 64 * 1024;
+  // What the buffer may hold at the start of a line before it is handed on.
+  static constexpr std::size_t kFlushAtLineStart = 8 * 1024;
   // Holds or notes the event; true when it is held (or written by a replay), not to be written.
   bool Held(const HeldEvent& event);
   void HoldEvent(const HeldEvent& event);
   void Note(const HeldEvent& event);
   void NoteRun(const char* begin, const char* textEnd, const char* end, std::uint64_t characters);
-  void BeginParagraph();
-  void StopHolding();  // writes what is held, and goes on writing as events come
-  void EndHeld();
-  void TakeBackParagraph();  // kWritten to kEvents
+  void BeginLine();
+  void EndLine(LineEnd ending);
+  void PlayLineEnd(LineEnd ending);
+  void PageBreak();
+  void StopHolding();   // writes what is held, and goes on writing as events come
+  void TakeBackLine();  // kWritten to kEvents
   void ReplayEvent(const HeldEvent& event);
-  void Replay(const HeldParagraph& paragraph);
-  void ReleasePendingRow();
-  void EndHeldParagraph();
-  void WriteRow(const HeldParagraph& row, bool first);
-  void WriteDelimiterRow(const HeldParagraph& row);
-  static bool SameShape(const HeldParagraph& a, const HeldParagraph& b);
+  void Replay(Events events);
+  void AddRow(LineEnd ending);
+  void EndTable();  // writes the rows held, as a table or as lines
+  static std::size_t LeadingEmptyCells(Events row);
+  void WriteRow(Events row, std::size_t skipped, std::size_t columns);
+  void WriteDelimiterRow(std::size_t skipped, std::size_t columns);
 
   Output out_;
   // Where the run began to write, while the renderer has it open; null otherwise.
   char* runStart_ = nullptr;
   std::uint64_t runCharacters_ = 0;  // run_.characters when it was opened
-  // What the text written so far depends on, saved at the start of a paragraph written as it
-  // comes, to be set back if it is taken back.
+  // What the text written so far depends on, saved at the start of a line written as it comes,
+  // to be set back if it is taken back.
   struct State {
     AttributeSet wanted;  // attributes in force in the document
     struct Opened {
@@ -159,11 +183,10 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   std::size_t savedSize_ = 0;  // the bytes gathered in the buffer when saved_ was taken
 
   std::vector<host::TabStop> stops_;  // of the paragraph in progress
-  Hold hold_ = Hold::kNone;           // how the paragraph in progress is held in `held_`
-  HeldParagraph held_;
-  std::size_t heldCount_ = 0;                // the events of a kWritten paragraph
-  std::optional<HeldParagraph> pendingRow_;  // a row that waits for a second one
-  std::optional<HeldParagraph> tableShape_;  // the first row of the table being written
+  Hold hold_ = Hold::kNone;           // how the line in progress is held in `held_`
+  HeldLine held_;
+  std::size_t heldCount_ = 0;  // the events of a kWritten line
+  HeldTable table_;
 };
 
 }  // namespace jw::convert

@@ -6,8 +6,8 @@
 // The buffer's cursor is the renderer's character run: the host driver appends plain characters
 // to the same buffer while the renderer keeps the run open (see host::CharacterRun).
 //
-// A renderer that may still take back what it wrote (Markdown, while a paragraph may turn out to
-// be a table row) keeps the buffer: it then grows rather than being handed on.
+// A renderer that may still take back what it wrote (Markdown, while a line may turn out to be a
+// table row) keeps the buffer: it then grows rather than being handed on.
 #pragma once
 
 #include <cstring>

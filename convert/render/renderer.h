@@ -30,6 +30,9 @@ struct RenderOptions {
   FieldStyle fields = FieldStyle::kLive;
   // Text: paragraphs wrapped at this many columns (WrappedTextRenderer); 0 one line each.
   unsigned wrapWidth = 0;
+  // Text: paragraphs laid out on a character grid (LayoutTextRenderer), wrapped at wrapWidth
+  // columns or, when it is 0, at the page's text width.
+  bool layout = false;
   // Set: the DOCX and ODT packages carry a metadata part naming this program (and the title).
   std::string generator;
 };

@@ -424,6 +424,10 @@ TEST_F(Cli, OptionsOfTheDocumentsFactsAreCheckedForUse) {
   };
   const Case cases[] = {
       {{"--width", "40", "-t", "html"}, "--width needs -t text"},
+      {{"--layout", "-t", "markdown"}, "--layout needs -t text, not markdown"},
+      {{"--layout", "-o", (dir_ / "letter.rtf").string()}, "--layout needs -t text, not rtf"},
+      // The output's extension chooses the format as -t does: the width is not dropped unseen.
+      {{"--width", "40", "-o", (dir_ / "letter.html").string()}, "--width needs -t text, not html"},
       {{"--identify", "--info"}, "cannot be combined"},
       {{"--paper", "legal"}, "--paper"},
       {{"--fields", "frozen"}, "--fields"},
@@ -435,6 +439,7 @@ TEST_F(Cli, OptionsOfTheDocumentsFactsAreCheckedForUse) {
     EXPECT_EQ(r.exitCode, 2) << c.inStderr;
     EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
   }
+  EXPECT_EQ(Tree(dir_), std::vector<std::string>{"good.jw"});
   const auto wrapped =
       Run({"--width", "10", Write("long.jw", test::Letter(3, {"one two three four"})).string()});
   EXPECT_EQ(wrapped.exitCode, 0) << wrapped.err;
@@ -453,9 +458,11 @@ namespace samples {
 struct FormatCase {
   const char* format;
   const char* extension;
+  const char* option = nullptr;  // of jwconvert's, given too
 };
-constexpr FormatCase kGoldenFormats[] = {
-    {"text", "txt"}, {"markdown", "md"}, {"html", "html"}, {"rtf", "rtf"}, {"trace", "trace"}};
+constexpr FormatCase kGoldenFormats[] = {{"text", "txt"},    {"text", "layout.txt", "--layout"},
+                                         {"markdown", "md"}, {"html", "html"},
+                                         {"rtf", "rtf"},     {"trace", "trace"}};
 
 std::vector<fs::path> Samples() {
   std::vector<fs::path> found;
@@ -473,9 +480,11 @@ TEST_F(Cli, SamplesGiveTheirCheckedOutputs) {
   const auto all = samples::Samples();
   ASSERT_FALSE(all.empty());
   for (const fs::path& sample : all) {
-    for (const auto& [format, extension] : samples::kGoldenFormats) {
-      SCOPED_TRACE(sample.filename().string() + " as " + format);
-      const auto r = Run({"-t", format, sample.string()});
+    for (const auto& [format, extension, option] : samples::kGoldenFormats) {
+      SCOPED_TRACE(sample.filename().string() + " as " + extension);
+      std::vector<std::string> args = {"-t", format, sample.string()};
+      if (option != nullptr) args.emplace_back(option);
+      const auto r = Run(args);
       ASSERT_EQ(r.exitCode, 0) << r.err;
       const fs::path golden =
           fs::path(JW_SOURCE_DIR) / "tests/cli/golden" / (sample.stem().string() + "." + extension);

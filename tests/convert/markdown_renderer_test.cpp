@@ -329,60 +329,152 @@ std::vector<ReadBack> ReadBackCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownReadBack, ::testing::ValuesIn(ReadBackCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Consecutive tab-aligned paragraphs with the same stops and cells are a table to a GFM reader;
-// other tabs stay tabs.
-TEST(MarkdownTables, RowsOfTheSameShapeAreATable) {
+// Consecutive tab-aligned lines with the same stops, paragraphs or the lines of one paragraph,
+// are a table to a GFM reader; other tabs stay tabs.
+TEST(MarkdownTables, LinesOnTheSameStopsAreATable) {
   if (access(kCmark, X_OK) != 0) GTEST_SKIP() << kCmark << " is not installed";
   const std::vector<TabStop> stops = {{TabType::kRight, '.', 0, 2880},
                                       {TabType::kDecimal, '.', '.', 5040}};
-  const auto row = [&stops](Script& s, const std::string& a, const std::string& b,
-                            const std::string& c) -> Script& {
-    s.Tabs(stops).Text(a).Do(Special::kTab).Text(b).Do(Special::kTab).Text(c).Para();
+  const std::vector<TabStop> others = {{TabType::kCentre, '.', 0, 2880}};
+  // The cells of a line, tab-separated; the line ends with `end`.
+  const auto line = [](Script& s, std::initializer_list<std::string> cells) -> Script& {
+    bool first = true;
+    for (const std::string& cell : cells) {
+      if (!first) s.Do(Special::kTab);
+      s.Text(cell);
+      first = false;
+    }
     return s;
+  };
+  const auto row = [&](Script& s, std::initializer_list<std::string> cells) -> Script& {
+    return line(s.Tabs(stops), cells).Para();
+  };
+  const auto br = [&](Script& s, std::initializer_list<std::string> cells) -> Script& {
+    return line(s, cells).Do(Special::kLineBreak);
   };
   struct Case {
     std::string name;
     Script script;
-    std::string html;  // cmark-gfm's reading, or a part of it
+    std::string html;  // cmark-gfm's reading
   };
+  std::vector<Case> cases;
+  const auto add = [&cases](std::string name, Script& script, std::string html) {
+    cases.push_back({std::move(name), std::move(script.End()), std::move(html)});
+  };
+
   Script table;
   table.Section().Text("Prices").Para();
-  row(table, "Item", "Size", "Price");
+  row(table, {"Item", "Size", "Price"});
   table.On(Attribute::kBold);
-  row(table, "Rope", "50 m", "24.80");
+  row(table, {"Rope", "50 m", "24.80"});
   table.Off(Attribute::kBold);
-  row(table, "Pipe | tee", "", "3");
-  table.Text("After").Para().End();
-  Script lone;
-  lone.Section();
-  row(lone, "a", "b", "c");
-  lone.Text("d").Para().End();
+  row(table, {"Pipe | tee", "", "3"});
+  table.Text("After").Para();
+  add("paragraphs", table,
+      "<p>Prices</p>\n<table>\n<thead>\n<tr>\n<th>Item</th>\n<th align=\"right\">Size</th>\n"
+      "<th align=\"right\">Price</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+      "<td><strong>Rope</strong></td>\n<td align=\"right\"><strong>50 m</strong></td>\n"
+      "<td align=\"right\"><strong>24.80</strong></td>\n</tr>\n<tr>\n<td>Pipe | tee</td>\n"
+      "<td align=\"right\"></td>\n<td align=\"right\">3</td>\n</tr>\n</tbody>\n</table>\n"
+      "<p>After</p>\n");
+
+  // As the samples type them: one paragraph, a line break after each row, text before and
+  // after the rows in the same paragraph.
+  Script lines;
+  lines.Section().Tabs(stops).Text("Prices:").Do(Special::kLineBreak);
+  lines.On(Attribute::kItalic);
+  br(lines, {"Item", "Size", "Price"});
+  lines.Off(Attribute::kItalic);
+  br(lines, {"back\\slash", "*", "1.5"});
+  line(lines, {"Fender", "40 cm", "18.00"}).Do(Special::kLineBreak).Text("Delivered.").Para();
+  add("lines of a paragraph", lines,
+      "<p>Prices:</p>\n<table>\n<thead>\n<tr>\n<th><em>Item</em></th>\n"
+      "<th align=\"right\"><em>Size</em></th>\n<th align=\"right\"><em>Price</em></th>\n</tr>\n"
+      "</thead>\n<tbody>\n<tr>\n<td>back\\slash</td>\n<td align=\"right\">*</td>\n"
+      "<td align=\"right\">1.5</td>\n</tr>\n<tr>\n<td>Fender</td>\n"
+      "<td align=\"right\">40 cm</td>\n<td align=\"right\">18.00</td>\n</tr>\n</tbody>\n"
+      "</table>\n<p>Delivered.</p>\n");
+
   Script uneven;
   uneven.Section();
-  row(uneven, "a", "b", "c");
-  uneven.Tabs(stops).Text("a").Do(Special::kTab).Text("b").Para().End();
-  Script broken;
-  broken.Section();
-  row(broken, "a", "b", "c");
-  broken.Tabs(stops).Text("a").Do(Special::kTab).Text("b").Do(Special::kLineBreak).Text("c").Para();
-  broken.End();
-  const Case cases[] = {
-      {"table", std::move(table),
-       "<p>Prices</p>\n<table>\n<thead>\n<tr>\n<th>Item</th>\n<th align=\"right\">Size</th>\n"
-       "<th align=\"right\">Price</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
-       "<td><strong>Rope</strong></td>\n<td align=\"right\"><strong>50 m</strong></td>\n"
-       "<td align=\"right\"><strong>24.80</strong></td>\n</tr>\n<tr>\n<td>Pipe | tee</td>\n"
-       "<td align=\"right\"></td>\n<td align=\"right\">3</td>\n</tr>\n</tbody>\n</table>\n"
-       "<p>After</p>\n"},
-      {"one row stays a paragraph", std::move(lone), "<p>a\tb\tc</p>\n<p>d</p>\n"},
-      {"other cells", std::move(uneven), "<p>a\tb\tc</p>\n<p>a\tb</p>\n"},
-      {"a line break", std::move(broken), "<p>a\tb\tc</p>\n<p>a\tb<br>\nc</p>\n"},
-  };
+  row(uneven, {"a", "b"});
+  row(uneven, {"c", "d", "e"});
+  add("fewer cells padded", uneven,
+      "<table>\n<thead>\n<tr>\n<th>a</th>\n<th align=\"right\">b</th>\n<th align=\"right\"></th>\n"
+      "</tr>\n</thead>\n<tbody>\n<tr>\n<td>c</td>\n<td align=\"right\">d</td>\n"
+      "<td align=\"right\">e</td>\n</tr>\n</tbody>\n</table>\n");
+
+  // Tabs that indent every line, as an address block's, make no column.
+  Script address;
+  address.Section().Tabs(stops).Do(Special::kTab).Text("Harbour Supplies").Do(Special::kLineBreak);
+  address.Do(Special::kTab).Text("14 Quay Street").Para();
+  address.Tabs({{TabType::kLeft, '.', 0, 1440}, {TabType::kRight, '.', 0, 4320}});
+  address.Do(Special::kTab).Do(Special::kTab).Text("Phone").Do(Special::kLineBreak);
+  address.Do(Special::kTab).Text("Ann").Do(Special::kTab).Text("123").Para();
+  add("indenting tabs", address,
+      "<p>Harbour Supplies<br>\n14 Quay Street</p>\n<table>\n<thead>\n<tr>\n<th></th>\n"
+      "<th align=\"right\">Phone</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>Ann</td>\n"
+      "<td align=\"right\">123</td>\n</tr>\n</tbody>\n</table>\n");
+
+  Script lone;
+  lone.Section();
+  row(lone, {"a", "b", "c"});
+  lone.Text("d").Para();
+  add("one row", lone, "<p>a\tb\tc</p>\n<p>d</p>\n");
+
+  Script differing;
+  differing.Section();
+  row(differing, {"a", "b"});
+  line(differing.Tabs(others), {"c", "d"}).Para();
+  add("other stops", differing, "<p>a\tb</p>\n<p>c\td</p>\n");
+
+  Script paged;
+  paged.Section().Tabs(stops);
+  br(paged, {"a", "b"});
+  line(paged, {"c", "d"}).Do(Special::kPageBreak);
+  line(paged, {"e", "f"}).Para();
+  add("a page break ends the table", paged,
+      "<table>\n<thead>\n<tr>\n<th>a</th>\n<th align=\"right\">b</th>\n</tr>\n</thead>\n"
+      "<tbody>\n<tr>\n<td>c</td>\n<td align=\"right\">d</td>\n</tr>\n</tbody>\n</table>\n"
+      "<hr />\n<p>e\tf</p>\n");
+
   for (const Case& c : cases) {
     const std::string markdown = Render(Format::kMarkdown, c.script);
     const ToolResult result = RunTool(std::string(kCmark) + " -e table --unsafe", markdown);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, c.html) << c.name << ":\n" << markdown;
+    EXPECT_EQ(RenderThroughRun(Format::kMarkdown, c.script), markdown) << c.name;
+  }
+}
+
+// A table is held until it ends, so a document of endless rows is cut into tables of at most
+// 1000 rows or 64 Ki events each: each a table with its header, no row lost.
+TEST(MarkdownTables, EndlessRowsAreCutIntoTables) {
+  struct Case {
+    std::size_t rows;
+    std::size_t cellBytes;
+    std::size_t tables;
+  };
+  for (const Case& c : {Case{2500, 1, 3}, Case{300, 300, 2}}) {
+    Script script;
+    script.Section().Tabs({{TabType::kLeft, '.', 0, 2880}});
+    for (std::size_t i = 0; i < c.rows; ++i) {
+      script.Text(std::string(c.cellBytes, 'a')).Do(Special::kTab).Text("b");
+      script.Do(Special::kLineBreak);
+    }
+    const std::string markdown = Render(Format::kMarkdown, script.Para().End());
+    std::size_t delimiters = 0;
+    std::size_t rows = 0;
+    std::istringstream lines(markdown);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("| --- |")) {
+        ++delimiters;
+      } else if (line.starts_with("| ")) {
+        ++rows;
+      }
+    }
+    EXPECT_EQ(delimiters, c.tables) << c.rows << " rows";
+    EXPECT_EQ(rows, c.rows) << c.rows << " rows";
   }
 }
 
@@ -567,6 +659,14 @@ TEST(MarkdownCharacterRun, WritesWhatTheEventsWrite) {
     Prose(rows.Section(), 20).Para();
   }
   add("rows near the longest row", std::move(rows.End()));
+  Script lineRows;
+  lineRows.Section().Text("intro  ").Do(Special::kLineBreak);
+  for (const std::size_t before : {2u, 509u, 3u, 3u}) {
+    lineRows.Text(std::string(before, 'a')).Do(Special::kTab).Text("b  c ");
+    lineRows.Do(Special::kLineBreak);
+  }
+  Prose(lineRows, 20).Do(Special::kLineBreak).Text("x").Do(Special::kTab).Text("y").Para();
+  add("rows between line breaks", std::move(lineRows.End()));
   Script long_;
   Prose(long_.Section(), 9000).Do(Special::kTab).Text("b").Para();
   Prose(long_, 9000).Do(Special::kTab).Text("b").Para();

@@ -90,6 +90,10 @@ int Run(Options o) {
     }
     o.format = picked.format;
   }
+  if (const auto error = TextOnlyOptionsError(o)) {
+    PrintUsageError(*error);
+    return convert::kExitUsage;
+  }
 
   const Plan plan = MakePlan(o.inputs, o.output, {o.format, !convertsNothing, o.keepExtension});
   std::optional<std::string> usageError = plan.usageError;

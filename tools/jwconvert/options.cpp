@@ -178,6 +178,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
       ->check(CLI::Range(1u, 100000u));
+  app.add_flag("--layout", o.layout,
+               "With -t text: lay each paragraph out on a character grid as a typewriter would "
+               "(indents, tab stops with their leaders, centred and right-aligned lines), wrapped "
+               "at the page's text width or at --width");
   app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary; warnings and errors remain");
   app.add_flag("--no-warnings", o.noWarnings,
                "No warnings on standard error (the report keeps them); errors remain");
@@ -222,11 +226,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     PrintError("--identify and --info cannot be combined");
     return {std::nullopt, convert::kExitUsage};
   }
-  o.format = *convert::ParseFormat(format);
-  if (o.width > 0 && o.format != convert::Format::kText) {
-    PrintError("--width needs -t text");
-    return {std::nullopt, convert::kExitUsage};
-  }
   o.paper = *convert::ParsePaper(paper);
   o.fields = fields == "text" || fields == "TEXT" ? convert::FieldStyle::kText
                                                   : convert::FieldStyle::kLive;
@@ -238,6 +237,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (!report.empty()) o.report = report;
   if (!filter.empty()) o.filter = filter;
   return {std::move(o), convert::kExitOk};
+}
+
+std::optional<std::string> TextOnlyOptionsError(const Options& o) {
+  if (o.format == convert::Format::kText) return std::nullopt;
+  const char* option = o.layout ? "--layout" : o.width > 0 ? "--width" : nullptr;
+  if (option == nullptr) return std::nullopt;
+  return fmt::format("{} needs -t text, not {}", option, convert::FormatName(o.format));
 }
 
 }  // namespace jw::jwconvert

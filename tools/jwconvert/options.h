@@ -29,7 +29,8 @@ struct Options {
   bool info = false;  // describe each document rather than convert it
   convert::Paper paper = convert::Paper::kLetter;
   convert::FieldStyle fields = convert::FieldStyle::kLive;
-  unsigned width = 0;  // text wrapped at this many columns; 0: one line per paragraph
+  unsigned width = 0;   // text wrapped at this many columns; 0: one line per paragraph
+  bool layout = false;  // text laid out on a character grid
   bool json = false;
   bool quiet = false;       // no progress bar and no summary
   bool noWarnings = false;  // no warnings on standard error (the report keeps them)
@@ -50,5 +51,9 @@ struct ParsedCommandLine {
   int exitCode = 0;
 };
 ParsedCommandLine ParseCommandLine(int argc, char** argv);
+
+// The options that only text output reads, given for another format (which -t or the output's
+// extension chose): the usage error that says so.
+std::optional<std::string> TextOnlyOptionsError(const Options& o);
 
 }  // namespace jw::jwconvert
