@@ -47,6 +47,7 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
 
   void DoFinish() override;
   void EndParagraph() override;
+  void WriteHeaderStart();  // "{\rtf1\ansi\ansicpgN\uc1"
   void EnsureHeader();
   void OpenParagraph();
   void ApplyCharFormat();  // also opens the paragraph: called just before content

@@ -70,10 +70,10 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
       {Format::kText, {"\u00F8\n"}},
       {Format::kMarkdown, {"\u00F8\n"}},
       {Format::kHtml, {"font-family:&#39;F\u00F8&#39;", ">\u00F8</span>"}},
-      {Format::kRtf, {"\\f0\\fnil F\\u248?;}", "\\f0\\u248?\\par"}},
+      {Format::kRtf, {"\\f0\\fnil F\\u248\\'f8;}", "\\f0\\u248\\'f8\\par"}},
   };
   RenderOptions options;
-  options.codePage = CodePage::k850;
+  options.codePage = CodePage::Of(850);
   for (const auto& [format, expected] : cases) {
     const std::string out = Render(format, script, options);
     for (const std::string& piece : expected)
