@@ -26,8 +26,9 @@ AnsiFallback::AnsiFallback(CodePage ansiPage) : codePage_(ansiPage) {
 }
 
 std::uint8_t AnsiFallback::Nearest(char32_t c) const {
-  const auto found = std::lower_bound(bytes_.begin(), bytes_.end(), c,
-                                      [](const auto& entry, char32_t key) { return entry.first < key; });
+  const auto found =
+      std::lower_bound(bytes_.begin(), bytes_.end(), c,
+                       [](const auto& entry, char32_t key) { return entry.first < key; });
   if (found != bytes_.end() && found->first == c) return found->second;
   if (IsControl(c)) return '?';
   if (const auto base = LatinBaseLetter(c)) return static_cast<std::uint8_t>(*base);

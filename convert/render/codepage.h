@@ -75,8 +75,8 @@ static_assert(
 // The character of each byte; undefined bytes give U+FFFD.
 using DecodingTable = std::array<char32_t, 256>;
 
-// Built on first use of the code page, once, however many threads ask. Throws host::Error (a
-// file-kind failure) when the code page cannot be read on this system: iconv cannot open it.
+// Built on first use of the code page, once, however many threads ask. Throws host::Error
+// (ErrorCategory::kIo) when the code page cannot be read on this system: iconv cannot open it.
 const DecodingTable& DecodingTableOf(CodePage codePage);
 
 inline char32_t ToUnicode(CodePage codePage, std::uint8_t byte) {

@@ -26,7 +26,8 @@ class Converter {
 char32_t CodePointOf(const unsigned char* ucs4le, std::size_t size) {
   if (size != 4) return 0xFFFD;
   const char32_t c = static_cast<char32_t>(ucs4le[0]) | static_cast<char32_t>(ucs4le[1]) << 8 |
-                     static_cast<char32_t>(ucs4le[2]) << 16 | static_cast<char32_t>(ucs4le[3]) << 24;
+                     static_cast<char32_t>(ucs4le[2]) << 16 |
+                     static_cast<char32_t>(ucs4le[3]) << 24;
   return c <= 0x10FFFF ? c : 0xFFFD;
 }
 
@@ -49,7 +50,8 @@ UpperHalf DecodeUpperHalfWithIconv(std::string_view iconvName) {
     std::size_t inLeft = 1;
     char* next = reinterpret_cast<char*>(out);
     std::size_t outLeft = sizeof out;
-    const bool converted = iconv(cd.get(), &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
+    const bool converted =
+        iconv(cd.get(), &in, &inLeft, &next, &outLeft) != static_cast<size_t>(-1);
     // Some decoders (glibc's 1255 and 1258) hold a letter back to combine it with an accent
     // that may follow: the flush writes it and resets the state for the next byte.
     const bool flushed =
