@@ -127,6 +127,8 @@ void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
   options.title = "fuzz <&> \"title\"";
   options.wrapWidth = wrapWidth;
   options.layout = layout;
+  // The input's length picks the code page, so that the corpus reads its bytes in all of them.
+  options.codePage = jw::convert::kCodePages[bytes.size() % jw::convert::kCodePageCount];
   auto renderer = jw::convert::MakeRenderer(format, out, options);
   jw::host::ConversionOptions limits;
   limits.maxOutputCalls = 20000;  // enough for every construct, few enough to stay fast

@@ -12,7 +12,7 @@ namespace {
 jw_package_options OptionsFor(Format format, const RenderOptions& options) {
   jw_package_options c{};
   c.format = format == Format::kOdt ? JW_PACKAGE_ODT : JW_PACKAGE_DOCX;
-  c.code_page = static_cast<std::uint16_t>(options.codePage);
+  c.code_page = options.codePage.number();
   c.title = options.title.data();
   c.title_size = options.title.size();
   if (options.page) {

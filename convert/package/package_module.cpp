@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -79,7 +80,11 @@ int Report(const jw_package_host& host) noexcept {
 
 jw::convert::RenderOptions RenderOptionsFrom(const jw_package_options& options) {
   jw::convert::RenderOptions render;
-  render.codePage = static_cast<jw::convert::CodePage>(options.code_page);
+  const auto codePage = jw::convert::CodePage::FromNumber(options.code_page);
+  if (!codePage)
+    throw std::invalid_argument("code page " + std::to_string(options.code_page) +
+                                " is not one the module knows");
+  render.codePage = *codePage;
   render.title.assign(options.title, options.title_size);
   if (options.has_page != 0) {
     const jw_package_page& p = options.page;

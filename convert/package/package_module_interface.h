@@ -67,7 +67,8 @@ typedef struct jw_package_page {
 
 typedef struct jw_package_options {
   int format;         /* a jw_package_format */
-  uint16_t code_page; /* how Character bytes and font names are read: 437, 850, 1252, 28591 */
+  uint16_t code_page; /* how Character bytes and font names are read: a number of the code page
+                         registry (convert/render/codepage_registry.h), e.g. 437, 1250, 28592 */
   const char* title;  /* UTF-8, `title_size` bytes */
   size_t title_size;
   int has_page; /* 0: the format's own default page */

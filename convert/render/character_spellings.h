@@ -4,11 +4,11 @@
 // as events, so the two ways cannot differ.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 
 #include "convert/render/codepage.h"
+#include "convert/render/per_code_page.h"
 #include "host/event_sink.h"
 
 namespace jw::convert {
@@ -18,25 +18,21 @@ using Spellings = host::CharacterRun::Spellings;
 // Empty when `bytes` is longer than a spelling holds: such a character stays an event.
 host::CharacterRun::Spelling MakeSpelling(std::string_view bytes);
 
-// The table of `spell` for each code page, built on first use. `spell(c)` gives the spelling of
-// the character c, which is never a control character (those stay events), or an empty one for
-// a character the renderer must see.
+// The table of `spell` for the code page, built on the code page's first use. `spell(c)` gives
+// the spelling of the character c, which is never a control character (those stay events), or
+// an empty one for a character the renderer must see. A renderer's rule depends on the code page
+// alone, so one table per code page serves every renderer of the format.
 template <typename Spell>
 const Spellings& SpellingsFor(CodePage codePage, Spell spell) {
-  static const std::array<Spellings, 4> tables = [&spell] {
-    std::array<Spellings, 4> built{};
-    for (std::size_t page = 0; page < built.size(); ++page) {
-      for (std::size_t byte = 0; byte < 256; ++byte) {
-        const char32_t c = ToUnicode(kCodePages[page], static_cast<std::uint8_t>(byte));
-        if (!IsControl(c)) built[page][byte] = spell(c);
-      }
+  static PerCodePage<Spellings> tables;
+  return tables.Get(codePage, [&] {
+    const DecodingTable& decoding = DecodingTableOf(codePage);
+    Spellings built{};
+    for (std::size_t byte = 0; byte < built.size(); ++byte) {
+      if (!IsControl(decoding[byte])) built[byte] = spell(decoding[byte]);
     }
     return built;
-  }();
-  for (std::size_t page = 0; page < tables.size(); ++page) {
-    if (kCodePages[page] == codePage) return tables[page];
-  }
-  return tables[0];
+  });
 }
 
 }  // namespace jw::convert

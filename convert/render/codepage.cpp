@@ -1,103 +1,62 @@
 #include "convert/render/codepage.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <exception>
 #include <string>
+
+#include "convert/render/codepage_source.h"
+#include "convert/render/per_code_page.h"
+#include "host/error.h"
 
 namespace jw::convert {
 namespace {
 
-using UpperHalf = std::array<char16_t, 128>;
+constexpr std::array<std::string_view, kCodePageCount> kCanonicalNames = [] {
+  std::array<std::string_view, kCodePageCount> names{};
+  for (std::size_t i = 0; i < kCodePageCount; ++i) names[i] = kCodePageRegistry[i].name;
+  return names;
+}();
 
-constexpr UpperHalf kCp437 = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  //
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
-};
+bool IsAlias(std::string_view aliases, std::string_view name) {
+  while (!aliases.empty()) {
+    const std::size_t space = aliases.find(' ');
+    if (aliases.substr(0, space) == name) return true;
+    if (space == std::string_view::npos) break;
+    aliases.remove_prefix(space + 1);
+  }
+  return false;
+}
 
-constexpr UpperHalf kCp850 = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,  //
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
-    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,  // 0xB0
-    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,  //
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,  // 0xC0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,  //
-    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,  // 0xD0
-    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,  //
-    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,  // 0xE0
-    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,  //
-    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,  // 0xF0
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  //
-};
-
-// 0x80..0x9F; from 0xA0 on, 1252 is Latin-1.
-constexpr std::array<char16_t, 32> kCp1252Low = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,  //
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,  //
-};
-
-struct NamedCodePage {
-  std::string_view name;
-  CodePage codePage;
-};
-
-constexpr std::array<NamedCodePage, 10> kAliases = {{
-    {"437", CodePage::k437},
-    {"cp437", CodePage::k437},
-    {"850", CodePage::k850},
-    {"cp850", CodePage::k850},
-    {"1252", CodePage::k1252},
-    {"cp1252", CodePage::k1252},
-    {"windows-1252", CodePage::k1252},
-    {"latin1", CodePage::kLatin1},
-    {"iso-8859-1", CodePage::kLatin1},
-    {"iso8859-1", CodePage::kLatin1},
-}};
-
-constexpr std::array<std::string_view, 4> kCanonicalNames = {"437", "850", "1252", "latin1"};
+DecodingTable BuildDecodingTable(CodePage codePage) {
+  UpperHalf upper;
+  try {
+    upper = LoadUpperHalf(codePage.entry());
+  } catch (const std::exception& e) {
+    throw host::Error(
+        host::ErrorCategory::kIo,
+        fmt::format("code page {} cannot be read on this system: {}", codePage.name(), e.what()));
+  }
+  DecodingTable table{};
+  for (std::size_t byte = 0; byte < 0x80; ++byte) table[byte] = static_cast<char32_t>(byte);
+  std::copy(upper.begin(), upper.end(), table.begin() + 0x80);
+  return table;
+}
 
 }  // namespace
 
-char32_t ToUnicode(CodePage codePage, std::uint8_t byte) {
-  if (byte < 0x80) return byte;
-  const std::size_t high = byte - 0x80u;
-  switch (codePage) {
-    case CodePage::k437:
-      return kCp437[high];
-    case CodePage::k850:
-      return kCp850[high];
-    case CodePage::k1252:
-      return high < kCp1252Low.size() ? kCp1252Low[high] : char32_t{byte};
-    case CodePage::kLatin1:
-      return byte;
-  }
-  return 0xFFFD;
+const DecodingTable& DecodingTableOf(CodePage codePage) {
+  static PerCodePage<DecodingTable> tables;
+  return tables.Get(codePage, [codePage] { return BuildDecodingTable(codePage); });
 }
 
 std::u32string DecodeFontName(CodePage codePage, std::string_view bytes) {
+  const DecodingTable& table = DecodingTableOf(codePage);
   std::u32string name;
   for (const char byte : bytes) {
-    const char32_t c = ToUnicode(codePage, static_cast<std::uint8_t>(byte));
+    const char32_t c = table[static_cast<std::uint8_t>(byte)];
     if (!IsControl(c)) name.push_back(c);
   }
   return name;
@@ -107,26 +66,12 @@ std::optional<CodePage> ParseCodePage(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const auto& alias : kAliases) {
-    if (alias.name == lower) return alias.codePage;
+  for (const CodePage page : kCodePages) {
+    if (page.name() == lower || IsAlias(page.entry().aliases, lower)) return page;
   }
   return std::nullopt;
 }
 
 std::span<const std::string_view> CodePageNames() { return kCanonicalNames; }
-
-std::string_view CodePageName(CodePage codePage) {
-  switch (codePage) {
-    case CodePage::k437:
-      return kCanonicalNames[0];
-    case CodePage::k850:
-      return kCanonicalNames[1];
-    case CodePage::k1252:
-      return kCanonicalNames[2];
-    case CodePage::kLatin1:
-      return kCanonicalNames[3];
-  }
-  return "unknown";
-}
 
 }  // namespace jw::convert

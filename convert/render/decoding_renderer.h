@@ -23,7 +23,7 @@ class DecodingRenderer : public Renderer {
  public:
   void Character(std::uint8_t byte) final {
     CountCharacter();
-    const char32_t c = ToUnicode(codePage_, byte);
+    const char32_t c = decoding_[byte];
     if (IsControl(c)) {
       static_cast<Derived&>(*this).DropControl();
       return;
@@ -36,7 +36,8 @@ class DecodingRenderer : public Renderer {
   }
 
  protected:
-  explicit DecodingRenderer(CodePage codePage) : codePage_(codePage) {}
+  explicit DecodingRenderer(CodePage codePage)
+      : codePage_(codePage), decoding_(DecodingTableOf(codePage)) {}
 
   CodePage codePage() const { return codePage_; }
   // Told of each control character dropped, for a renderer that keeps count of the characters it
@@ -44,13 +45,14 @@ class DecodingRenderer : public Renderer {
   void DropControl() {}
 
   // For a byte the filter passes outside the text (a decimal tab's alignment character).
-  char32_t Decode(std::uint8_t byte) const { return ToUnicode(codePage_, byte); }
+  char32_t Decode(std::uint8_t byte) const { return decoding_[byte]; }
   std::u32string FontName(const host::FontInfo& font) const {
     return DecodeFontName(codePage_, font.name);
   }
 
  private:
   CodePage codePage_;
+  const DecodingTable& decoding_;  // of codePage_, which lives as long as the program
 };
 
 }  // namespace jw::convert

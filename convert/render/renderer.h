@@ -23,8 +23,8 @@ namespace jw::convert {
 enum class FieldStyle { kLive, kText };
 
 struct RenderOptions {
-  CodePage codePage = CodePage::k437;  // how Character bytes and font names are read
-  std::string title;                   // HTML <title>; "Document" when empty
+  CodePage codePage = CodePage::Of(437);  // how Character bytes and font names are read
+  std::string title;                      // HTML <title>; "Document" when empty
   // The page of the DOCX and ODT packages; unset: the format's own defaults.
   std::optional<PageLayout> page;
   FieldStyle fields = FieldStyle::kLive;

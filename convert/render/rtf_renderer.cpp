@@ -48,18 +48,20 @@ constexpr std::array<Toggle, 4> kToggles = {{
 RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
     : FormattedRenderer(options.codePage),
       out_(out, run_),
-      rtf_(out_),
+      rtf_(out_, AnsiFallback::For(options.codePage.windowsPage())),
       fields_(options.fields),
       page_(options.page),
       title_(options.title),
       generator_(options.generator) {
-  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+  // The fallbacks of a document code page are always those of its Windows page.
+  const AnsiFallback& fallback = rtf_.fallback();
+  run_.spellings = &SpellingsFor(options.codePage, [&fallback](char32_t c) {
     if (RtfWriter::IsPlainText(c)) {
       const char plain = static_cast<char>(c);
       return MakeSpelling(std::string_view(&plain, 1));
     }
     char rtf[RtfWriter::kMaxEscapedText];
-    return MakeSpelling(std::string_view(rtf, RtfWriter::EscapedText(c, rtf)));
+    return MakeSpelling(std::string_view(rtf, RtfWriter::EscapedText(c, fallback, rtf)));
   });
 }
 
@@ -72,10 +74,20 @@ void RtfRenderer::FontEntry(const host::FontInfo& font) {
 
 void RtfRenderer::EndFontTable() { EnsureHeader(); }
 
+// The ANSI code page is the one whose bytes follow each \uN, for readers that do not read it.
+void RtfRenderer::WriteHeaderStart() {
+  rtf_.Raw("{");
+  rtf_.Word("\\rtf1");
+  rtf_.Word("\\ansi");
+  rtf_.Word("\\ansicpg", rtf_.fallback().codePage().number());
+  rtf_.Word("\\uc1");
+}
+
 // The first entry is the default font.
 void RtfRenderer::StartFontTable(std::uint16_t defaultFont) {
   if (header_ != Header::kNone) return;
-  rtf_.Word("{\\rtf1\\ansi\\deff", defaultFont);
+  WriteHeaderStart();
+  rtf_.Word("\\deff", defaultFont);
   rtf_.Raw("{\\fonttbl");
   header_ = Header::kInFontTable;
 }

@@ -48,6 +48,7 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
 
   void DoFinish() override;
   void EndParagraph() override;
+  void WriteHeaderStart();  // "{\rtf1\ansi\ansicpgN\uc1"
   void EnsureHeader();
   void StartFontTable(std::uint16_t defaultFont);
   void WriteFontDeclaration(std::uint16_t number, const std::u32string& name);

@@ -43,7 +43,8 @@ from ._events import (
 __version__ = "0.1.0"
 
 __all__ = [
-    "identify", "info", "convert", "events", "Identification", "ArgumentError", "format_names", "formats", "codepage_names", "to_unicode",
+    "identify", "info", "convert", "events", "Identification", "ArgumentError", "format_names", "formats", "codepage_names", "codepages",
+    "to_unicode",
     "filter_path", "extension_for", "TEXT_FORMATS",
     "Error", "NotThisFormat", "DamagedDocument", "LimitExceeded", "IoError", "DocumentWarning",
     "Event", "SectionStart", "BeginFontTable", "FontEntry", "EndFontTable", "CharHeight", "Font",
@@ -198,7 +199,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     """Convert a document; the same output as ``jwconvert -t TO --codepage CODEPAGE``.
 
     `to` is an output format (see format_names(); aliases such as "md" and "txt" are accepted),
-    `codepage` the code page of the document's text ("437", "850", "1252", "latin1").
+    `codepage` the code page of the document's text (see codepage_names(): "437", "850",
+    "852", "1250", "iso-8859-2", ...; aliases such as "cp852" and "latin2" are accepted).
     Text formats come back as str, decoded from UTF-8 with "surrogateescape", so
     ``result.encode("utf-8", "surrogateescape")`` gives jwconvert's bytes exactly; other formats
     come back as bytes. `max_output` bounds the output in bytes (None or 0: no limit) and raises
@@ -307,9 +309,20 @@ def codepage_names() -> list:
     return _jwfilter.codepage_names()
 
 
+def codepages() -> list:
+    """Each code page as a dict: name, aliases, number (as DOS and Windows number it; 28590 + n
+    for ISO 8859-n), windows_page (the Windows code page of the same languages, which an RTF of
+    the document declares), description."""
+    return _jwfilter.codepages()
+
+
 def to_unicode(byte: int, codepage: str = "437") -> str:
-    """The character a byte of the document's code page stands for (U+FFFD when undefined)."""
-    return _jwfilter.to_unicode(byte, codepage)
+    """The character a byte of the document's code page stands for (U+FFFD when undefined).
+    Raises IoError for a code page this system's iconv cannot read."""
+    try:
+        return _jwfilter.to_unicode(byte, codepage)
+    except _jwfilter.HostError as e:
+        raise from_host(e) from None
 
 
 def extension_for(to: str) -> str:

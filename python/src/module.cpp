@@ -152,6 +152,27 @@ py::list FormatTable() {
   return table;
 }
 
+py::list CodePageTable() {
+  py::list table;
+  for (const jw::convert::CodePage page : jw::convert::kCodePages) {
+    py::dict entry;
+    entry["name"] = std::string(page.name());
+    py::list aliases;
+    std::string_view rest = page.entry().aliases;
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      aliases.append(std::string(rest.substr(0, space)));
+      rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    }
+    entry["aliases"] = std::move(aliases);
+    entry["number"] = page.number();
+    entry["windows_page"] = page.windowsPage().number();
+    entry["description"] = std::string(page.entry().description);
+    table.append(std::move(entry));
+  }
+  return table;
+}
+
 // Names of the codes the host decodes; an unknown code is passed on as its number.
 py::object AttributeName(std::int32_t code) {
   switch (static_cast<host::Attribute>(code)) {
@@ -520,6 +541,9 @@ void RegisterNames(py::module_& m) {
       "The names jwconvert gives the outputs of `paths` (relative to the tree) together: inputs "
       "of one directory that share a stem keep their whole names.");
   m.def("codepage_names", [] { return Names(jw::convert::CodePageNames()); });
+  m.def("codepages", &CodePageTable,
+        "Each code page: {name, aliases, number, windows_page, description}, as jwconvert knows "
+        "them.");
   m.def(
       "to_unicode",
       [](int byte, const std::string& codepage) {

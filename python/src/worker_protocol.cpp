@@ -27,7 +27,7 @@ std::string EncodeRequest(const Request& r) {
   w.Bytes(r.source.name);
   w.Bytes(r.source.title);
   w.Number(static_cast<std::uint64_t>(r.format));
-  w.Number(static_cast<std::uint64_t>(r.codePage));
+  w.Number(r.codePage.number());
   w.Number(r.maxOutput);
   w.Number(r.maxPending);
   w.Number(r.salvage ? 1 : 0);
@@ -45,7 +45,9 @@ Request DecodeRequest(std::string_view payload) {
   r.source.name = in.Bytes();
   r.source.title = in.Bytes();
   r.format = static_cast<convert::Format>(in.Number());
-  r.codePage = static_cast<convert::CodePage>(in.Number());
+  const auto codePage = convert::CodePage::FromNumber(in.Number());
+  if (!codePage) throw std::runtime_error("a worker message is garbled");
+  r.codePage = *codePage;
   r.maxOutput = in.Number();
   r.maxPending = in.Number();
   r.salvage = in.Number() != 0;

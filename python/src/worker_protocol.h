@@ -38,7 +38,7 @@ struct Request {
   Mode mode = Mode::kConvert;
   Source source;  // its bytes travel in a 'D' frame
   convert::Format format = convert::Format::kText;
-  convert::CodePage codePage = convert::CodePage::k437;
+  convert::CodePage codePage = convert::CodePage::Of(437);
   std::uint64_t maxOutput = 0;
   std::uint64_t maxPending = 0;
   bool salvage = false;

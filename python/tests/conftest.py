@@ -40,15 +40,19 @@ def package_message(result: subprocess.CompletedProcess) -> str:
 
 @pytest.fixture(scope="session")
 def make_document(tmp_path_factory):
-    """Writes a document from jwmake markup; returns its path."""
+    """Writes a document from jwmake markup; returns its path. Markup given as bytes is written
+    as it is, for jwmake --bytes."""
     folder = tmp_path_factory.mktemp("made")
     count = 0
 
-    def make(markup: str, layout: int = 3, name: str = None, options=()) -> pathlib.Path:
+    def make(markup, layout: int = 3, name: str = None, options=()) -> pathlib.Path:
         nonlocal count
         count += 1
         source = folder / f"doc{count}.jwm"
-        source.write_text(markup, encoding="utf-8")
+        if isinstance(markup, bytes):
+            source.write_bytes(markup)
+        else:
+            source.write_text(markup, encoding="utf-8")
         target = folder / (name or f"doc{count}.jw")
         subprocess.run([str(JWMAKE), "--layout", str(layout), *options, "-o", str(target),
                         str(source)], check=True, capture_output=True, timeout=120)

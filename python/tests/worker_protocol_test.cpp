@@ -1,5 +1,6 @@
 // The events a worker sends the extension arrive as they were kept, and a message naming an
-// event kind outside the list is refused rather than turned into a tuple of the wrong type.
+// event kind outside the list, or a request naming no code page, is refused rather than turned
+// into a value of the wrong type.
 #include "src/worker_protocol.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,29 @@ TEST(WorkerProtocol, AKindOutsideTheListOrACutMessageIsRefused) {
   std::vector<Event> received;
   EXPECT_THROW(DecodeEvents(unknown, received), std::runtime_error);
   EXPECT_THROW(DecodeEvents(one.substr(0, one.size() - 1), received), std::runtime_error);
+}
+
+// The code page goes as its number; a number that is no code page is a garbled message, not a
+// code page the renderers have no table for.
+TEST(WorkerProtocol, ARequestCarriesEachCodePageAndRefusesOthers) {
+  for (const convert::CodePage page : convert::kCodePages) {
+    Request request;
+    request.codePage = page;
+    EXPECT_EQ(DecodeRequest(EncodeRequest(request)).codePage, page) << page.name();
+  }
+  Request request;
+  request.codePage = convert::CodePage::Of(1258);
+  request.maxOutput = 1;
+  std::string message = EncodeRequest(request);
+  const std::uint64_t number = 1258;
+  const std::string field(reinterpret_cast<const char*>(&number), sizeof number);
+  const std::size_t at = message.find(field);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(message.find(field, at + 1), std::string::npos);
+  const std::uint64_t noCodePage = 999;
+  message.replace(at, sizeof noCodePage, reinterpret_cast<const char*>(&noCodePage),
+                  sizeof noCodePage);
+  EXPECT_THROW(DecodeRequest(message), std::runtime_error);
 }
 
 }  // namespace

@@ -11,12 +11,22 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/run_process.h"
+#include "convert/render/codepage.h"
 #include "tests/support/documents.h"
 
 namespace jw {
 namespace {
 namespace fs = std::filesystem;
 using testing::ProcessResult;
+
+// The registry's names as the usage error lists them.
+std::string CodePageChoices() {
+  std::string choices;
+  for (const convert::CodePage page : convert::kCodePages)
+    choices += (choices.empty() ? "" : ", ") + std::string(page.name());
+  return choices;
+}
+
 using testing::RunProcess;
 
 TEST_F(Cli, ConvertsOneDocumentToStandardOutput) {
@@ -45,7 +55,7 @@ TEST_F(Cli, ExitCodesAndMessagesForSingleInputs) {
       {{junk.string()}, 3, "notes.txt: not a JustWrite or Q&A Write document"},
       {{damaged.string()}, 4, "damaged.jw: damaged document: its block structure cannot be read"},
       {{noText.string()}, 4, "notext.jw: damaged document: its text cannot be read"},
-      {{"--codepage", "cp999", good.string()}, 2, "choose one of: 437, 850, 1252, latin1"},
+      {{"--codepage", "cp999", good.string()}, 2, "choose one of: " + CodePageChoices()},
       {{"--to", "pdf", good.string()}, 2, "unknown format 'pdf'"},
       {{"--filter", (dir_ / "nofilter.so").string(), good.string()},
        1,

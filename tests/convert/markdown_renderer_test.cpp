@@ -583,10 +583,10 @@ TEST(MarkdownCharacterRun, WritesWhatTheEventsWrite) {
   struct Case {
     std::string name;
     Script script;
-    CodePage codePage = CodePage::k437;
+    CodePage codePage = CodePage::Of(437);
   };
   std::vector<Case> cases;
-  const auto add = [&cases](std::string name, Script script, CodePage page = CodePage::k437) {
+  const auto add = [&cases](std::string name, Script script, CodePage page = CodePage::Of(437)) {
     cases.push_back({std::move(name), std::move(script), page});
   };
   add("spaces before markers and breaks", std::move(Script()
@@ -626,7 +626,7 @@ TEST(MarkdownCharacterRun, WritesWhatTheEventsWrite) {
                     .Text("b")
                     .Para()
                     .End()),
-      CodePage::k1252);
+      CodePage::Of(1252));
   add("control characters within text", std::move(Script()
                                                       .Section()
                                                       .Text("ab\x01 c\x02")

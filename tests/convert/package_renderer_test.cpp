@@ -269,7 +269,7 @@ TEST_P(PackageRendering, LeavesNoTemporaryFiles) {
 // character no format shows.
 TEST_P(PackageRendering, ReadsTextAndFontNamesInTheChosenCodePage) {
   RenderOptions options;
-  options.codePage = CodePage::k850;
+  options.codePage = CodePage::Of(850);
   const auto entries = ReadPackage(Render(
       GetParam().format,
       Script().Section().Fonts({{0, "F\x01\x9B"}}).Font(0).Text("\x9B\x01").Para().End(), options));

@@ -95,10 +95,10 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
       {Format::kText, {"\u00F8\n"}},
       {Format::kMarkdown, {"\u00F8\n"}},
       {Format::kHtml, {"font-family: 'F\u00F8'", ">\u00F8</span>"}},
-      {Format::kRtf, {"\\fprq2 F\\u248?{", "\\f0\\u248?\\par"}},
+      {Format::kRtf, {"\\fprq2 F\\u248\\'f8{", "\\f0\\u248\\'f8\\par"}},
   };
   RenderOptions options;
-  options.codePage = CodePage::k850;
+  options.codePage = CodePage::Of(850);
   for (const auto& [format, expected] : cases) {
     const std::string out = Render(format, script, options);
     for (const std::string& piece : expected)

@@ -8,7 +8,7 @@ namespace jw::convert::testing {
 namespace {
 
 constexpr std::string_view kDefaultHeader =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation "
+    "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation "
     "Mono};}}\n";
 
 using Case = RenderCase;
@@ -27,8 +27,8 @@ std::vector<Case> RtfCases() {
   return {
       {"FontTableFromDocument",
        Script().Section().Fonts({{2, "Times"}, {5, "Odd{;}\\\x81"}}).Text("x").Para().End(),
-       "{\\rtf1\\ansi\\deff2{\\fonttbl{\\f2\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
-       "{\\f5\\froman\\fprq2 Odd\\{\\'3b\\}\\\\\\u252?{\\*\\falt Times New Roman};}}\n"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff2{\\fonttbl{\\f2\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
+       "{\\f5\\froman\\fprq2 Odd\\{\\'3b\\}\\\\\\u252\\'fc{\\*\\falt Times New Roman};}}\n"
        "\\pard\\ql x\\par\n}\n"},
       {"NoFontTable", Script().Section().End(), WithDefaultHeader("")},
       {"EachFontWithItsFamilyPitchAndAModernFace",
@@ -49,7 +49,7 @@ std::vector<Case> RtfCases() {
        "{\\f4\\ftech\\fprq2 Wingdings{\\*\\falt Symbol};}"
        "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}}\n}\n"},
       {"TextEscapes", OneParagraph("a{b}c\\d \x81\xE1\xB0"),
-       WithDefaultHeader("\\pard\\ql a\\{b\\}c\\\\d \\u252?\\u223?\\u9617?\\par\n")},
+       WithDefaultHeader("\\pard\\ql a\\{b\\}c\\\\d \\u252\\'fc\\u223\\'df\\u9617?\\par\n")},
       {"ParagraphProperties",
        Script()
            .Section()
@@ -114,11 +114,11 @@ std::vector<Case> RtfCases() {
            .Text("b")
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Helv{\\*\\falt Arial};}}\n"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Helv{\\*\\falt Arial};}}\n"
        "\\pard\\ql\\b\\f1\\fs24 a\\par\n\\pard\\ql b\\par\n}\n"},
       {"UnknownFontNotReferenced",
        Script().Section().Fonts({{0, "Times"}}).Font(7).Height(20).Text("a").Para().End(),
-       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New "
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New "
        "Roman};}}\n\\pard\\ql\\fs20 a\\par\n}\n"},
       {"Specials",
        Script()
@@ -149,7 +149,7 @@ std::vector<Case> RtfCases() {
            .Do(Special::kDateField)
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New Roman};}}\n"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New Roman};}}\n"
        "\\pard\\ql\\i\\fs20 a{\\field{\\*\\fldinst{\\i\\fs20 DATE }}"
        "{\\fldrslt{\\i\\fs20}}}\\par\n}\n"},
       {"UnterminatedParagraphEnded", Script().Section().Text("x").End(),
@@ -159,13 +159,6 @@ std::vector<Case> RtfCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfRendering, ::testing::ValuesIn(RtfCases()),
                          [](const auto& info) { return info.param.name; });
-
-TEST(RtfRenderer, UnicodeAboveInt16IsWrittenNegative) {
-  RenderOptions options;
-  options.codePage = CodePage::k1252;
-  EXPECT_EQ(Render(Format::kRtf, OneParagraph("\x81\x80"), options),
-            WithDefaultHeader("\\pard\\ql\\u-3?\\u8364?\\par\n"));
-}
 
 // The stops the default interval makes after the document's own are left to \deftab; a stop
 // off that grid, or with a type or leader, is the document's own.
@@ -189,7 +182,7 @@ TEST(RtfRenderer, PageMetadataAndDefaultTabInterval) {
                             .Para()
                             .End();
   EXPECT_EQ(Render(Format::kRtf, script, options),
-            WithDefaultHeader("{\\*\\generator jwfilter 9;}{\\info{\\title Br\\u252?cke}}"
+            WithDefaultHeader("{\\*\\generator jwfilter 9;}{\\info{\\title Br\\u252\\'fccke}}"
                               "\\paperw11906\\paperh15840\\margl1800\\margr1440\\margt1440"
                               "\\margb1440\\deftab600\n"
                               "\\pard\\ql\\tx1000 a\\par\n"
@@ -212,11 +205,71 @@ TEST(RtfRenderer, UnrtfReadsTheText) {
                             .Text("gr\x81n done")
                             .Para()
                             .End();
-  const ToolResult result = RunTool("unrtf --text --nopict", Render(Format::kRtf, script));
+  const std::string rtf = Render(Format::kRtf, script);
+  const ToolResult result = RunTool("unrtf --text --nopict", rtf);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("First {braced} \\ para"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("Second"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("n done"), std::string::npos) << result.output;
+  // unrtf's text shows the byte after \uN, in Latin-1: the ü itself, not a question mark.
+  EXPECT_NE(result.output.find("gr\xFCn done"), std::string::npos) << result.output;
+  // Its HTML reads \uN, and the text after it goes on.
+  const ToolResult html = RunTool("unrtf --html --nopict", rtf);
+  ASSERT_EQ(html.status, 0) << html.output;
+  EXPECT_NE(html.output.find("gr&uuml;n done"), std::string::npos) << html.output;
+}
+
+// After each \uN, for readers that do not read it, the nearest byte of the code page the header
+// declares, which is the Windows code page of the document's: the character's own byte, an
+// accented letter's base letter, or '?'.
+TEST(RtfRenderer, EachCharacterIsFollowedByTheNearestByteOfTheDeclaredCodePage) {
+  struct Case {
+    std::uint16_t codePage;
+    std::string_view bytes;
+    std::uint16_t ansiPage;
+    std::string_view body;
+  };
+  const Case cases[] = {
+      // ü and ß are in 1252; a box line is in no ANSI code page.
+      {437, "M\x81ller \xE1\xC4", 1252, "M\\u252\\'fcller \\u223\\'df\\u9472?"},
+      // ı (850) is not in 1252 and has no accent to drop.
+      {850, "\xD5", 1252, "\\u305?"},
+      // ő and ą are in 1250, as its own bytes.
+      {852, "\x8B\xA5", 1250, "\\u337\\'f5\\u261\\'b9"},
+      {866, "\x80\xF0", 1251, "\\u1040\\'c0\\u1025\\'a8"},
+      {737, "\x80", 1253, "\\u913\\'c1"},
+      {862, "\x80", 1255, "\\u1488\\'e0"},
+      // The Arabic comma is in 1256; 864's letters are presentation forms, which are not.
+      {864, "\xAC\xC8", 1256, "\\u1548\\'a1\\u-367?"},
+      {857, "\xA7", 1254, "\\u287\\'f0"},
+      {775, "\xD0", 1257, "\\u261\\'e0"},
+      {1258, "\xCC", 1258, "\\u768\\'cc"},
+      {28601, "\xA1", 874, "\\u3585\\'a1"},
+      // Esperanto's ĉ and Ĉ in 1252, and Romanian's ș in 1250 (which has ş), as base letters.
+      {28593, "\xE6\xC6", 1252, "\\u265c\\u264C"},
+      {28606, "\xBA", 1250, "\\u537s"},
+      // Code points from U+8000 on are written negative; an undefined byte is U+FFFD.
+      {1252, "\x81\x80", 1252, "\\u-3?\\u8364\\'80"},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    options.codePage = *CodePage::FromNumber(c.codePage);
+    EXPECT_EQ(Render(Format::kRtf, OneParagraph(c.bytes), options),
+              "{\\rtf1\\ansi\\ansicpg" + std::to_string(c.ansiPage) +
+                  "\\uc1\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation "
+                  "Mono};}}\n\\pard\\ql" +
+                  (c.body.starts_with('\\') ? "" : " ") + std::string(c.body) + "\\par\n}\n")
+        << c.codePage;
+  }
+}
+
+// A character beyond U+FFFF (a file name's, in the title) is a UTF-16 pair of \uN, and no ANSI
+// code page has a byte for either half.
+TEST(RtfRenderer, CharactersBeyondTheBasicPlaneAreSurrogatePairs) {
+  RenderOptions options;
+  options.title = "a\U0001F600b";
+  options.codePage = CodePage::Of(852);
+  const std::string rtf = Render(Format::kRtf, Script().Section().End(), options);
+  EXPECT_NE(rtf.find("{\\info{\\title a\\u-10179?\\u-8704?b}}"), std::string::npos) << rtf;
 }
 
 }  // namespace

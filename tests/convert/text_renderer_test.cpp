@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextRendering, ::testing::ValuesIn(TextCases()),
 TEST(TextRenderer, UsesTheChosenCodePage) {
   const Script script = OneParagraph("\x80\x93\xE9");
   RenderOptions options;
-  options.codePage = CodePage::k1252;
+  options.codePage = CodePage::Of(1252);
   EXPECT_EQ(Render(Format::kText, script, options), "\u20AC\u201C\u00E9\n");
-  options.codePage = CodePage::k850;
+  options.codePage = CodePage::Of(850);
   EXPECT_EQ(Render(Format::kText, script, options), "\u00C7\u00F4\u00DA\n");
 }
 

@@ -90,6 +90,7 @@ class OfficeReading : public ::testing::Test {
     std::string name;
     fs::path input;
     bool salvaged = false;  // damaged: converted with --salvage, which ends with exit 4
+    std::string codePage = "437";
   };
 
   static void SetUpTestSuite() {
@@ -115,13 +116,31 @@ class OfficeReading : public ::testing::Test {
     documents_.push_back({"no-page", dir_ / "in" / "no-page.jw"});
     WriteFile(dir_ / "in" / "salvaged.jw", test::DocumentWithALostBlock());
     documents_.push_back({"salvaged", dir_ / "in" / "salvaged.jw", true});
+    // Text in other code pages: "Dvořák, Łódź, Ő és ű", Russian, and Romanian with the
+    // comma-below letters that Windows-1250, the RTF's code page, lacks.
+    const std::pair<std::string, std::vector<std::string>> texts[] = {
+        {"852",
+         {"Dvo\xFD\xA0k, \x9D\xA2"
+          "d\xAB, \x8A \x82s \xFB"}},
+        {"866",
+         {"\x91\xEA\xA5\xE8\xEC \xA6\xA5 \xA5\xE9\xF1 \xED\xE2\xA8\xE5 \xA1\xE3\xAB\xAE\xAA"}},
+        {"iso-8859-16",
+         {"Bra\xBAov, \xDE"
+          "ar\xE3, \xAA \xFE"}},
+    };
+    for (const auto& [codePage, paragraphs] : texts) {
+      const std::string name = "codepage-" + codePage;
+      WriteFile(dir_ / "in" / (name + ".jw"), test::Letter(3, paragraphs));
+      documents_.push_back({name, dir_ / "in" / (name + ".jw"), false, codePage});
+    }
     std::ranges::sort(documents_, {}, &Document::name);
 
     std::vector<std::string> packages;
     for (const Document& d : documents_) {
       for (const char* format : {"docx", "odt"}) {
         const fs::path out = dir_ / (d.name + "-" + format + "." + format);
-        std::vector<std::string> argv = {JWCONVERT_PATH, "-q", "-t", format, "-o", out.string()};
+        std::vector<std::string> argv = {JWCONVERT_PATH, "-q",   "--codepage", d.codePage,
+                                         "-t",           format, "-o",         out.string()};
         if (d.salvaged) argv.push_back("--salvage");
         argv.push_back(d.input.string());
         const auto r = RunProcess(argv);
@@ -129,24 +148,27 @@ class OfficeReading : public ::testing::Test {
         packages.push_back(out.string());
         if (d.salvaged) continue;  // salvage recovers no fields to write as text
         const fs::path textFields = dir_ / (d.name + "-" + format + "-text." + format);
-        const auto t = RunProcess({JWCONVERT_PATH, "-q", "-t", format, "--fields", "text", "-o",
-                                   textFields.string(), d.input.string()});
+        const auto t =
+            RunProcess({JWCONVERT_PATH, "-q", "--codepage", d.codePage, "-t", format, "--fields",
+                        "text", "-o", textFields.string(), d.input.string()});
         ASSERT_EQ(t.exitCode, 0) << d.name << " " << format << ": " << t.err;
         packages.push_back(textFields.string());
       }
       if (!d.salvaged) {
         const fs::path rtf = dir_ / (d.name + "-rtf.rtf");
-        const auto r =
-            RunProcess({JWCONVERT_PATH, "-q", "-t", "rtf", "-o", rtf.string(), d.input.string()});
+        const auto r = RunProcess({JWCONVERT_PATH, "-q", "--codepage", d.codePage, "-t", "rtf",
+                                   "-o", rtf.string(), d.input.string()});
         ASSERT_EQ(r.exitCode, 0) << d.name << " rtf: " << r.err;
         packages.push_back(rtf.string());
       }
       if (!d.salvaged) {
-        const auto info = RunProcess({JWCONVERT_PATH, "--info", "--json", d.input.string()});
+        const auto info = RunProcess(
+            {JWCONVERT_PATH, "--info", "--json", "--codepage", d.codePage, d.input.string()});
         ASSERT_EQ(info.exitCode, 0) << info.err;
         facts_[d.name] = nlohmann::json::parse(info.out);
       }
-      std::vector<std::string> argv = {JWCONVERT_PATH, "-q", "-t", "text", d.input.string()};
+      std::vector<std::string> argv = {JWCONVERT_PATH, "-q",   "--codepage",    d.codePage,
+                                       "-t",           "text", d.input.string()};
       if (d.salvaged) argv.push_back("--salvage");
       const auto text = RunProcess(argv);
       ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
@@ -216,6 +238,26 @@ TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
           << actual;
     }
   }
+}
+
+// LibreOffice reads each RTF character's \uN, whatever the byte after it for other readers, in
+// documents of other code pages than the default.
+TEST_F(OfficeReading, RtfShowsTheCharactersOfEachCodePage) {
+  int codePages = 0;
+  for (const Document& d : documents_) {
+    if (d.codePage == "437") continue;
+    ++codePages;
+    const fs::path txt = Converted(d.name, "rtf", "txt", "txt");
+    ASSERT_TRUE(fs::exists(txt)) << txt;
+    EXPECT_EQ(Normalised(ReadFile(txt), true), Normalised(expectedText_[d.name], false)) << d.name;
+  }
+  EXPECT_EQ(codePages, 3);
+  EXPECT_NE(expectedText_["codepage-852"].find("Dvo\u0159\u00E1k, \u0141\u00F3d\u017A"),
+            std::string::npos)
+      << expectedText_["codepage-852"];
+  EXPECT_NE(expectedText_["codepage-iso-8859-16"].find("Bra\u0219ov, \u021Aar\u0103"),
+            std::string::npos)
+      << expectedText_["codepage-iso-8859-16"];
 }
 
 TEST_F(OfficeReading, TextFieldsAreThePlaceholdersWhereTheLiveFieldsWere) {

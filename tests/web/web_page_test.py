@@ -2,7 +2,8 @@
 """The browser page end to end: headless Chromium, driven over the DevTools protocol, loads the
 page from 127.0.0.1 and is given files through its file input, as a person picking them would.
 
-Checks that each sample's downloaded text, HTML and RTF are byte for byte jwconvert's; that a
+Checks that each sample's downloaded text, HTML and RTF are byte for byte jwconvert's, and so are
+a document's in each code page, which the page lists as jwconvert does; that a
 hostile file shows jwconvert's message and the file after it still converts; that "download all"
 holds the same bytes; that a run-length bomb is stopped by the output limit and by the time
 limit, the page answering all along; and that the page asked nothing of any other origin.
@@ -336,6 +337,43 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(row["status"], message)
         self.assertTrue(row["preview"], row)
 
+    def test_the_page_reads_every_code_page_jwconvert_reads_alike(self):
+        # jwconvert's list is the one its usage error gives.
+        usage = subprocess.run([self.args.jwconvert, "--codepage", "?", "x.jw"],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual(usage.returncode, 2)
+        listed = usage.stderr.split("choose one of: ", 1)[1].split("; try --help")[0].split(", ")
+        page = self.open_page()
+        offered = page.evaluate("[...document.querySelectorAll('#code-page option')]"
+                                ".map(o => o.value)")
+        self.assertEqual(offered, listed)
+        self.assertEqual(page.evaluate("document.getElementById('code-page').value"), "437")
+
+        # Every byte above 127, in each code page: the module's tables were made at build time,
+        # jwconvert's are read from iconv when it runs.
+        markup = os.path.join(self.work, "upper-half.jwm")
+        with open(markup, "wb") as f:
+            f.write(b"Bytes " + bytes(range(0x80, 0x100)) + b"\n")
+        document = os.path.join(self.work, "upper-half.jw")
+        subprocess.run([self.args.jwmake, "--bytes", "-o", document, markup], check=True)
+        os.mkdir(os.path.join(self.work, "code-pages"))
+        for index, codepage in enumerate(listed):
+            given = os.path.join(self.work, "code-pages", f"{index:02d}-{codepage}.jw")
+            shutil.copyfile(document, given)
+            page.evaluate(f"document.getElementById('code-page').value = '{codepage}'")
+            page.pick([given])
+            # The progress of the document before may still read done: wait for this one's row.
+            page.wait_for("['converted', 'failed'].includes((document.querySelectorAll("
+                          f"'#results li')[{index}] || {{dataset: {{}}}}).dataset.state)", 60)
+            with self.subTest(codepage=codepage):
+                self.assertEqual(page.rows()[index]["state"], "converted")
+                for fmt in ("text", "rtf"):
+                    expected = subprocess.run(
+                        [self.args.jwconvert, "-q", "--codepage", codepage, "-t", fmt, given],
+                        capture_output=True, check=True, timeout=120).stdout
+                    self.assertEqual(page.download(index, fmt, self.downloads), expected,
+                                     f"{codepage} as {fmt}")
+
     def test_a_folder_keeps_its_tree_in_the_names_and_the_zip(self):
         tree = os.path.join(self.work, "archive")
         os.makedirs(os.path.join(tree, "1991"))
@@ -358,12 +396,13 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--jwconvert", required=True)
     parser.add_argument("--document-writer", required=True)
+    parser.add_argument("--jwmake", required=True)
     parser.add_argument("--samples", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "")
     args = parser.parse_args()
     # The browser reads picked files by absolute path.
-    for name in ("site", "jwconvert", "document_writer", "samples", "corpus"):
+    for name in ("site", "jwconvert", "document_writer", "jwmake", "samples", "corpus"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     if not os.path.isfile(os.path.join(args.site, "jwfilter.wasm")):
         print(f"skipped: the page is not built ({args.site}); bash scripts/build-web.sh builds it")

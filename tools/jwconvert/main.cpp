@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/render/codepage.h"
 #include "convert/render/format_registry.h"
 #include "convert/service/outcome.h"
 #include "host/error.h"
@@ -80,6 +81,16 @@ int Run(Options o) {
   CatchStopSignals();
   const std::optional<host::FilterLibrary> filter = LoadFilter(o);
   if (!filter) return convert::kExitIo;
+  if (!o.identify) {
+    // Read here once, before any worker is started: the workers inherit the table, and a code
+    // page this system's iconv cannot read is one message rather than one per document.
+    try {
+      convert::DecodingTableOf(o.codePage);
+    } catch (const host::Error& e) {
+      PrintError(e.what());
+      return convert::kExitIo;
+    }
+  }
 
   if (!convertsNothing) {
     const auto picked =

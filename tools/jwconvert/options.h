@@ -21,7 +21,7 @@ struct Options {
   std::vector<std::filesystem::path> inputs;
   convert::Format format = convert::Format::kText;
   bool formatGiven = false;  // -t was given; otherwise -o FILE's extension may pick the format
-  convert::CodePage codePage = convert::CodePage::k437;
+  convert::CodePage codePage = convert::CodePage::Of(437);
   std::optional<std::filesystem::path> output;  // none: standard output (no -o, or -o -)
   std::optional<std::filesystem::path> report;
   std::optional<std::filesystem::path> filter;

@@ -70,8 +70,9 @@ std::string Stem(const std::string& name) {
 
 extern "C" {
 
-// {formats: [{name, description, extension, mimeType}], codePages: [...], maxOutput,
-// timeoutSeconds}: the text formats the module writes and the CLI's default limits.
+// {formats: [{name, description, extension, mimeType}], codePages: [{name, description}],
+// maxOutput, timeoutSeconds}: the text formats the module writes, the code pages it reads and
+// the CLI's default limits.
 EMSCRIPTEN_KEEPALIVE const char* jw_capabilities() {
   nlohmann::json formats = nlohmann::json::array();
   for (const auto& info : jw::convert::Formats()) {
@@ -82,7 +83,8 @@ EMSCRIPTEN_KEEPALIVE const char* jw_capabilities() {
                        {"mimeType", info.mimeType}});
   }
   nlohmann::json codePages = nlohmann::json::array();
-  for (const auto name : jw::convert::CodePageNames()) codePages.push_back(name);
+  for (const jw::convert::CodePage page : jw::convert::kCodePages)
+    codePages.push_back({{"name", page.name()}, {"description", page.entry().description}});
   return Answer({{"formats", formats},
                  {"codePages", codePages},
                  {"maxOutput", jw::convert::kDefaultMaxOutput},

@@ -331,8 +331,8 @@ function fromInput(input) {
 
 function setUp(capabilities) {
   page.capabilities = capabilities;
-  for (const name of capabilities.codePages)
-    $('code-page').append(element('option', { value: name }, name));
+  for (const { name, description } of capabilities.codePages)
+    $('code-page').append(element('option', { value: name }, `${name} \u2014 ${description}`));
   $('time-limit').value = String(capabilities.timeoutSeconds);
   $('output-limit').value = String(capabilities.maxOutput / MiB);
   applySettingsFromAddress();
