@@ -8,7 +8,8 @@ namespace jw::convert::testing {
 namespace {
 
 constexpr std::string_view kDefaultHeader =
-    "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Liberation "
+    "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt "
+    "Liberation "
     "Mono};}}\n";
 
 using Case = RenderCase;
@@ -27,7 +28,8 @@ std::vector<Case> RtfCases() {
   return {
       {"FontTableFromDocument",
        Script().Section().Fonts({{2, "Times"}, {5, "Odd{;}\\\x81"}}).Text("x").Para().End(),
-       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff2{\\fonttbl{\\f2\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff2{\\fonttbl{\\f2\\froman\\fprq2 Times{\\*\\falt Times "
+       "New Roman};}"
        "{\\f5\\froman\\fprq2 Odd\\{\\'3b\\}\\\\\\u252\\'fc{\\*\\falt Times New Roman};}}\n"
        "\\pard\\ql x\\par\n}\n"},
       {"NoFontTable", Script().Section().End(), WithDefaultHeader("")},
@@ -41,7 +43,7 @@ std::vector<Case> RtfCases() {
                    {4, "Wingdings"},
                    {5, "Courier New"}})
            .End(),
-       "{\\rtf1\\ansi\\deff0{\\fonttbl"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl"
        "{\\f0\\fmodern\\fprq1 Letter Gothic{\\*\\falt Courier New};}"
        "{\\f1\\froman\\fprq2 CG Times{\\*\\falt Times New Roman};}"
        "{\\f2\\fswiss\\fprq2 Helv{\\*\\falt Arial};}"
@@ -114,11 +116,13 @@ std::vector<Case> RtfCases() {
            .Text("b")
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Helv{\\*\\falt Arial};}}\n"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Helv{\\*\\falt "
+       "Arial};}}\n"
        "\\pard\\ql\\b\\f1\\fs24 a\\par\n\\pard\\ql b\\par\n}\n"},
       {"UnknownFontNotReferenced",
        Script().Section().Fonts({{0, "Times"}}).Font(7).Height(20).Text("a").Para().End(),
-       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New "
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times "
+       "New "
        "Roman};}}\n\\pard\\ql\\fs20 a\\par\n}\n"},
       {"Specials",
        Script()
@@ -149,7 +153,8 @@ std::vector<Case> RtfCases() {
            .Do(Special::kDateField)
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times New Roman};}}\n"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fprq2 Times{\\*\\falt Times "
+       "New Roman};}}\n"
        "\\pard\\ql\\i\\fs20 a{\\field{\\*\\fldinst{\\i\\fs20 DATE }}"
        "{\\fldrslt{\\i\\fs20}}}\\par\n}\n"},
       {"UnterminatedParagraphEnded", Script().Section().Text("x").End(),
