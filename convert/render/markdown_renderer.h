@@ -12,7 +12,8 @@
 // behind it, which could not close (`**b.**c`), is followed by an empty HTML comment
 // (`**b.**<!-- -->c`), since its opening marker is already written. Whitespace and line breaks at
 // the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens
-// write nothing; fields are the placeholders of plain text, escaped (`\[date\]`) so they stay text.
+// write nothing; fields are the text of plain text (the date, or a placeholder escaped, `\[date\]`,
+// so that it stays text).
 //
 // Two or more consecutive paragraphs that each hold tabs and no line break, with the same tab stops
 // and the same number of tab-separated cells, are a GFM pipe table: the first is its header, and
@@ -30,6 +31,7 @@
 
 #include "convert/render/char_format.h"
 #include "convert/render/decoding_renderer.h"
+#include "convert/render/field_text.h"
 #include "convert/render/output.h"
 #include "convert/render/renderer.h"
 
@@ -134,6 +136,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   static bool SameShape(const HeldParagraph& a, const HeldParagraph& b);
 
   Output out_;
+  FieldText fields_;
   // Where the run began to write, while the renderer has it open; null otherwise.
   char* runStart_ = nullptr;
   std::uint64_t runCharacters_ = 0;  // run_.characters when it was opened
