@@ -110,6 +110,9 @@ void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
   jw::convert::RenderOptions options;
   options.title = "fuzz <&> \"title\"";
   options.wrapWidth = wrapWidth;
+  // A document's date, in a format with markup characters, so that date fields are escaped too.
+  options.metadata.modified = jw::host::FileTime{736511400, 0};
+  options.dateFormat = "<%A> & {\\%B}";
   auto renderer = jw::convert::MakeRenderer(format, out, options);
   jw::host::ConversionOptions limits;
   limits.maxOutputCalls = 20000;  // enough for every construct, few enough to stay fast

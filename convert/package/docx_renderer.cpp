@@ -386,23 +386,38 @@ void DocxRenderer::WriteField(host::Special field, const char* instruction) {
   CloseRun();
   OpenParagraph();
   XmlWriter& xml = body();
+  if (kind == FieldText::Kind::kFixed) {
+    WriteLockedField(fmt::format("{}\\@ \"{}\" ", instruction, WordDatePicture(fields_.picture())),
+                     fields_.Text(field));
+    return;
+  }
   xml.Start("w:fldSimple");
-  if (kind == FieldText::Kind::kFixed) {
-    xml.Attribute("w:instr",
-                  fmt::format("{}\\@ \"{}\" ", instruction, WordDatePicture(fields_.picture())));
-    xml.Attribute("w:fldLock", "1");
-  } else {
-    xml.Attribute("w:instr", instruction);
-  }
+  xml.Attribute("w:instr", instruction);
   StartRun(wanted_);  // the field's own, inside it
-  if (kind == FieldText::Kind::kFixed) {
-    xml.Raw("<w:t xml:space=\"preserve\">");
-    xml.Text(fields_.Text(field));
-    xml.Raw("</w:t></w:r>");
-  } else {
-    xml.Raw("<w:t/></w:r>");
-  }
+  xml.Raw("<w:t/></w:r>");
   xml.End();  // w:fldSimple
+}
+
+// A field with a result, as its begin, instruction, separator, result and end, each a run in the
+// run's format: readers that know no DATE field (pandoc) show a complex field's result, where
+// they drop a simple one's.
+void DocxRenderer::WriteLockedField(std::string_view instruction, std::string_view result) {
+  XmlWriter& xml = body();
+  const std::string& start = RunStart(wanted_);
+  xml.Raw(start);
+  xml.Raw("<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:instrText xml:space=\"preserve\">");
+  xml.Text(instruction);
+  xml.Raw("</w:instrText></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:fldChar w:fldCharType=\"separate\"/></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:t xml:space=\"preserve\">");
+  xml.Text(result);
+  xml.Raw("</w:t></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:fldChar w:fldCharType=\"end\"/></w:r>");
 }
 
 void DocxRenderer::WriteSpecial(host::Special special) {

@@ -8,10 +8,10 @@
 // like-formatted text is one <w:r> with the properties that differ from the defaults styles.xml
 // declares (the document's first font, 12 pt). Fields are, as FieldText decides, w:fldSimple DATE
 // and PAGE with an empty result, for the reading program to fill in, in the run's own format; the
-// document's date as a locked DATE field (w:fldLock) whose result is the date and whose picture
-// (\@) shows it so; or their text. Given a page, the body ends with its size and margins and
-// word/settings.xml holds the default tab interval; given metadata, docProps/ holds the title, the
-// program's name and the document's modification time (dcterms:modified, UTC).
+// document's date as a locked complex DATE field (w:fldChar with w:fldLock) whose result is the
+// date and whose picture (\@) shows it so; or their text. Given a page, the body ends with its size
+// and margins and word/settings.xml holds the default tab interval; given metadata, docProps/ holds
+// the title, the program's name and the document's modification time (dcterms:modified, UTC).
 #pragma once
 
 #include <optional>
@@ -57,6 +57,7 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void WriteRunProperties(XmlWriter& xml, const CharFormat& format) const;
   static void WriteParagraphProperties(XmlWriter& xml, const ParagraphFormat& format);
   void WriteField(host::Special field, const char* instruction);
+  void WriteLockedField(std::string_view instruction, std::string_view result);
   void WriteSectionProperties(const PageLayout& page);
 
   bool anyParagraph_ = false;

@@ -22,16 +22,16 @@ bool AddConversion(char letter, bool unpadded, std::vector<DatePiece>& pieces) {
     bool full;
   };
   static constexpr Conversion kPadded[] = {
-      {'Y', Kind::kYear, true},      {'y', Kind::kYear, false},     {'m', Kind::kMonth, true},
+      {'Y', Kind::kYear, true},      {'y', Kind::kYear, false},      {'m', Kind::kMonth, true},
       {'B', Kind::kMonthName, true}, {'b', Kind::kMonthName, false}, {'h', Kind::kMonthName, false},
-      {'d', Kind::kDay, true},       {'A', Kind::kWeekday, true},   {'a', Kind::kWeekday, false},
-      {'H', Kind::kHour24, true},    {'I', Kind::kHour12, true},    {'M', Kind::kMinute, true},
+      {'d', Kind::kDay, true},       {'A', Kind::kWeekday, true},    {'a', Kind::kWeekday, false},
+      {'H', Kind::kHour24, true},    {'I', Kind::kHour12, true},     {'M', Kind::kMinute, true},
       {'S', Kind::kSecond, true},    {'p', Kind::kAmPm, true}};
   static constexpr Conversion kUnpadded[] = {
       {'m', Kind::kMonth, false},  {'d', Kind::kDay, false},    {'H', Kind::kHour24, false},
       {'I', Kind::kHour12, false}, {'M', Kind::kMinute, false}, {'S', Kind::kSecond, false}};
-  for (const Conversion& c : unpadded ? std::span<const Conversion>(kUnpadded)
-                                      : std::span<const Conversion>(kPadded)) {
+  for (const Conversion& c :
+       unpadded ? std::span<const Conversion>(kUnpadded) : std::span<const Conversion>(kPadded)) {
     if (c.letter != letter) continue;
     pieces.push_back({c.kind, c.full, {}});
     return true;
@@ -69,9 +69,18 @@ bool AddPieces(std::string_view format, std::vector<DatePiece>& pieces) {
   return true;
 }
 
-// Characters a Word picture reads as themselves outside quotes.
-bool PlainInPicture(char c) {
-  return c == ' ' || c == '-' || c == '/' || c == '.' || c == ',' || c == ':';
+// Whether a Word picture reads `text` as itself outside quotes.
+bool PlainInPicture(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return c == ' ' || c == '-' || c == '/' || c == '.' || c == ',' || c == ':';
+  });
+}
+
+// The index of the first piece of `kind`, or the number of pieces.
+std::size_t FirstOf(std::span<const DatePiece> pieces, Kind kind) {
+  const auto found = std::find_if(pieces.begin(), pieces.end(),
+                                  [kind](const DatePiece& p) { return p.kind == kind; });
+  return static_cast<std::size_t>(found - pieces.begin());
 }
 
 }  // namespace
@@ -79,29 +88,25 @@ bool PlainInPicture(char c) {
 std::optional<std::vector<DatePiece>> PortableDateFormat(std::string_view format) {
   std::vector<DatePiece> pieces;
   if (!AddPieces(format, pieces)) return std::nullopt;
-  const auto has = [&pieces](Kind kind) {
-    return std::ranges::any_of(pieces, [kind](const DatePiece& p) { return p.kind == kind; });
-  };
+  const auto has = [&pieces](Kind kind) { return FirstOf(pieces, kind) < pieces.size(); };
   if (has(Kind::kHour12) != has(Kind::kAmPm) || (has(Kind::kAmPm) && has(Kind::kHour24)))
     return std::nullopt;
   return pieces;
 }
 
 bool ReadsBackFromText(std::span<const DatePiece> pieces) {
-  const auto first = [pieces](auto test) {
-    return std::ranges::find_if(pieces, test) - pieces.begin();
-  };
-  const auto kindIs = [](Kind kind) { return [kind](const DatePiece& p) { return p.kind == kind; }; };
-  const auto none = static_cast<std::ptrdiff_t>(pieces.size());
-  const auto year = first([](const DatePiece& p) { return p.kind == Kind::kYear && p.full; });
-  const auto month = first(kindIs(Kind::kMonth));
-  const auto monthName = first(kindIs(Kind::kMonthName));
-  const auto day = first(kindIs(Kind::kDay));
+  const std::size_t none = pieces.size();
+  std::size_t year = none;
+  for (std::size_t i = 0; i < pieces.size() && year == none; ++i)
+    if (pieces[i].kind == Kind::kYear && pieces[i].full) year = i;
+  const std::size_t month = FirstOf(pieces, Kind::kMonth);
+  const std::size_t monthName = FirstOf(pieces, Kind::kMonthName);
+  const std::size_t day = FirstOf(pieces, Kind::kDay);
   if (year == none || day == none || (month == none && monthName == none)) return false;
   if (month != none && monthName == none && !(year < month && month < day)) return false;
-  return std::ranges::none_of(pieces, [](const DatePiece& p) {
+  return std::none_of(pieces.begin(), pieces.end(), [](const DatePiece& p) {
     return p.kind == Kind::kAmPm || p.kind == Kind::kHour12 ||
-           (p.kind == Kind::kText && !std::ranges::all_of(p.text, PlainInPicture));
+           (p.kind == Kind::kText && !PlainInPicture(p.text));
   });
 }
 
@@ -113,7 +118,7 @@ std::string WordDatePicture(std::span<const DatePiece> pieces) {
   for (const DatePiece& p : pieces) {
     switch (p.kind) {
       case Kind::kText:
-        if (std::ranges::all_of(p.text, PlainInPicture))
+        if (PlainInPicture(p.text))
           picture += p.text;
         else
           picture += "'" + p.text + "'";

@@ -35,10 +35,10 @@ locale_t CLocale() {
 std::optional<std::string> Strftime(const std::tm& tm, std::string_view format) {
   const std::string marked = std::string(format) + "\x01";
   std::array<char, kMaxDateText + 2> buffer{};
-  const std::size_t n = CLocale() != static_cast<locale_t>(nullptr)
-                            ? ::strftime_l(buffer.data(), buffer.size(), marked.c_str(), &tm,
-                                           CLocale())
-                            : std::strftime(buffer.data(), buffer.size(), marked.c_str(), &tm);
+  const std::size_t n =
+      CLocale() != static_cast<locale_t>(nullptr)
+          ? ::strftime_l(buffer.data(), buffer.size(), marked.c_str(), &tm, CLocale())
+          : std::strftime(buffer.data(), buffer.size(), marked.c_str(), &tm);
   if (n == 0) return std::nullopt;  // longer than kMaxDateText
   return std::string(buffer.data(), n - 1);
 }

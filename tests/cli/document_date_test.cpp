@@ -31,15 +31,13 @@ class DocumentDate : public Cli {
     std::string script = "\"$0\" -q -t \"$1\" -o \"$2\"";
     for (std::size_t i = 0; i < options.size(); ++i) script += fmt::format(" \"${}\"", i + 4);
     script += stdin ? " - < \"$3\"" : " \"$3\"";
-    std::vector<std::string> argv = {"/usr/bin/env", "TZ=" + zone,   "/bin/sh", "-c",
-                                     script,         JWCONVERT_PATH, format,    out.string(),
-                                     letter_.string()};
+    std::vector<std::string> argv = {"/usr/bin/env", "TZ=" + zone, "/bin/sh",
+                                     "-c",           script,       JWCONVERT_PATH,
+                                     format,         out.string(), letter_.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     const auto r = RunProcess(argv);
     EXPECT_EQ(r.exitCode, 0) << format << ": " << r.err;
-    return Part(out, format == "docx" ? "word/document.xml"
-                     : format == "odt" ? "content.xml"
-                                       : "");
+    return Part(out, format == "docx" ? "word/document.xml" : format == "odt" ? "content.xml" : "");
   }
   // A part of a package, or with `part` empty the whole file.
   std::string Part(const fs::path& file, const std::string& part) {
@@ -87,7 +85,11 @@ TEST_F(DocumentDate, EachFormatWritesTheDateFieldAsItsStyleSays) {
       {"rtf", "stdin", {"[date]", "PAGE "}, {"DATE", "\\fldlock", "1993"}},
       {"docx",
        "file",
-       {R"(<w:fldSimple w:instr=" DATE \@ &quot;yyyy-MM-dd&quot; " w:fldLock="1"><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">1993-05-04</w:t></w:r></w:fldSimple>)",
+       {R"(<w:r><w:rPr><w:i/></w:rPr><w:fldChar w:fldCharType="begin" w:fldLock="1"/></w:r>)"
+        R"(<w:r><w:rPr><w:i/></w:rPr><w:instrText xml:space="preserve"> DATE \@ &quot;yyyy-MM-dd&quot; </w:instrText></w:r>)"
+        R"(<w:r><w:rPr><w:i/></w:rPr><w:fldChar w:fldCharType="separate"/></w:r>)"
+        R"(<w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">1993-05-04</w:t></w:r>)"
+        R"(<w:r><w:rPr><w:i/></w:rPr><w:fldChar w:fldCharType="end"/></w:r>)",
         R"(<w:fldSimple w:instr=" PAGE ">)"},
        {"[date]"}},
       {"docx",
@@ -109,10 +111,9 @@ TEST_F(DocumentDate, EachFormatWritesTheDateFieldAsItsStyleSays) {
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(fmt::format("{} --fields {}", c.format, c.fields));
     const bool stdin = std::string_view(c.fields) == "stdin";
-    const std::string out =
-        Convert(c.format, stdin ? std::vector<std::string>{}
-                                : std::vector<std::string>{"--fields", c.fields},
-                stdin);
+    const std::string out = Convert(
+        c.format,
+        stdin ? std::vector<std::string>{} : std::vector<std::string>{"--fields", c.fields}, stdin);
     for (const std::string& held : c.holds)
       EXPECT_NE(out.find(held), std::string::npos) << held << "\nin:\n" << out;
     for (const std::string& lacked : c.lacks)
@@ -149,10 +150,10 @@ TEST_F(DocumentDate, EveryPackageCarriesTheModificationDate) {
     SCOPED_TRACE(c.format);
     for (const bool stdin : {false, true}) {
       const fs::path out = dir_ / fmt::format("{}-{}.{}", c.format, stdin, c.format);
-      const std::string script = fmt::format("\"$0\" -q -o \"$1\" {}", stdin ? "- < \"$2\"" : "\"$2\"");
-      const auto r = RunProcess(
-          {"/usr/bin/env", "TZ=UTC0", "/bin/sh", "-c", script, JWCONVERT_PATH, out.string(),
-           letter_.string()});
+      const std::string script =
+          fmt::format("\"$0\" -q -o \"$1\" {}", stdin ? "- < \"$2\"" : "\"$2\"");
+      const auto r = RunProcess({"/usr/bin/env", "TZ=UTC0", "/bin/sh", "-c", script, JWCONVERT_PATH,
+                                 out.string(), letter_.string()});
       ASSERT_EQ(r.exitCode, 0) << r.err;
       const std::string part = Part(out, c.part);
       if (stdin)
@@ -178,7 +179,7 @@ TEST_F(DocumentDate, TheDateFormatIsTheUsersWhereReadersShowItSo) {
   };
   const Case cases[] = {
       {"%A %-d %B %Y", "Dated Tuesday 4 May 1993, page [page]\n",
-       R"(w:instr=" DATE \@ &quot;dddd d MMMM yyyy&quot; " w:fldLock="1")",
+       R"(<w:instrText xml:space="preserve"> DATE \@ &quot;dddd d MMMM yyyy&quot; </w:instrText>)",
        R"(<number:day-of-week number:style="long"/><number:text> </number:text><number:day number:style="short"/>)"},
       // Read back in a reader's own order of day and month, a locked field could show another
       // date: Word's formats have it as text, ODF's fixed value needs no reading.
@@ -233,8 +234,8 @@ TEST_F(DocumentDate, InfoAndTheReportTellTheDate) {
   const auto json = Run({"--info", "--json", letter_.string()});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out)["modified"], "1993-05-04T10:30:00Z");
-  const auto piped = RunProcess({"/bin/sh", "-c", "\"$0\" --info --json - < \"$1\"",
-                                 JWCONVERT_PATH, letter_.string()});
+  const auto piped = RunProcess(
+      {"/bin/sh", "-c", "\"$0\" --info --json - < \"$1\"", JWCONVERT_PATH, letter_.string()});
   ASSERT_EQ(piped.exitCode, 0) << piped.err;
   EXPECT_TRUE(nlohmann::json::parse(piped.out)["modified"].is_null()) << piped.out;
   const auto report =
@@ -253,9 +254,9 @@ TEST_F(DocumentDate, KeptTimesMakeARerunSkipWhatIsUpToDate) {
   SetModified(a, kWritten, kWrittenNanoseconds);
   SetModified(b, kWritten + 86400, 1);  // a day later
   const fs::path out = dir_ / "out";
-  const auto first = Run({"-q", "-j", "2", "--keep-mtime", "-t", "text", "-o", out.string(),
-                          in.string()},
-                         {"TZ=UTC0"});
+  const auto first =
+      Run({"-q", "-j", "2", "--keep-mtime", "-t", "text", "-o", out.string(), in.string()},
+          {"TZ=UTC0"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(Read(out / "a.txt"), "Dated 1993-05-04, page [page]\n");
   EXPECT_EQ(Read(out / "sub/b.txt"), "Dated 1993-05-05, page [page]\n");
@@ -274,10 +275,9 @@ TEST_F(DocumentDate, KeptTimesMakeARerunSkipWhatIsUpToDate) {
     }
     return byName;
   };
-  const std::vector<std::string> rerun = {"-q",           "--keep-mtime", "--skip-existing",
-                                          "-t",           "text",         "-o",
-                                          out.string(),   "--report",     "-",
-                                          in.string()};
+  const std::vector<std::string> rerun = {"-q",   "--keep-mtime", "--skip-existing", "-t",
+                                          "text", "-o",           out.string(),      "--report",
+                                          "-",    in.string()};
   const auto second = Run(rerun, {"TZ=UTC0"});
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(statuses(second),

@@ -1,5 +1,7 @@
 // The document's date: how a strftime format becomes the pictures of Word and OpenDocument
 // fields, which formats the front ends refuse, and the date in local time and in UTC.
+#include "convert/render/document_date.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "convert/render/date_picture.h"
-#include "convert/render/document_date.h"
 
 namespace jw::convert {
 namespace {

@@ -215,10 +215,10 @@ TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
       const std::string part =
           Package(d.name, format, format[0] == 'd' ? "word/document.xml" : "content.xml");
       // A fixed date is the same text in both: only the live fields are filled in.
-      const int liveFieldsInPackage =
-          format[0] == 'd' ? CountOf(part, "<w:fldSimple ") - CountOf(part, "w:fldLock=\"1\"")
-                           : CountOf(part, "<text:date") + CountOf(part, "<text:page-number") -
-                                 CountOf(part, "text:fixed=\"true\"");
+      const int liveFieldsInPackage = format[0] == 'd' ? CountOf(part, "<w:fldSimple ")
+                                                       : CountOf(part, "<text:date") +
+                                                             CountOf(part, "<text:page-number") -
+                                                             CountOf(part, "text:fixed=\"true\"");
       EXPECT_EQ(MatchWithFields(expected, actual), liveFieldsInPackage)
           << d.name << " " << format << "\n--- jwconvert:\n"
           << expected << "\n--- LibreOffice:\n"
@@ -234,9 +234,10 @@ TEST_F(OfficeReading, TextFieldsAreThePlaceholdersWhereTheOtherFieldsWere) {
     for (const char* format : {"docx", "odt"}) {
       const std::string live =
           Package(d.name, format, format[0] == 'd' ? "word/document.xml" : "content.xml");
-      const int fields = format[0] == 'd'
-                             ? CountOf(live, "<w:fldSimple ")
-                             : CountOf(live, "<text:date") + CountOf(live, "<text:page-number");
+      const int fields =
+          format[0] == 'd'
+              ? CountOf(live, "<w:fldSimple ") + CountOf(live, "w:fldCharType=\"begin\"")
+              : CountOf(live, "<text:date") + CountOf(live, "<text:page-number");
       const fs::path txt = dir_ / "txt" / (d.name + "-" + format + "-text.txt");
       ASSERT_TRUE(fs::exists(txt)) << txt;
       std::string actual = Normalised(ReadFile(txt), true);

@@ -166,14 +166,14 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                              "ODT), live (both filled in by the reading program in RTF, DOCX and "
                              "ODT) or text (the placeholders [date] and [page]); default {}",
                              fields))
-      ->type_name(fmt::format("{}", fmt::join(convert::FieldStyleNames(), "|")))
+      ->type_name("STYLE")
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
             if (convert::ParseFieldStyle(value)) return {};
             return fmt::format("unknown field style '{}'; choose one of: {}", value,
                                Choices(convert::FieldStyleNames()));
           },
-          "STYLE", "fields"));
+          fmt::format("{{{}}}", fmt::join(convert::FieldStyleNames(), ",")), "fields"));
   app.add_option("--date-format", o.dateFormat,
                  fmt::format("With --fields file: the strftime format of the date, in local time "
                              "(TZ) as ls -l shows it, with English names (default {})",
