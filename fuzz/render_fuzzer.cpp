@@ -129,6 +129,9 @@ void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
   options.layout = layout;
   // The input's length picks the code page, so that the corpus reads its bytes in all of them.
   options.codePage = jw::convert::kCodePages[bytes.size() % jw::convert::kCodePageCount];
+  // A document's date, in a format with markup characters, so that date fields are escaped too.
+  options.metadata.modified = jw::host::FileTime{736511400, 0};
+  options.dateFormat = "<%A> & {\\%B}";
   auto renderer = jw::convert::MakeRenderer(format, out, options);
   jw::host::ConversionOptions limits;
   limits.maxOutputCalls = 20000;  // enough for every construct, few enough to stay fast

@@ -141,8 +141,10 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
     ::close(fd);
     throw SystemError(path, "cannot read", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   }
+  const FileTime modified{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                          static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
   return std::unique_ptr<FileStream>(
-      new FileStream(fd, path, static_cast<std::uint64_t>(st.st_size)));
+      new FileStream(fd, path, static_cast<std::uint64_t>(st.st_size), modified));
 }
 
 FileStream::~FileStream() {

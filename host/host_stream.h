@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "host/file_time.h"
+
 namespace jw::host {
 
 class HostStreamBase {
@@ -30,6 +32,9 @@ class HostStreamBase {
   // Set when a read failed for a reason other than the end of the data, so a caller can tell an
   // unreadable file from a damaged document (the filter sees both as missing bytes).
   virtual std::string FailureMessage() const { return {}; }
+  // When the document's file was last written; none for bytes that come from no file (standard
+  // input, a pipe, bytes in memory) unless their caller knows it.
+  virtual std::optional<FileTime> modified() const { return std::nullopt; }
 
   // Reads that found no byte to deliver: at the end of the data, or failed. A reader that asked
   // for bytes there took missing bytes for data.
@@ -97,13 +102,16 @@ class PositionedStream : public HostStreamBase {
   std::uint64_t position_ = 0;
 };
 
-// A stream over bytes the caller keeps alive.
+// A stream over bytes the caller keeps alive; `modified` is the time of the file they were read
+// from, when the caller knows it (a browser's File does).
 class MemoryStream : public PositionedStream {
  public:
-  explicit MemoryStream(std::span<const std::uint8_t> bytes)
-      : PositionedStream(bytes.size()), bytes_(bytes) {}
+  explicit MemoryStream(std::span<const std::uint8_t> bytes,
+                        std::optional<FileTime> modified = std::nullopt)
+      : PositionedStream(bytes.size()), bytes_(bytes), modified_(modified) {}
 
   std::span<const std::uint8_t> ViewAt(std::uint32_t position, std::uint32_t want) override;
+  std::optional<FileTime> modified() const override { return modified_; }
 
  protected:
   std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) override;
@@ -111,6 +119,7 @@ class MemoryStream : public PositionedStream {
 
  private:
   std::span<const std::uint8_t> bytes_;
+  std::optional<FileTime> modified_;
 };
 
 // A stream over a file, read by position with pread; the file is never loaded whole. The
@@ -129,6 +138,8 @@ class FileStream : public PositionedStream {
 
   std::string FailureMessage() const override;
   std::span<const std::uint8_t> ViewAt(std::uint32_t position, std::uint32_t want) override;
+  // From the open descriptor, so it is the time of the file read, whatever the name now names.
+  std::optional<FileTime> modified() const override { return modified_; }
   const std::string& path() const noexcept { return path_; }
   std::uint64_t fileSize() const noexcept { return size(); }
 
@@ -136,8 +147,8 @@ class FileStream : public PositionedStream {
   std::int32_t Read(void* dst, std::uint32_t want, std::uint32_t* delivered) override;
 
  private:
-  FileStream(int fd, std::string path, std::uint64_t size)
-      : PositionedStream(size), fd_(fd), path_(std::move(path)) {}
+  FileStream(int fd, std::string path, std::uint64_t size, FileTime modified)
+      : PositionedStream(size), fd_(fd), path_(std::move(path)), modified_(modified) {}
 
   struct Window {
     std::unique_ptr<unsigned char[]> bytes;  // allocated on first use
@@ -155,6 +166,7 @@ class FileStream : public PositionedStream {
 
   int fd_ = -1;
   std::string path_;
+  FileTime modified_;
   int readErrno_ = 0;
   std::array<Window, kWindows> windows_;
   std::uint64_t reads_ = 0;

@@ -36,9 +36,10 @@ constexpr std::uint8_t kMaxCompleteness =
     static_cast<std::uint8_t>(convert::Completeness::kSalvaged);
 
 // What not every outcome has: the kind of a file that is another format's, the warnings, the
-// document's facts (after a presence number) and the path.
+// document's facts and its file's time (each after a presence number) and the path.
 std::string EncodeExtras(const convert::Outcome& o, std::string_view path) {
-  if (o.looksLike.empty() && o.warnings.empty() && !o.document && path.empty()) return {};
+  if (o.looksLike.empty() && o.warnings.empty() && !o.document && !o.modified && path.empty())
+    return {};
   FieldWriter w;
   w.Bytes(o.looksLike);
   w.List(o.warnings);
@@ -50,6 +51,11 @@ std::string EncodeExtras(const convert::Outcome& o, std::string_view path) {
     w.Signed(d->rightMargin);
     w.Signed(d->defaultTabInterval);
     w.List(d->fonts);
+  }
+  w.Number(o.modified ? 1 : 0);
+  if (const auto& m = o.modified) {
+    w.Signed(m->seconds);
+    w.Number(m->nanoseconds);
   }
   w.Bytes(path);
   return w.Take();
@@ -71,6 +77,15 @@ bool DecodeExtras(std::string_view bytes, ResultRecord& result) {
     d.defaultTabInterval = static_cast<std::int32_t>(r.Signed());
     d.fonts = r.List();
   } else if (hasDocument != 0) {
+    return false;
+  }
+  const std::uint64_t hasModified = r.Number();
+  if (hasModified == 1) {
+    const std::int64_t seconds = r.Signed();
+    const std::uint64_t nanoseconds = r.Number();
+    if (nanoseconds > 999'999'999) return false;
+    o.modified = host::FileTime{seconds, static_cast<std::uint32_t>(nanoseconds)};
+  } else if (hasModified != 0) {
     return false;
   }
   result.path = r.Bytes();

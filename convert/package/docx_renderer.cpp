@@ -1,5 +1,7 @@
 #include "convert/package/docx_renderer.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -7,9 +9,11 @@
 #include "convert/package/package_fonts.h"
 #include "convert/package/xml_writer.h"
 #include "convert/package/zip_package.h"
+#include "convert/render/document_date.h"
 #include "convert/render/field_text.h"
 #include "convert/render/font_family.h"
 #include "convert/render/paragraph_format.h"
+#include "convert/render/utf8.h"
 
 namespace jw::convert {
 namespace {
@@ -173,18 +177,29 @@ std::string Settings(const PageLayout& page) {
   return xml.TakeText();
 }
 
-// The title and the program that wrote the package; the document stores no author and no date,
-// so none is made up.
-std::string CoreProperties(const std::string& title) {
+// The title and when the document's file was last written; the document stores no author and
+// no date of its own, so none is made up.
+std::string CoreProperties(const std::string& title, const Metadata& metadata) {
+  const std::string modified = metadata.modified ? UtcTimestamp(*metadata.modified) : "";
   XmlWriter xml;
   xml.StartDocument();
   xml.Start("cp:coreProperties");
   xml.Attribute("xmlns:cp",
                 "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
   xml.Attribute("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+  if (!modified.empty()) {
+    xml.Attribute("xmlns:dcterms", "http://purl.org/dc/terms/");
+    xml.Attribute("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+  }
   if (!title.empty()) {
     xml.Start("dc:title");
     xml.Text(title);
+    xml.End();
+  }
+  if (!modified.empty()) {
+    xml.Start("dcterms:modified");
+    xml.Attribute("xsi:type", "dcterms:W3CDTF");
+    xml.Text(modified);
     xml.End();
   }
   xml.EndDocument();
@@ -197,9 +212,11 @@ std::string AppProperties(const std::string& generator) {
   xml.Start("Properties");
   xml.Attribute("xmlns",
                 "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
-  xml.Start("Application");
-  xml.Text(generator);
-  xml.End();
+  if (!generator.empty()) {
+    xml.Start("Application");
+    xml.Text(generator);
+    xml.End();
+  }
   xml.EndDocument();
   return xml.TakeText();
 }
@@ -235,9 +252,9 @@ std::string FontTable(const PackageFonts& fonts) {
 DocxRenderer::DocxRenderer(std::ostream& out, const RenderOptions& options)
     : PackageRenderer(out, options),
       page_(options.page),
-      fields_(options.fields),
+      fields_(options),
       title_(options.title),
-      generator_(options.generator) {
+      metadata_(options.metadata) {
   body().StartDocument();
   body().Start("w:document");
   body().Attribute("xmlns:w", kWordNamespace);
@@ -363,19 +380,47 @@ void DocxRenderer::EndRun(bool /*paragraphEnds*/) {
 }
 
 void DocxRenderer::WriteField(host::Special field, const char* instruction) {
-  if (fields_ == FieldStyle::kText) {
+  const FieldText::Kind kind = fields_.KindOf(field, FieldText::Syntax::kWord);
+  if (kind == FieldText::Kind::kText) {
     OpenRun();
-    for (const char c : FieldPlaceholder(field)) AppendText(static_cast<char32_t>(c));
+    for (const char32_t c : FromUtf8(fields_.Text(field))) AppendText(c);
     return;
   }
   CloseRun();
   OpenParagraph();
   XmlWriter& xml = body();
+  if (kind == FieldText::Kind::kFixed) {
+    WriteLockedField(fmt::format("{}\\@ \"{}\" ", instruction, WordDatePicture(fields_.picture())),
+                     fields_.Text(field));
+    return;
+  }
   xml.Start("w:fldSimple");
   xml.Attribute("w:instr", instruction);
   StartRun(wanted_);  // the field's own, inside it
   xml.Raw("<w:t/></w:r>");
   xml.End();  // w:fldSimple
+}
+
+// A field with a result, as its begin, instruction, separator, result and end, each a run in the
+// run's format: readers that know no DATE field (pandoc) show a complex field's result, where
+// they drop a simple one's.
+void DocxRenderer::WriteLockedField(std::string_view instruction, std::string_view result) {
+  XmlWriter& xml = body();
+  const std::string& start = RunStart(wanted_);
+  xml.Raw(start);
+  xml.Raw("<w:fldChar w:fldCharType=\"begin\" w:fldLock=\"1\"/></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:instrText xml:space=\"preserve\">");
+  xml.Text(instruction);
+  xml.Raw("</w:instrText></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:fldChar w:fldCharType=\"separate\"/></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:t xml:space=\"preserve\">");
+  xml.Text(result);
+  xml.Raw("</w:t></w:r>");
+  xml.Raw(start);
+  xml.Raw("<w:fldChar w:fldCharType=\"end\"/></w:r>");
 }
 
 void DocxRenderer::WriteSpecial(host::Special special) {
@@ -443,7 +488,7 @@ void DocxRenderer::DoFinish() {
   body().EndDocument();
   const TempFile& bodyPart = package_.EndBody();
   package_.Write([&](ZipPackage& package) {
-    const bool metadata = !generator_.empty();
+    const bool metadata = !metadata_.empty();
     package.Add("[Content_Types].xml", ContentTypes(page_.has_value(), metadata));
     const Relationship packageRelationships[] = {
         {"rId1",
@@ -473,8 +518,8 @@ void DocxRenderer::DoFinish() {
     package.Add("word/fontTable.xml", FontTable(fonts_));
     if (page_) package.Add("word/settings.xml", Settings(*page_));
     if (metadata) {
-      package.Add("docProps/core.xml", CoreProperties(title_));
-      package.Add("docProps/app.xml", AppProperties(generator_));
+      package.Add("docProps/core.xml", CoreProperties(title_, metadata_));
+      package.Add("docProps/app.xml", AppProperties(metadata_.generator));
     }
   });
 }

@@ -6,11 +6,12 @@
 // Each distinct paragraph format (alignment, indents, spacing, tab stops) is a paragraph style in
 // word/styles.xml, which its paragraphs name (see DocxParagraphStyles); each run of
 // like-formatted text is one <w:r> with the properties that differ from the defaults styles.xml
-// declares (the document's first font, 12 pt). Fields are
-// w:fldSimple DATE and PAGE with an empty result, for the reading program to fill in, in the run's
-// own format; with FieldStyle::kText they are the placeholders "[date]" and "[page]". Given a page,
-// the body ends with its size and margins and word/settings.xml holds the default tab interval;
-// given a generator, docProps/ holds the title and the program's name.
+// declares (the document's first font, 12 pt). Fields are, as FieldText decides, w:fldSimple DATE
+// and PAGE with an empty result, for the reading program to fill in, in the run's own format; the
+// document's date as a locked complex DATE field (w:fldChar with w:fldLock) whose result is the
+// date and whose picture (\@) shows it so; or their text. Given a page, the body ends with its size
+// and margins and word/settings.xml holds the default tab interval; given metadata, docProps/ holds
+// the title, the program's name and the document's modification time (dcterms:modified, UTC).
 #pragma once
 
 #include <optional>
@@ -23,6 +24,7 @@
 #include "convert/package/package_renderer.h"
 #include "convert/package/xml_writer.h"
 #include "convert/render/char_format.h"
+#include "convert/render/field_text.h"
 #include "convert/render/markup_cache.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/renderer.h"
@@ -55,13 +57,14 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   void WriteRunProperties(XmlWriter& xml, const CharFormat& format) const;
   static void WriteParagraphProperties(XmlWriter& xml, const ParagraphFormat& format);
   void WriteField(host::Special field, const char* instruction);
+  void WriteLockedField(std::string_view instruction, std::string_view result);
   void WriteSectionProperties(const PageLayout& page);
 
   bool anyParagraph_ = false;
   std::optional<PageLayout> page_;
-  FieldStyle fields_;
+  FieldText fields_;
   std::string title_;
-  std::string generator_;
+  Metadata metadata_;
   // A run's properties are keyed by the font's name as the font table had it when they were made
   // (a name, once defined, stays where it is and never changes).
   MarkupCache<std::pair<CharFormat, const std::string*>> runStarts_;

@@ -21,10 +21,27 @@ jw_package_options OptionsFor(Format format, const RenderOptions& options) {
     c.page = {p.width,     p.height,       p.leftMargin,        p.rightMargin,
               p.topMargin, p.bottomMargin, p.defaultTabInterval};
   }
-  c.live_fields = options.fields == FieldStyle::kLive ? 1 : 0;
+  switch (options.fields) {
+    case FieldStyle::kFile:
+      c.field_style = JW_PACKAGE_FIELDS_FILE;
+      break;
+    case FieldStyle::kLive:
+      c.field_style = JW_PACKAGE_FIELDS_LIVE;
+      break;
+    case FieldStyle::kText:
+      c.field_style = JW_PACKAGE_FIELDS_TEXT;
+      break;
+  }
+  c.date_format = options.dateFormat.data();
+  c.date_format_size = options.dateFormat.size();
   c.wrap_width = options.wrapWidth;
-  c.generator = options.generator.data();
-  c.generator_size = options.generator.size();
+  c.generator = options.metadata.generator.data();
+  c.generator_size = options.metadata.generator.size();
+  if (const auto& modified = options.metadata.modified) {
+    c.has_modified = 1;
+    c.modified_seconds = modified->seconds;
+    c.modified_nanoseconds = modified->nanoseconds;
+  }
   return c;
 }
 

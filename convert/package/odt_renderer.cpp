@@ -26,10 +26,13 @@ constexpr std::pair<const char*, const char*> kNamespaces[] = {
     {"xmlns:svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
 };
 
-void StartRoot(XmlWriter& xml, const char* name) {
+constexpr const char* kDataStyleNamespace = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0";
+
+void StartRoot(XmlWriter& xml, const char* name, bool dataStyles = false) {
   xml.StartDocument();
   xml.Start(name);
   for (const auto& [attribute, uri] : kNamespaces) xml.Attribute(attribute, uri);
+  if (dataStyles) xml.Attribute("xmlns:number", kDataStyleNamespace);
   xml.Attribute("office:version", "1.2");
 }
 
@@ -104,9 +107,9 @@ std::string TextKey(const CharFormat& f) {
 OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
     : PackageRenderer(out, options),
       page_(options.page),
-      fields_(options.fields),
+      fields_(options),
       title_(options.title),
-      generator_(options.generator) {}
+      metadata_(options.metadata) {}
 
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
@@ -229,13 +232,83 @@ void OdtRenderer::WriteSpecial(host::Special special) {
       break;
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
-      if (fields_ == FieldStyle::kText) {
-        for (const char c : FieldPlaceholder(special)) WriteCharacter(static_cast<char32_t>(c));
-        break;
+      switch (fields_.KindOf(special, FieldText::Syntax::kOpenDocument)) {
+        case FieldText::Kind::kText:
+          for (const char32_t c : FromUtf8(fields_.Text(special))) WriteCharacter(c);
+          break;
+        case FieldText::Kind::kFixed:
+          WriteFixedDate();
+          break;
+        case FieldText::Kind::kLive:
+          Element(special == host::Special::kDateField ? "text:date" : "text:page-number");
+          break;
       }
-      Element(special == host::Special::kDateField ? "text:date" : "text:page-number");
       break;
   }
+}
+
+void OdtRenderer::WriteFixedDate() {
+  OpenRun();
+  FlushText(TextEnd::kParagraphEnd);
+  body().Start("text:date");
+  body().Attribute("style:data-style-name", "N1");
+  body().Attribute("text:date-value", LocalTimestamp(fields_.date()));
+  body().Attribute("text:fixed", "true");
+  body().Text(fields_.Text(host::Special::kDateField));
+  body().End();
+  afterText_ = true;
+  fixedDate_ = true;
+}
+
+// The picture of the fixed dates, in the C locale's English names as their text has them.
+void OdtRenderer::WriteDateStyle(XmlWriter& xml) const {
+  using Kind = DatePiece::Kind;
+  xml.Start("number:date-style");
+  xml.Attribute("style:name", "N1");
+  xml.Attribute("number:language", "en");
+  xml.Attribute("number:country", "US");
+  for (const DatePiece& p : fields_.picture()) {
+    const char* element = nullptr;
+    switch (p.kind) {
+      case Kind::kText:
+        xml.Start("number:text");
+        xml.Text(p.text);
+        xml.End();
+        continue;
+      case Kind::kAmPm:
+        xml.Start("number:am-pm");
+        xml.End();
+        continue;
+      case Kind::kYear:
+        element = "number:year";
+        break;
+      case Kind::kMonth:
+      case Kind::kMonthName:
+        element = "number:month";
+        break;
+      case Kind::kDay:
+        element = "number:day";
+        break;
+      case Kind::kWeekday:
+        element = "number:day-of-week";
+        break;
+      case Kind::kHour24:
+      case Kind::kHour12:
+        element = "number:hours";
+        break;
+      case Kind::kMinute:
+        element = "number:minutes";
+        break;
+      case Kind::kSecond:
+        element = "number:seconds";
+        break;
+    }
+    xml.Start(element);
+    xml.Attribute("number:style", p.full ? "long" : "short");
+    if (p.kind == Kind::kMonthName) xml.Attribute("number:textual", "true");
+    xml.End();
+  }
+  xml.End();  // number:date-style
 }
 
 void OdtRenderer::EndParagraph() {
@@ -287,6 +360,7 @@ void OdtRenderer::WriteTextProperties(XmlWriter& xml, const CharFormat& format) 
 
 void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
   xml.Start("office:automatic-styles");
+  if (fixedDate_) WriteDateStyle(xml);
   for (std::size_t i = 0; i < paragraphStyles_.size(); ++i) {
     const ParagraphFormat& f = paragraphStyles_[i].format;
     xml.Start("style:style");
@@ -365,9 +439,9 @@ void OdtRenderer::WritePageLayout(XmlWriter& xml, const PageLayout& page) {
   xml.End();
 }
 
-// The title and the program that wrote the package; the document stores no author and no date,
-// so none is made up.
-std::string OdtRenderer::Metadata() const {
+// The program that wrote the package, the title and when the document's file was last written;
+// the document stores no author and no date of its own, so none is made up.
+std::string OdtRenderer::MetaXml() const {
   XmlWriter xml;
   xml.StartDocument();
   xml.Start("office:document-meta");
@@ -376,12 +450,22 @@ std::string OdtRenderer::Metadata() const {
   xml.Attribute("xmlns:dc", "http://purl.org/dc/elements/1.1/");
   xml.Attribute("office:version", "1.2");
   xml.Start("office:meta");
-  xml.Start("meta:generator");
-  xml.Text(generator_);
-  xml.End();
+  if (!metadata_.generator.empty()) {
+    xml.Start("meta:generator");
+    xml.Text(metadata_.generator);
+    xml.End();
+  }
   if (!title_.empty()) {
     xml.Start("dc:title");
     xml.Text(title_);
+    xml.End();
+  }
+  if (const std::string modified =
+          metadata_.modified ? UtcTimestamp(*metadata_.modified) : std::string();
+      !modified.empty()) {
+    // The date the document was last changed: office:meta has no other element for it.
+    xml.Start("dc:date");
+    xml.Text(modified);
     xml.End();
   }
   xml.EndDocument();
@@ -395,7 +479,7 @@ void OdtRenderer::DoFinish() {
   TempFile content;
   {
     XmlWriter xml(content.file());
-    StartRoot(xml, "office:document-content");
+    StartRoot(xml, "office:document-content", fixedDate_);
     WriteFontFaces(xml);
     WriteAutomaticStyles(xml);
     xml.Start("office:body");
@@ -440,7 +524,7 @@ void OdtRenderer::DoFinish() {
   manifest.Attribute("manifest:version", "1.2");
   // The package's own type is the format's MIME type, which the registry holds.
   const std::string_view mimeType = Describe(Format::kOdt).mimeType;
-  const bool metadata = !generator_.empty();
+  const bool metadata = !metadata_.empty();
   const std::pair<const char*, std::string_view> entries[] = {{"/", mimeType},
                                                               {"content.xml", "text/xml"},
                                                               {"styles.xml", "text/xml"},
@@ -459,7 +543,7 @@ void OdtRenderer::DoFinish() {
     package.Add("META-INF/manifest.xml", manifest.TakeText());
     package.Add("styles.xml", styles.TakeText());
     package.AddFile("content.xml", content.path());
-    if (metadata) package.Add("meta.xml", Metadata());
+    if (metadata) package.Add("meta.xml", MetaXml());
   });
 }
 

@@ -11,10 +11,11 @@
 // progress and the text goes on in a paragraph that starts on a new page (ODF has no page break
 // inside a paragraph); a page break that ends a paragraph makes the next one start on a new page.
 // Tab stop positions are written relative to the paragraph's left indent, as ODF readers place
-// them. Fields are text:date and text:page-number without a value, for the reading program to fill
-// in (with FieldStyle::kText the placeholders "[date]" and "[page]"). Given a page, styles.xml
-// holds its size and margins and the default tab interval; given a generator, meta.xml names it and
-// the title.
+// them. Fields are, as FieldText decides, text:date and text:page-number without a value, for the
+// reading program to fill in; the document's date as a fixed text:date whose value is the date
+// and whose data style (N1, in content.xml) shows it as its text does; or their text. Given a page,
+// styles.xml holds its size and margins and the default tab interval; given metadata, meta.xml
+// names the program and the title and holds the document's modification time (meta:date, UTC).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "convert/package/package_renderer.h"
 #include "convert/package/xml_writer.h"
 #include "convert/render/char_format.h"
+#include "convert/render/field_text.h"
 #include "convert/render/markup_cache.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/renderer.h"
@@ -69,6 +71,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void FlushText(TextEnd end = TextEnd::kMore);
   void WriteSpaces(bool textFollows);
   void Element(const char* name);  // an empty inline element in the wanted format
+  void WriteFixedDate();
   std::size_t ParagraphStyleNumber(const ParagraphStyle& style);
   std::size_t TextStyleNumber(const CharFormat& format);
 
@@ -76,12 +79,14 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   void WriteAutomaticStyles(XmlWriter& xml) const;
   void WriteTextProperties(XmlWriter& xml, const CharFormat& format) const;
   static void WritePageLayout(XmlWriter& xml, const PageLayout& page);
-  std::string Metadata() const;
+  void WriteDateStyle(XmlWriter& xml) const;
+  std::string MetaXml() const;
 
   std::optional<PageLayout> page_;
-  FieldStyle fields_;
+  FieldText fields_;
   std::string title_;
-  std::string generator_;
+  Metadata metadata_;
+  bool fixedDate_ = false;  // a fixed date field was written: its data style is wanted
 
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends

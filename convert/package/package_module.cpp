@@ -92,10 +92,23 @@ jw::convert::RenderOptions RenderOptionsFrom(const jw_package_options& options) 
         p.width,      p.height,        p.left_margin,         p.right_margin,
         p.top_margin, p.bottom_margin, p.default_tab_interval};
   }
-  render.fields =
-      options.live_fields != 0 ? jw::convert::FieldStyle::kLive : jw::convert::FieldStyle::kText;
+  switch (options.field_style) {
+    case JW_PACKAGE_FIELDS_LIVE:
+      render.fields = jw::convert::FieldStyle::kLive;
+      break;
+    case JW_PACKAGE_FIELDS_TEXT:
+      render.fields = jw::convert::FieldStyle::kText;
+      break;
+    default:
+      render.fields = jw::convert::FieldStyle::kFile;
+      break;
+  }
+  render.dateFormat.assign(options.date_format, options.date_format_size);
   render.wrapWidth = options.wrap_width;
-  render.generator.assign(options.generator, options.generator_size);
+  render.metadata.generator.assign(options.generator, options.generator_size);
+  if (options.has_modified != 0)
+    render.metadata.modified =
+        jw::host::FileTime{options.modified_seconds, options.modified_nanoseconds};
   return render;
 }
 

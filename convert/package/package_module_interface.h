@@ -23,11 +23,18 @@
 
 /* Raised whenever anything below changes, so that a stale module is refused when it is loaded
    rather than misread when it is called. */
-#define JW_PACKAGE_MODULE_VERSION 2
+#define JW_PACKAGE_MODULE_VERSION 3
 /* The module's one exported name: a function returning its table. */
 #define JW_PACKAGE_MODULE_ENTRY "jw_package_module"
 
 enum jw_package_format { JW_PACKAGE_DOCX = 1, JW_PACKAGE_ODT = 2 };
+
+/* How date and page-number fields are written (jw::convert::FieldStyle). */
+enum jw_package_field_style {
+  JW_PACKAGE_FIELDS_FILE = 0, /* the date fixed, the document file's; page numbers live */
+  JW_PACKAGE_FIELDS_LIVE = 1,
+  JW_PACKAGE_FIELDS_TEXT = 2
+};
 
 /* What each call returns: done, or how it failed. The first four are the host's error
    categories. */
@@ -73,10 +80,15 @@ typedef struct jw_package_options {
   size_t title_size;
   int has_page; /* 0: the format's own default page */
   jw_package_page page;
-  int live_fields; /* 0: date and page-number fields written as text */
+  int field_style;         /* a jw_package_field_style */
+  const char* date_format; /* strftime, UTF-8, `date_format_size` bytes: a fixed date's look */
+  size_t date_format_size;
   unsigned wrap_width;
-  const char* generator; /* empty: no metadata part naming the program */
+  const char* generator; /* empty: no metadata naming the program */
   size_t generator_size;
+  int has_modified;         /* 0: the document came from no file, and has no date */
+  int64_t modified_seconds; /* when its file was last written: since 1970-01-01 00:00:00 UTC */
+  uint32_t modified_nanoseconds;
 } jw_package_options;
 
 /* The renderer's run of plain characters, which the caller's driver appends to without a call:

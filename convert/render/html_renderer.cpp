@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "convert/render/character_spellings.h"
+#include "convert/render/document_date.h"
 #include "convert/render/font_family.h"
 #include "convert/render/html_escape.h"
 #include "convert/render/tab_stops.h"
@@ -144,7 +145,8 @@ HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
       out_(out, run_),
       title_(options.title),
       page_(options.page),
-      generator_(options.generator) {
+      metadata_(options.metadata),
+      fields_(options) {
   if (title_.empty()) title_ = "Document";
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     char html[kMaxHtmlCharacter];
@@ -155,10 +157,14 @@ HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
 void HtmlRenderer::Start() {
   if (started_) return;
   started_ = true;
-  const std::string generator =
-      generator_.empty()
-          ? std::string()
-          : fmt::format("<meta name=\"generator\" content=\"{}\">\n", HtmlEscaped(generator_));
+  std::string meta;
+  if (!metadata_.generator.empty())
+    meta +=
+        fmt::format("<meta name=\"generator\" content=\"{}\">\n", HtmlEscaped(metadata_.generator));
+  if (metadata_.modified) {
+    if (const std::string modified = UtcTimestamp(*metadata_.modified); !modified.empty())
+      meta += fmt::format("<meta name=\"dcterms.modified\" content=\"{}\">\n", modified);
+  }
   // Text in no font of the table is in the default one, as in the other formats: the table's
   // first, or kDefaultFontName.
   std::string fontRules =
@@ -167,7 +173,7 @@ void HtmlRenderer::Start() {
                                : FontStack(kDefaultFontName, DeclarationOf(kDefaultFontName)));
   for (const auto& [number, stack] : fontFamilies_)
     fontRules += fmt::format(".{} {{ font-family: {}; }}\n", FontClassName(number), stack);
-  out_.Write(fmt::format(kHead, generator, HtmlEscaped(title_), page_ ? PageRules(*page_) : "",
+  out_.Write(fmt::format(kHead, meta, HtmlEscaped(title_), page_ ? PageRules(*page_) : "",
                          fontRules, TwipsToPoints(TabInterval())));
 }
 
@@ -211,10 +217,12 @@ void HtmlRenderer::WriteSpecial(host::Special special) {
       Inline("\u2011");
       break;
     case host::Special::kDateField:
-      Inline(R"(<span class="field" data-field="date">[date]</span>)");
+      Inline(fmt::format(R"(<span class="field" data-field="date">{}</span>)",
+                         HtmlEscaped(fields_.Text(special))));
       break;
     case host::Special::kPageNumberField:
-      Inline(R"(<span class="field" data-field="page">[page]</span>)");
+      Inline(fmt::format(R"(<span class="field" data-field="page">{}</span>)",
+                         HtmlEscaped(fields_.Text(special))));
       break;
     case host::Special::kPageBreak:
       // <hr> cannot stand inside <p>: the paragraph goes on in a new <p> after it.

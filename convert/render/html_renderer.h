@@ -15,10 +15,11 @@
 // table), as the other formats' default. The head is written when the first content comes, after
 // the font table. A page break closes the paragraph and writes <hr class="page-break">, which
 // starts a new page in print and is a thin rule on screen. Optional hyphens are &shy;. Fields are
-// <span class="field" data-field="date|page"> elements holding the placeholders "[date]" and
-// "[page]": the document stores no value for either. With a page, the head carries an @page rule of
-// the document's page and margins and a body as wide as the text between them; the generator is a
-// <meta>, the title the document's name.
+// <span class="field" data-field="date|page"> elements holding their text (see FieldText): the
+// document's date, or the placeholders "[date]" and "[page]". With a page, the head carries an
+// @page rule of the document's page and margins and a body as wide as the text between them; the
+// generator and the document's modification time (dcterms.modified, UTC) are <meta> elements, the
+// title the document's name.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "convert/render/char_format.h"
+#include "convert/render/field_text.h"
 #include "convert/render/formatted_renderer.h"
 #include "convert/render/html_escape.h"
 #include "convert/render/output.h"
@@ -83,7 +85,8 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   Output out_;
   std::string title_;
   std::optional<PageLayout> page_;
-  std::string generator_;
+  Metadata metadata_;
+  FieldText fields_;
   bool started_ = false;
   std::map<std::uint16_t, std::string> fontFamilies_;  // CSS font stacks by number
   bool paragraphOpen_ = false;                         // a <p> is open

@@ -120,7 +120,7 @@ bool MaybePunctuation(char32_t c) {
 }  // namespace
 
 MarkdownRenderer::MarkdownRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out, run_) {
+    : DecodingRenderer(options.codePage), out_(out, run_), fields_(options) {
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     if (!TakenByRun(c)) return host::CharacterRun::Spelling{};
     char bytes[kMaxUtf8];
@@ -215,7 +215,12 @@ void MarkdownRenderer::PlaySpecial(host::Special special) {
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
       // Written as text, so the brackets are escaped and read as the placeholder, never a link.
-      for (const char c : FieldPlaceholder(special)) Visible(static_cast<char32_t>(c));
+      for (const char32_t c : FromUtf8(fields_.Text(special))) {
+        if (c == ' ')
+          Whitespace(c);
+        else
+          Visible(c);
+      }
       break;
     case host::Special::kLineBreak:
     case host::Special::kPageBreak:

@@ -12,7 +12,8 @@
 // behind it, which could not close (`**b.**c`), is followed by an empty HTML comment
 // (`**b.**<!-- -->c`), since its opening marker is already written. Whitespace and line breaks at
 // the start of a line, and empty paragraphs, cannot be shown, and are dropped. Optional hyphens
-// write nothing; fields are the placeholders of plain text, escaped (`\[date\]`) so they stay text.
+// write nothing; fields are the text of plain text (the date, or a placeholder escaped, `\[date\]`,
+// so that it stays text).
 //
 // Consecutive lines that each hold a tab and share one set of tab stops (paragraphs, or the lines
 // of a paragraph between its line breaks, as price lists are typed) are a GFM pipe table, one row
@@ -33,6 +34,7 @@
 
 #include "convert/render/char_format.h"
 #include "convert/render/decoding_renderer.h"
+#include "convert/render/field_text.h"
 #include "convert/render/output.h"
 #include "convert/render/renderer.h"
 
@@ -158,6 +160,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void WriteDelimiterRow(std::size_t skipped, std::size_t columns);
 
   Output out_;
+  FieldText fields_;
   // Where the run began to write, while the renderer has it open; null otherwise.
   char* runStart_ = nullptr;
   std::uint64_t runCharacters_ = 0;  // run_.characters when it was opened

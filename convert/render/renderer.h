@@ -11,30 +11,41 @@
 #include <string>
 
 #include "convert/render/codepage.h"
+#include "convert/render/document_date.h"
+#include "convert/render/field_style.h"
 #include "convert/render/format_registry.h"
 #include "convert/render/page_layout.h"
 #include "host/event_sink.h"
+#include "host/file_time.h"
 
 namespace jw::convert {
 
-// How date and page-number fields are written where the format can hold a live field: live (the
-// reader fills them in) or as the placeholders the other formats write, for archives that must not
-// show the day of reading as the letter's date.
-enum class FieldStyle { kLive, kText };
+// What an output says of itself besides the document's text. Where any of it is set, the DOCX
+// and ODT packages carry a metadata part (with the title), HTML <meta> elements and RTF its \info.
+struct Metadata {
+  std::string generator;  // the program that wrote the output
+  // When the document's file was last written (the date its fields show with FieldStyle::kFile);
+  // none for a document that came from no file.
+  std::optional<host::FileTime> modified;
+
+  bool empty() const { return generator.empty() && !modified; }
+};
 
 struct RenderOptions {
   CodePage codePage = CodePage::Of(437);  // how Character bytes and font names are read
   std::string title;                      // HTML <title>; "Document" when empty
   // The page of the DOCX and ODT packages; unset: the format's own defaults.
   std::optional<PageLayout> page;
-  FieldStyle fields = FieldStyle::kLive;
+  FieldStyle fields = FieldStyle::kFile;
+  // With FieldStyle::kFile: the strftime format a date field shows the date in (see
+  // document_date.h; a format that gives no date text falls back to this default).
+  std::string dateFormat = std::string(kDefaultDateFormat);
   // Text: paragraphs wrapped at this many columns (WrappedTextRenderer); 0 one line each.
   unsigned wrapWidth = 0;
   // Text: paragraphs laid out on a character grid (LayoutTextRenderer), wrapped at wrapWidth
   // columns or, when it is 0, at the page's text width.
   bool layout = false;
-  // Set: the DOCX and ODT packages carry a metadata part naming this program (and the title).
-  std::string generator;
+  Metadata metadata;
 };
 
 struct RenderStats {

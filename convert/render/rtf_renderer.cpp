@@ -49,10 +49,10 @@ RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
     : FormattedRenderer(options.codePage),
       out_(out, run_),
       rtf_(out_, AnsiFallback::For(options.codePage.windowsPage())),
-      fields_(options.fields),
+      fields_(options),
       page_(options.page),
       title_(options.title),
-      generator_(options.generator) {
+      metadata_(options.metadata) {
   // The fallbacks of a document code page are always those of its Windows page.
   const AnsiFallback& fallback = rtf_.fallback();
   run_.spellings = &SpellingsFor(options.codePage, [&fallback](char32_t c) {
@@ -127,20 +127,36 @@ void RtfRenderer::WriteDocumentProperties() {
     // garble it, so it is decoded.
     for (const char32_t c : FromUtf8(text)) rtf_.Text(c);
   };
-  if (!generator_.empty()) {
+  if (!metadata_.generator.empty()) {
     rtf_.Raw("{\\*");
     rtf_.Word("\\generator");
-    destinationText(generator_);
+    destinationText(metadata_.generator);
     rtf_.Raw(";}");
+  }
+  const auto modified =
+      metadata_.modified ? LocalTime(*metadata_.modified) : std::optional<std::tm>();
+  const bool info = !title_.empty() || modified;
+  if (info) {
+    rtf_.Raw("{");
+    rtf_.Word("\\info");
   }
   if (!title_.empty()) {
     rtf_.Raw("{");
-    rtf_.Word("\\info");
-    rtf_.Raw("{");
     rtf_.Word("\\title");
     destinationText(title_);
-    rtf_.Raw("}}");
+    rtf_.Raw("}");
   }
+  if (modified) {
+    rtf_.Raw("{");
+    rtf_.Word("\\revtim");
+    rtf_.Word("\\yr", std::int64_t{modified->tm_year} + 1900);
+    rtf_.Word("\\mo", modified->tm_mon + 1);
+    rtf_.Word("\\dy", modified->tm_mday);
+    rtf_.Word("\\hr", modified->tm_hour);
+    rtf_.Word("\\min", modified->tm_min);
+    rtf_.Raw("}");
+  }
+  if (info) rtf_.Raw("}");
   if (page_) {
     rtf_.Word("\\paperw", page_->width);
     rtf_.Word("\\paperh", page_->height);
@@ -150,7 +166,7 @@ void RtfRenderer::WriteDocumentProperties() {
     rtf_.Word("\\margb", page_->bottomMargin);
     rtf_.Word("\\deftab", page_->defaultTabInterval);
   }
-  if (!generator_.empty() || !title_.empty() || page_) rtf_.Raw("\n");
+  if (!metadata_.generator.empty() || info || page_) rtf_.Raw("\n");
 }
 
 void RtfRenderer::OpenParagraph() {
@@ -237,10 +253,6 @@ void RtfRenderer::ApplyCharFormat() {
 
 void RtfRenderer::WriteSpecial(host::Special special) {
   ApplyCharFormat();
-  if (fields_ == FieldStyle::kText && !FieldPlaceholder(special).empty()) {
-    for (const char c : FieldPlaceholder(special)) rtf_.Text(static_cast<char32_t>(c));
-    return;
-  }
   switch (special) {
     case host::Special::kTab:
       rtf_.Word("\\tab");
@@ -261,22 +273,42 @@ void RtfRenderer::WriteSpecial(host::Special special) {
       rtf_.Raw("\\_");
       break;
     case host::Special::kDateField:
-      WriteField("DATE ");
+      WriteField(special, "DATE ");
       break;
     case host::Special::kPageNumberField:
-      WriteField("PAGE ");
+      WriteField(special, "PAGE ");
       break;
   }
 }
 
 // Readers give a field's result the formatting inside its own groups, not the run's around it:
 // the run's formatting is written again in both.
-void RtfRenderer::WriteField(std::string_view instruction) {
-  rtf_.Raw("{\\field{\\*\\fldinst{");
+void RtfRenderer::WriteField(host::Special field, std::string_view instruction) {
+  const FieldText::Kind kind = fields_.KindOf(field, FieldText::Syntax::kWord);
+  if (kind == FieldText::Kind::kText) {
+    for (const char32_t c : FromUtf8(fields_.Text(field))) rtf_.Text(c);
+    return;
+  }
+  const bool fixed = kind == FieldText::Kind::kFixed;
+  rtf_.Raw("{");
+  rtf_.Word("\\field");
+  if (fixed) rtf_.Word("\\fldlock");
+  rtf_.Raw("{\\*");
+  rtf_.Word("\\fldinst");
+  rtf_.Raw("{");
   WriteRunFormat();
   for (const char c : instruction) rtf_.Text(static_cast<char32_t>(c));
-  rtf_.Raw("}}{\\fldrslt{");
+  if (fixed) {
+    for (const char32_t c : FromUtf8("\\@ \"" + WordDatePicture(fields_.picture()) + "\" "))
+      rtf_.Text(c);
+  }
+  rtf_.Raw("}}{");
+  rtf_.Word("\\fldrslt");
+  rtf_.Raw("{");
   WriteRunFormat();
+  if (fixed) {
+    for (const char32_t c : FromUtf8(fields_.Text(field))) rtf_.Text(c);
+  }
   rtf_.Raw("}}}");
 }
 

@@ -1,13 +1,16 @@
-// RTF 1.x: the font table from the document's, the generator, the title (\info) and the page
-// with the default tab interval (\deftab), then one \pard ... \par per paragraph.
+// RTF 1.x: the font table from the document's, the generator, the title and the document's
+// modification time (\info, \revtim in local time: RTF's times have no zone, and readers take
+// them as local) and the page with the default tab interval (\deftab), then one \pard ... \par
+// per paragraph.
 //
 // Character formatting is written as toggles just before the text it applies to (no groups), so
-// nothing needs closing; paragraph properties are written whole after each \pard. Fields are real
-// DATE and PAGE fields with an empty result in the run's formatting, for the reading program to
-// fill in (with FieldStyle::kText the placeholders "[date]" and "[page]"). Each font is declared
-// with its family (\froman, \fswiss, \fmodern, \ftech), its pitch (\fprq1 fixed, \fprq2
-// variable) and a modern face that stands in for it (\falt). A document without a font table gets
-// a one-entry table of kDefaultFontName, so that \deff0 names a font.
+// nothing needs closing; paragraph properties are written whole after each \pard. Fields are, as
+// FieldText decides, real DATE and PAGE fields with an empty result in the run's formatting, for
+// the reading program to fill in; the document's date as a locked DATE field (\fldlock) whose
+// picture (\@) shows it as its result does; or their text. Each font is declared with its family
+// (\froman, \fswiss, \fmodern, \ftech), its pitch (\fprq1 fixed, \fprq2 variable) and a modern face
+// that stands in for it (\falt). A document without a font table gets a one-entry table of
+// kDefaultFontName, so that \deff0 names a font.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "convert/render/char_format.h"
+#include "convert/render/field_text.h"
 #include "convert/render/formatted_renderer.h"
 #include "convert/render/output.h"
 #include "convert/render/paragraph_format.h"
@@ -55,15 +59,15 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   void OpenParagraph();
   void ApplyCharFormat();  // also opens the paragraph: called just before content
   void WriteDocumentProperties();
-  void WriteField(std::string_view instruction);
+  void WriteField(host::Special field, std::string_view instruction);
   void WriteRunFormat();  // the formatting words of `written_`, for a group that starts anew
 
   Output out_;
   RtfWriter rtf_;
-  FieldStyle fields_;
+  FieldText fields_;
   std::optional<PageLayout> page_;
   std::string title_;
-  std::string generator_;
+  Metadata metadata_;
   Header header_ = Header::kNone;
   std::set<std::uint16_t> fonts_;  // numbers the font table defined; others are not referred to
   bool paragraphOpen_ = false;

@@ -7,7 +7,7 @@
 namespace jw::convert {
 
 TextRenderer::TextRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out, run_) {
+    : DecodingRenderer(options.codePage), out_(out, run_), fields_(options) {
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     char bytes[kMaxUtf8];
     return MakeSpelling(std::string_view(bytes, EncodeUtf8(bytes, c)));
@@ -40,7 +40,7 @@ void TextRenderer::WriteSpecial(host::Special special) {
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
       BeginContent();
-      out_.Write(FieldPlaceholder(special));
+      out_.Write(fields_.Text(special));
       return;
     case host::Special::kOptionalHyphen:
       return;

@@ -2,16 +2,16 @@
 //
 // Tabs are '\t', line breaks '\n', page breaks '\f', the non-breaking space U+00A0 and the
 // non-breaking hyphen U+2011. Optional hyphens are dropped: they only mark where a line may be
-// broken, which plain text leaves to whoever reads it. Date and page-number fields are the
-// placeholders "[date]" and "[page]": the document holds no value for them, and a made-up date
-// would make the output change from run to run. Empty paragraphs are kept as empty lines, except at
-// the end of the document.
+// broken, which plain text leaves to whoever reads it. Date and page-number fields are their text
+// (see FieldText): the document's date, or the placeholders "[date]" and "[page]". Empty
+// paragraphs are kept as empty lines, except at the end of the document.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 
 #include "convert/render/decoding_renderer.h"
+#include "convert/render/field_text.h"
 #include "convert/render/output.h"
 #include "convert/render/renderer.h"
 
@@ -34,6 +34,7 @@ class TextRenderer final : public DecodingRenderer<TextRenderer> {
   void BeginContent();
 
   Output out_;
+  FieldText fields_;
   bool lineOpen_ = false;                // something of the current paragraph was written
   std::uint64_t pendingEmptyLines_ = 0;  // empty paragraphs not yet written, in case none follows
 };

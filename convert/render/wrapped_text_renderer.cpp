@@ -19,6 +19,7 @@ std::uint32_t Columns(std::int32_t twips) {
 WrappedTextRenderer::WrappedTextRenderer(std::ostream& out, const RenderOptions& options)
     : DecodingRenderer(options.codePage),
       out_(out, run_),
+      fields_(options),
       width_(std::max(options.wrapWidth, 1u)) {}
 
 // An indent past the width would leave no room for text (and a hostile one would write millions
@@ -116,7 +117,7 @@ void WrappedTextRenderer::WriteSpecial(host::Special special) {
       break;
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
-      for (const char c : FieldPlaceholder(special)) AppendToWord(static_cast<char32_t>(c));
+      for (const char32_t c : FromUtf8(fields_.Text(special))) AppendToWord(c);
       break;
     case host::Special::kOptionalHyphen:
       break;

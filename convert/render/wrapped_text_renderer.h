@@ -3,7 +3,7 @@
 // a paragraph starts at its first-line indent and the others at its left indent, and the right
 // indent narrows the line. A word right after a tab stays on its line, so that the document's
 // tab-aligned columns are not broken apart. Everything else is as in TextRenderer: tabs, line
-// breaks and page breaks are kept, empty paragraphs are empty lines, fields are their placeholders.
+// breaks and page breaks are kept, empty paragraphs are empty lines, fields are their text.
 //
 // Indents are counted in the columns of a 10-pitch typewriter (144 twips a column), the grid the
 // documents' fixed-width fonts were set on. Spaces where a line is broken are dropped. A word
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "convert/render/decoding_renderer.h"
+#include "convert/render/field_text.h"
 #include "convert/render/output.h"
 #include "convert/render/renderer.h"
 
@@ -52,6 +53,7 @@ class WrappedTextRenderer final : public DecodingRenderer<WrappedTextRenderer> {
   std::uint32_t LineWidth() const;
 
   Output out_;
+  FieldText fields_;
   std::uint32_t width_;
   std::uint32_t leftIndent_ = 0;  // columns
   std::uint32_t rightIndent_ = 0;

@@ -32,7 +32,7 @@ class LimitedConversion {
     outcome.layoutVersion = host::LayoutVersion(stream);
     // Opened once host-side: its facts set the page, and the verdict and the salvage read it.
     host::DocumentProbe probe(stream);
-    const RenderOptions render = RenderOptionsFor(probe, outcome);
+    const RenderOptions render = RenderOptionsFor(stream, probe, outcome);
     std::ostream out(&output_);
     auto renderer = MakeRenderer(request_.format, out, render);
     ReadingSetup setup;
@@ -80,10 +80,14 @@ class LimitedConversion {
   }
 
   // The request's rendering, with what the document says of its page where its header table
-  // can be read; a page that cannot be one is replaced, with a warning.
-  RenderOptions RenderOptionsFor(host::DocumentProbe& probe, Outcome& outcome) const {
+  // can be read (a page that cannot be one is replaced, with a warning), and its date: the time
+  // of the file its stream reads, which the outcome carries too.
+  RenderOptions RenderOptionsFor(const host::HostStreamBase& stream, host::DocumentProbe& probe,
+                                 Outcome& outcome) const {
     RenderOptions render = request_.render;
-    render.generator = GeneratorName();
+    render.metadata.generator = GeneratorName();
+    outcome.modified = stream.modified();
+    render.metadata.modified = outcome.modified;
     // A salvage renders a damaged document: its page is the one its header table gives.
     if (const auto facts = host::ReadDocumentFacts(probe, request_.salvage)) {
       outcome.document = DescribeDocument(*facts, render.codePage);

@@ -24,7 +24,9 @@ struct ConversionRequest {
   std::string documentName =
       "document";  // starts every message: the path, or what bytes are called
   Format format = Format::kText;
-  // The render options but the page, which the service sets from the document and `paper`.
+  // The render options but the page, which the service sets from the document and `paper`, and
+  // the metadata: the generator, and the date, which is the time of the file the opened stream
+  // reads (HostStreamBase::modified), the one place the document's date comes from.
   RenderOptions render;
   // The page height and the top and bottom margins (which documents do not store), and the page
   // used when the document's geometry cannot be a page.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "convert/render/document_date.h"
 #include "convert/render/utf8.h"
 #include "convert/service/outcome.h"
 
@@ -49,6 +50,11 @@ DocumentInfo DocumentInfoFromRecord(const nlohmann::json& record) {
   return info;
 }
 
+nlohmann::json ModifiedRecord(const Outcome& outcome) {
+  const std::string modified = outcome.modified ? UtcTimestamp(*outcome.modified) : "";
+  return modified.empty() ? nlohmann::json(nullptr) : nlohmann::json(modified);
+}
+
 nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome) {
   nlohmann::json record;
   record["path"] = path;
@@ -58,6 +64,7 @@ nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome) {
       outcome.document ? DocumentInfoRecord(*outcome.document) : DocumentInfoRecord(DocumentInfo{});
   for (const auto& [key, value] : facts.items())
     record[key] = outcome.document ? value : nlohmann::json(nullptr);
+  record["modified"] = ModifiedRecord(outcome);
   record["characters"] = outcome.characters;
   record["paragraphs"] = outcome.paragraphs;
   record["pageBreaks"] = outcome.pageBreaks;
@@ -80,6 +87,9 @@ std::string InfoText(const std::string& path, const Outcome& outcome) {
     line("fonts",
          d->fonts.empty() ? std::string("none") : fmt::format("{}", fmt::join(d->fonts, ", ")));
   }
+  const nlohmann::json modified = ModifiedRecord(outcome);
+  line("modified",
+       modified.is_null() ? std::string("not known (no file date)") : modified.get<std::string>());
   line("characters", std::to_string(outcome.characters));
   line("paragraphs", std::to_string(outcome.paragraphs));
   line("page breaks", std::to_string(outcome.pageBreaks));

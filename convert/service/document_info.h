@@ -34,9 +34,13 @@ nlohmann::json DocumentInfoRecord(const DocumentInfo& info);
 DocumentInfo DocumentInfoFromRecord(const nlohmann::json& record);
 
 // The JSON object --info --json prints for a document: {path, status, error, then the keys of
-// DocumentInfoRecord (null for a file that is not a document), characters, paragraphs,
+// DocumentInfoRecord (null for a file that is not a document), modified, characters, paragraphs,
 // pageBreaks, trailingTextBytes (the bytes after the last record's run, not converted), warnings}.
 nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome);
+
+// When the document's file was last written, for a record: "1993-05-04T10:30:00Z" (ISO 8601,
+// UTC), or null when it is not known.
+nlohmann::json ModifiedRecord(const Outcome& outcome);
 
 // The same for a person: "path:" and then one indented "name: value" line per fact.
 std::string InfoText(const std::string& path, const Outcome& outcome);

@@ -11,6 +11,7 @@
 
 #include "convert/service/document_info.h"
 #include "host/error.h"
+#include "host/file_time.h"
 
 namespace jw::convert {
 
@@ -43,7 +44,10 @@ struct Outcome {
   std::string looksLike;
   std::uint64_t pageBreaks = 0;
   std::optional<DocumentInfo> document;  // what the document says of itself, once it opens
-  std::vector<std::string> warnings;     // what the conversion replaced, for a person
+  // When the document's file was last written, once it is read; none for a document that came
+  // from no file (standard input, a pipe, bytes).
+  std::optional<host::FileTime> modified;
+  std::vector<std::string> warnings;  // what the conversion replaced, for a person
   Completeness completeness = Completeness::kComplete;
   int textBlocksRead = 0;  // partial: text blocks read before the text ended
   int textBlocks = 0;      // partial: text blocks the text header lists

@@ -39,6 +39,7 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["pageBreaks"] = outcome.pageBreaks;
   line["document"] =
       outcome.document ? DocumentInfoRecord(*outcome.document) : nlohmann::json(nullptr);
+  line["modified"] = ModifiedRecord(outcome);
   line["warnings"] = outcome.warnings;
   if (outcome.trailingTextBytes != 0) line["trailingTextBytes"] = outcome.trailingTextBytes;
   if (outcome.completeness == Completeness::kPartial) {

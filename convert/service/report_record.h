@@ -10,8 +10,9 @@
 namespace jw::convert {
 
 // {path, status, error, layoutVersion, characters, paragraphs, milliseconds, pageBreaks, document,
-// warnings}; error is null for a converted document, layoutVersion null when the file has none,
-// document (see DocumentInfoRecord) null unless the file opened as a document. A partial
+// modified, warnings}; error is null for a converted document, layoutVersion null when the file has
+// none, document (see DocumentInfoRecord) null unless the file opened as a document, modified (see
+// ModifiedRecord) null when the document came from no file or was not read. A partial
 // conversion adds textBlocksRead and textBlocks, a salvaged one blocksUsed and blocksSkipped; a
 // document with bytes after its last record's run, which are not converted, trailingTextBytes.
 nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome);

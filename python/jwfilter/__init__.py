@@ -177,9 +177,11 @@ def info(source: Source, codepage: str = "437", *, name: Optional[str] = None,
     """What a document says about itself; the record of ``jwconvert --info --json``.
 
     ``{"path", "status", "error", "layoutVersion", "pageWidth", "leftMargin", "rightMargin",
-    "defaultTabInterval", "fonts", "characters", "paragraphs", "pageBreaks", "warnings"}``:
-    lengths in twips as the document stores them, font names decoded in `codepage`, and the
-    counts of a text conversion whose output is dropped (`max_output` bounds it as in convert()).
+    "defaultTabInterval", "fonts", "modified", "characters", "paragraphs", "pageBreaks",
+    "trailingTextBytes", "warnings"}``: lengths in twips as the document stores them, font names
+    decoded in `codepage`, when the file was last written ("1993-05-04T10:30:00Z", UTC; None for
+    bytes and file objects, which come from no file) and the counts of a text conversion whose
+    output is dropped (`max_output` bounds it as in convert()).
     Raises Error for a file that is not a readable document, as convert() does.
     """
     source, name = _source(source, name)
@@ -207,7 +209,9 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     LimitExceeded past it; so does `timeout`, in seconds (None or 0: no limit). A document that
     crashes the reader raises DamagedDocument. `isolate=False` converts in this process, with no
     time limit and nothing to stop the reading between paragraphs: for trusted input only.
-    `name` names bytes in messages and gives the HTML title.
+    `name` names bytes in messages and gives the HTML title. A date field shows the date a path's
+    file was last written, in local time, as jwconvert's default ``--fields file`` does, and the
+    outputs' metadata carry it; bytes and file objects have no date, and show ``[date]``.
     Raises ValueError for an unknown format or code page, and Error for the document; what a
     conversion warns of (a long run of zero bytes, where text may be missing) is issued as a
     DocumentWarning through the warnings module. The message of a damaged document read without

@@ -55,7 +55,9 @@ def test_info_gives_the_record_of_jwconvert_info_json(files, name):
     path = files[name]
     expected = json.loads(run_jwconvert("--info", "--json", path).stdout)
     assert jwfilter.info(str(path)) == expected
-    assert jwfilter.info(path.read_bytes(), name=str(path)) == expected
+    # Bytes come from no file: they have no date.
+    assert expected["modified"] is not None
+    assert jwfilter.info(path.read_bytes(), name=str(path)) == dict(expected, modified=None)
 
 
 def test_info_raises_for_what_is_not_a_document(files):
@@ -79,8 +81,12 @@ def test_convert_gives_jwconvert_output_byte_for_byte(sample, to):
     output = jwfilter.convert(str(sample), to=to)
     assert isinstance(output, str) == (to in jwfilter.TEXT_FORMATS)
     assert as_bytes(output) == cli.stdout
-    # Bytes named like the file convert alike (the name gives the HTML title).
-    assert jwfilter.convert(sample.read_bytes(), to=to, name=str(sample)) == output
+    # Bytes have no file date, as standard input has none, and are converted alike (the name
+    # gives the HTML title, which jwconvert calls standard input).
+    piped = subprocess.run([str(JWCONVERT), "--quiet", "-t", to, "-"], stdin=sample.open("rb"),
+                           capture_output=True, timeout=120)
+    assert piped.returncode == 0, piped.stderr
+    assert as_bytes(jwfilter.convert(sample.read_bytes(), to=to, name="document")) == piped.stdout
 
 
 @pytest.mark.parametrize("codepage", jwfilter.codepage_names())
@@ -428,3 +434,25 @@ def test_text_after_the_last_record_is_left_out_and_zeros_are_warned_of(make_doc
     expected = cli.stderr.decode().strip().removeprefix("jwconvert: warning: ")
     assert [str(w.message) for w in converted] == [expected]
     assert [str(w.message) for w in evented] == [expected]
+
+
+# --- the document's date ----------------------------------------------------------------------
+
+def test_a_path_shows_its_files_date_and_bytes_have_none(make_document):
+    doc = make_document("Dated {date}, page {pageno}\n", name="dated.jw")
+    written = 736511400  # 1993-05-04 10:30:00 UTC
+    os.utime(doc, (written, written))
+    # In local time, as jwconvert shows it (and as ls -l does).
+    shown = time.strftime("%Y-%m-%d", time.localtime(written))
+    for isolate in (True, False):
+        assert jwfilter.convert(doc, isolate=isolate) == f"Dated {shown}, page [page]\n"
+        assert jwfilter.convert(doc.read_bytes(), isolate=isolate) == "Dated [date], page [page]\n"
+        with open(doc, "rb") as source:
+            assert jwfilter.convert(source, isolate=isolate) == "Dated [date], page [page]\n"
+    stamp = "1993-05-04T10:30:00Z"
+    assert f'<meta name="dcterms.modified" content="{stamp}">' in jwfilter.convert(doc, to="html")
+    assert "dcterms.modified" not in jwfilter.convert(doc.read_bytes(), to="html")
+    core = zipfile.ZipFile(io.BytesIO(jwfilter.convert(doc, to="docx"))).read("docProps/core.xml")
+    assert f'<dcterms:modified xsi:type="dcterms:W3CDTF">{stamp}</dcterms:modified>'.encode() in core
+    assert jwfilter.info(doc)["modified"] == stamp
+    assert jwfilter.info(doc.read_bytes())["modified"] is None

@@ -14,14 +14,16 @@ from conftest import SAMPLES, run_jwconvert
 
 
 # An open file is named by its path, as the path itself would be; a BytesIO, like bytes, is not.
-@pytest.mark.parametrize("wrap, same_as", [
-    (lambda path: open(path, "rb"), lambda path: path),
-    (lambda path: io.BytesIO(path.read_bytes()), lambda path: path.read_bytes()),
+# Both are read as bytes, which have no file date.
+@pytest.mark.parametrize("wrap, name", [
+    (lambda path: open(path, "rb"), str),
+    (lambda path: io.BytesIO(path.read_bytes()), lambda path: None),
 ], ids=["open-file", "bytesio"])
-def test_a_binary_file_is_a_source(wrap, same_as):
+def test_a_binary_file_is_a_source(wrap, name):
     sample = SAMPLES[0]
     with wrap(sample) as source:
-        assert jwfilter.convert(source, to="html") == jwfilter.convert(same_as(sample), to="html")
+        assert jwfilter.convert(source, to="html") == jwfilter.convert(
+            sample.read_bytes(), to="html", name=name(sample))
     with wrap(sample) as source:
         assert jwfilter.identify(source).layout_version == jwfilter.identify(sample)["layoutVersion"]
     with wrap(sample) as source:

@@ -2,8 +2,10 @@
 // it, and the built tool run with arguments and environment.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +40,16 @@ class Cli : public ::testing::Test {
   }
   fs::path WriteText(const fs::path& rel, const std::string& text) {
     return Write(rel, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  // Gives `p` the modification time `seconds` (since the epoch, UTC) and `nanoseconds`.
+  static void SetModified(const fs::path& p, std::int64_t seconds, long nanoseconds = 0) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+  }
+  static timespec Modified(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mtim;
   }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

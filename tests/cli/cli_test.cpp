@@ -485,19 +485,25 @@ std::vector<fs::path> Samples() {
 }  // namespace samples
 
 // The samples in every format against the outputs checked in beside this test
-// (scripts/update-golden.sh writes them anew after a deliberate change).
+// (scripts/update-golden.sh writes them anew after a deliberate change). Each is converted from a
+// copy last written when the script's copies are, in the zone the script sets, so that the date
+// fields and the metadata show one date whenever the test runs.
 TEST_F(Cli, SamplesGiveTheirCheckedOutputs) {
+  constexpr std::int64_t kGoldenTime = 736511400;  // 1993-05-04 10:30:00 UTC
   const auto all = samples::Samples();
   ASSERT_FALSE(all.empty());
-  for (const fs::path& sample : all) {
+  for (const fs::path& original : all) {
+    const fs::path sample = dir_ / original.filename();
+    fs::copy_file(original, sample);
+    SetModified(sample, kGoldenTime);
     for (const auto& [format, extension, option] : samples::kGoldenFormats) {
       SCOPED_TRACE(sample.filename().string() + " as " + extension);
       std::vector<std::string> args = {"-t", format, sample.string()};
       if (option != nullptr) args.emplace_back(option);
-      const auto r = Run(args);
+      const auto r = Run(args, {"TZ=UTC0"});
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      const fs::path golden =
-          fs::path(JW_SOURCE_DIR) / "tests/cli/golden" / (sample.stem().string() + "." + extension);
+      const fs::path golden = fs::path(JW_SOURCE_DIR) / "tests/cli/golden" /
+                              (original.stem().string() + "." + extension);
       EXPECT_EQ(r.out, Read(golden));
     }
   }

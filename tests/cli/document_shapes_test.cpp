@@ -174,7 +174,8 @@ FilterReading ReadWithTheFilter(const std::vector<std::uint8_t>& bytes) {
 class DocumentShapes : public Cli, public ::testing::WithParamInterface<Shape> {
  protected:
   // The markup written with `options` into <dir>/doc.jw: the shaped and the plain document share
-  // their file name, which HTML and RTF take for the title.
+  // their file name, which HTML and RTF take for the title, and their modification time, which
+  // their metadata carry.
   fs::path Make(const std::string& dir, std::vector<std::string> options, unsigned layout) {
     const fs::path markup = WriteText("doc.jwm", kMarkup);
     const fs::path doc = dir_ / dir / "doc.jw";
@@ -183,6 +184,7 @@ class DocumentShapes : public Cli, public ::testing::WithParamInterface<Shape> {
                                      doc.string(), markup.string()});
     const auto r = RunProcess(options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    SetModified(doc, 736511400);  // 1993-05-04 10:30:00 UTC
     return doc;
   }
 

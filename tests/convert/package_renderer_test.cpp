@@ -232,8 +232,10 @@ TEST_P(PackageRendering, WritesSoundPackagesOfWellFormedParts) {
 }
 
 TEST_P(PackageRendering, PutsTheFormattingWhereReadersLook) {
-  const XmlPart xml(
-      ReadBody(GetParam().format, ReadPackage(Render(GetParam().format, RichDocument()))));
+  RenderOptions liveFields;
+  liveFields.fields = FieldStyle::kLive;
+  const XmlPart xml(ReadBody(GetParam().format,
+                             ReadPackage(Render(GetParam().format, RichDocument(), liveFields))));
   ASSERT_TRUE(xml.ok());
   for (const Check& check : GetParam().format == Format::kDocx ? kDocxChecks : kOdtChecks)
     EXPECT_EQ(xml.Eval(check.xpath), check.expected) << check.xpath;
@@ -590,7 +592,7 @@ TEST_P(DescribedPackageRendering, CarriesThePageTheMetadataAndTextFields) {
   options.page = PageLayout{11906, 16838, 1800, 2160, 1440, 1440, 360};
   options.fields = FieldStyle::kText;
   options.title = "Old letter";
-  options.generator = "jwfilter test";
+  options.metadata.generator = "jwfilter test";
   const std::string bytes = Render(GetParam().format, FieldsDocument(), options);
   const ToolResult unzip = RunTool("unzip -tq", bytes);
   EXPECT_EQ(unzip.status, 0) << unzip.output;

@@ -16,8 +16,11 @@ using Case = RenderCase;
 
 class RtfRendering : public ::testing::TestWithParam<Case> {};
 
+// Fields live, as the reading program fills them in: RTF's own field syntax.
 TEST_P(RtfRendering, WritesExpectedRtf) {
-  EXPECT_EQ(Render(Format::kRtf, GetParam().script), GetParam().expected);
+  RenderOptions options;
+  options.fields = FieldStyle::kLive;
+  EXPECT_EQ(Render(Format::kRtf, GetParam().script, options), GetParam().expected);
 }
 
 std::string WithDefaultHeader(std::string_view body) {
@@ -171,7 +174,7 @@ TEST(RtfRenderer, PageMetadataAndDefaultTabInterval) {
   RenderOptions options;
   options.page = PageLayout{.width = 11906, .leftMargin = 1800, .defaultTabInterval = 600};
   options.title = "Br\u00FCcke";
-  options.generator = "jwfilter 9";
+  options.metadata.generator = "jwfilter 9";
   const Script script = Script()
                             .Section()
                             .Tabs({{TabType::kLeft, '.', 0, 1000},

@@ -167,13 +167,18 @@ class OfficeReading : public ::testing::Test {
         ASSERT_EQ(info.exitCode, 0) << info.err;
         facts_[d.name] = nlohmann::json::parse(info.out);
       }
-      std::vector<std::string> argv = {JWCONVERT_PATH, "-q",   "--codepage",    d.codePage,
-                                       "-t",           "text", d.input.string()};
-      if (d.salvaged) argv.push_back("--salvage");
-      const auto text = RunProcess(argv);
-      ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
-      // jwconvert's text shows placeholders where LibreOffice shows the fields' values.
-      expectedText_[d.name] = std::regex_replace(text.out, std::regex("\\[(date|page)\\]"), "");
+      // jwconvert's text shows placeholders where LibreOffice shows the live fields' values; the
+      // document's date it shows as the packages' fixed date fields do.
+      for (const char* fields : {"file", "text"}) {
+        std::vector<std::string> argv = {JWCONVERT_PATH, "-q",       "--codepage", d.codePage,
+                                         "-t",           "text",     "--fields",   fields,
+                                         d.input.string()};
+        if (d.salvaged) argv.push_back("--salvage");
+        const auto text = RunProcess(argv);
+        ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
+        (fields[0] == 'f' ? expectedText_ : placeholderText_)[d.name] =
+            std::regex_replace(text.out, std::regex("\\[(date|page)\\]"), "");
+      }
     }
     // One soffice run per target format, each with all the packages.
     for (const auto& [target, sub] : std::vector<std::pair<std::string, std::string>>{
@@ -216,6 +221,8 @@ class OfficeReading : public ::testing::Test {
   static inline fs::path dir_;
   static inline std::vector<Document> documents_;
   static inline std::map<std::string, std::string> expectedText_;
+  // With --fields text: no field shows anything of its own.
+  static inline std::map<std::string, std::string> placeholderText_;
   static inline std::map<std::string, nlohmann::json> facts_;  // jwconvert --info --json
 };
 
@@ -229,10 +236,12 @@ TEST_F(OfficeReading, TextIsJwconvertsTextWithFieldsFilledIn) {
       const std::string actual = Normalised(ReadFile(txt), true);
       const std::string part =
           Package(d.name, format, format[0] == 'd' ? "word/document.xml" : "content.xml");
-      const int fieldsInPackage =
-          format[0] == 'd' ? CountOf(part, "<w:fldSimple ")
-                           : CountOf(part, "<text:date") + CountOf(part, "<text:page-number");
-      EXPECT_EQ(MatchWithFields(expected, actual), fieldsInPackage)
+      // A fixed date is the same text in both: only the live fields are filled in.
+      const int liveFieldsInPackage = format[0] == 'd' ? CountOf(part, "<w:fldSimple ")
+                                                       : CountOf(part, "<text:date") +
+                                                             CountOf(part, "<text:page-number") -
+                                                             CountOf(part, "text:fixed=\"true\"");
+      EXPECT_EQ(MatchWithFields(expected, actual), liveFieldsInPackage)
           << d.name << " " << format << "\n--- jwconvert:\n"
           << expected << "\n--- LibreOffice:\n"
           << actual;
@@ -260,16 +269,17 @@ TEST_F(OfficeReading, RtfShowsTheCharactersOfEachCodePage) {
       << expectedText_["codepage-iso-8859-16"];
 }
 
-TEST_F(OfficeReading, TextFieldsAreThePlaceholdersWhereTheLiveFieldsWere) {
+TEST_F(OfficeReading, TextFieldsAreThePlaceholdersWhereTheOtherFieldsWere) {
   for (const Document& d : documents_) {
     if (d.salvaged) continue;
-    const std::string expected = Normalised(expectedText_[d.name], false);
+    const std::string expected = Normalised(placeholderText_[d.name], false);
     for (const char* format : {"docx", "odt"}) {
       const std::string live =
           Package(d.name, format, format[0] == 'd' ? "word/document.xml" : "content.xml");
-      const int fields = format[0] == 'd'
-                             ? CountOf(live, "<w:fldSimple ")
-                             : CountOf(live, "<text:date") + CountOf(live, "<text:page-number");
+      const int fields =
+          format[0] == 'd'
+              ? CountOf(live, "<w:fldSimple ") + CountOf(live, "w:fldCharType=\"begin\"")
+              : CountOf(live, "<text:date") + CountOf(live, "<text:page-number");
       const fs::path txt = dir_ / "txt" / (d.name + "-" + format + "-text.txt");
       ASSERT_TRUE(fs::exists(txt)) << txt;
       std::string actual = Normalised(ReadFile(txt), true);

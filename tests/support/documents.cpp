@@ -26,6 +26,20 @@ Bytes Letter(std::uint8_t version, const std::vector<std::string>& paragraphs) {
   return doc.Serialize();
 }
 
+Bytes DatedLetter() {
+  dw::Document doc(3);
+  doc.AddFont({0x22, "Times"});
+  doc.content()
+      .Paragraph(doc.AddFormat(dw::ParagraphFormat{}))
+      .Text("Dated ")
+      .Italic(true)
+      .InsertField(dw::Field::kDate)
+      .Italic(false)
+      .Text(", page ")
+      .InsertField(dw::Field::kPageNumber);
+  return doc.Serialize();
+}
+
 Bytes OnPage(const dw::PageGeometry& page, std::uint8_t version) {
   dw::Document doc(version);
   doc.page = page;

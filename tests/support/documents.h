@@ -16,6 +16,9 @@ using docwriter::Bytes;
 // Paragraphs of plain text in layout version `version`, the second word of the first one bold.
 Bytes Letter(std::uint8_t version = 3,
              const std::vector<std::string>& paragraphs = {"Dear reader", "Second paragraph"});
+// One paragraph with a date and a page-number field, the date in italics: "Dated <date>, page
+// <page>".
+Bytes DatedLetter();
 // Letter() on the page `page` describes, with the fonts Times and Courier.
 Bytes OnPage(const docwriter::PageGeometry& page, std::uint8_t version = 3);
 

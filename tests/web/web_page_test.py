@@ -29,6 +29,9 @@ import zipfile
 SKIPPED = 77
 FORMATS = ("text", "html", "rtf")
 HOSTILE = ("eleven-bytes.jw", "truncated-at-block-5.jw", "version-9.jw")
+# When the files given to the page were last written, 1993-05-04 10:30:00.75 UTC: a File's
+# lastModified has milliseconds, and the page's dates must be jwconvert's to the second.
+WRITTEN_NS = 736511400_750_000_000
 
 
 class DevTools:
@@ -245,6 +248,7 @@ class WebPageTest(unittest.TestCase):
         for i, path in enumerate(order):
             given.append(os.path.join(self.work, "given", f"{i:02d}-{os.path.basename(path)}"))
             shutil.copyfile(path, given[-1])
+            os.utime(given[-1], ns=(WRITTEN_NS, WRITTEN_NS))
         page = self.open_page("?max-output=16")
         page.pick(given)
         self.wait_done(page, len(given))
@@ -271,6 +275,10 @@ class WebPageTest(unittest.TestCase):
                     _, expected, _ = jwconvert(self.args.jwconvert, path, fmt)
                     self.assertEqual(page.download(index, fmt, self.downloads), expected,
                                      f"{name} as {fmt}")
+                    # The dropped file's date, as jwconvert gives a file's.
+                    if fmt == "html":
+                        self.assertIn(b'<meta name="dcterms.modified" '
+                                      b'content="1993-05-04T10:30:00Z">', expected)
 
         # "Download all": every converted file in every format, in one archive.
         archive = page.download_all(self.downloads)

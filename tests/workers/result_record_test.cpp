@@ -20,6 +20,8 @@ Outcome Converted() {
   o.trailingTextBytes = 77;
   o.warnings = {"a run of 600 zero bytes at offset 4096", std::string("\xff\0name", 6)};
   o.document = convert::DocumentInfo{3, 12240, 1440, 1800, 720, {"Times", "Courier"}};
+  // Before 1970, to the nanosecond: --keep-mtime gives the output this time exactly.
+  o.modified = host::FileTime{-315619200, 999999999};
   return o;
 }
 
@@ -38,6 +40,7 @@ Outcome Salvaged() {
   o.blocksSkipped = -1;
   o.textBlocksFormatted = 2;
   o.document = convert::DocumentInfo{};  // facts with no fonts
+  o.modified = host::FileTime{0, 0};     // the epoch is a time, not none
   return o;
 }
 
@@ -64,6 +67,7 @@ void ExpectSame(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.document->defaultTabInterval, b.document->defaultTabInterval);
     EXPECT_EQ(a.document->fonts, b.document->fonts);
   }
+  EXPECT_EQ(a.modified, b.modified);
   EXPECT_EQ(a.warnings, b.warnings);
   EXPECT_EQ(a.completeness, b.completeness);
   EXPECT_EQ(a.textBlocksRead, b.textBlocksRead);
@@ -137,6 +141,12 @@ TEST(ResultRecord, ValuesNoOutcomeHasAreRefused) {
   const std::uint64_t hugeCount = std::uint64_t{1} << 60;
   std::memcpy(extras.data() + extrasAt + 8, &hugeCount, sizeof hugeCount);
   EXPECT_FALSE(DecodeResult(extras));
+  // The extras end with the file's time (its nanoseconds last) and the path's length (0): a
+  // second of 10^9 nanoseconds is no time.
+  std::string time = good;
+  const std::uint64_t second = 1000000000;
+  std::memcpy(time.data() + time.size() - 16, &second, sizeof second);
+  EXPECT_FALSE(DecodeResult(time));
 }
 
 }  // namespace

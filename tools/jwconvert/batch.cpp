@@ -162,6 +162,7 @@ TaskResult Batch::Work(std::size_t i, int outputFd,
   request.paper = o_.paper;
   request.render.codePage = o_.codePage;
   request.render.fields = o_.fields;
+  request.render.dateFormat = o_.dateFormat;
   request.render.wrapWidth = o_.width;
   request.render.layout = o_.layout;
   request.render.title = task.readWhole && task.input == kStandardInputName
@@ -208,7 +209,7 @@ void Batch::Commit(TaskState& state, Outcome& outcome) {
   if (!out) return;
   if (outcome.hasOutput()) {
     try {
-      out->Commit();
+      out->Commit(o_.keepMtime ? outcome.modified : std::nullopt);
     } catch (const host::Error& e) {
       outcome = Outcome::Failed(e.category(), e.what());
     }

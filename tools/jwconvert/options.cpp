@@ -168,12 +168,33 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  "or bottom margin; these come from the paper, with 1 in margins (default letter)")
       ->type_name("PAPER")
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
-  std::string fields = "live";
+  std::string fields(convert::FieldStyleName(o.fields));
   app.add_option("--fields", fields,
-                 "Date and page-number fields in RTF, DOCX and ODT: live (filled in by the reading "
-                 "program) or text (the placeholders [date] and [page]; default live)")
-      ->type_name("live|text")
-      ->check(CLI::IsMember({"live", "text"}, CLI::ignore_case));
+                 fmt::format("Date and page-number fields: file (a date field shows the document "
+                             "file's modification date, fixed; page numbers live in RTF, DOCX and "
+                             "ODT), live (both filled in by the reading program in RTF, DOCX and "
+                             "ODT) or text (the placeholders [date] and [page]); default {}",
+                             fields))
+      ->type_name("STYLE")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (convert::ParseFieldStyle(value)) return {};
+            return fmt::format("unknown field style '{}'; choose one of: {}", value,
+                               Choices(convert::FieldStyleNames()));
+          },
+          fmt::format("{{{}}}", fmt::join(convert::FieldStyleNames(), ",")), "fields"));
+  app.add_option("--date-format", o.dateFormat,
+                 fmt::format("With --fields file: the strftime format of the date, in local time "
+                             "(TZ) as ls -l shows it, with English names (default {})",
+                             convert::kDefaultDateFormat))
+      ->type_name("FMT")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            const std::string problem = convert::DateFormatProblem(value);
+            if (problem.empty()) return {};
+            return fmt::format("'{}' cannot be the date's format: {}", value, problem);
+          },
+          "FMT", "date-format"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
@@ -191,6 +212,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_flag("--skip-existing", o.skipExisting,
                "Convert only documents whose output is missing or older than the document, so "
                "that an interrupted run goes on where it stopped");
+  app.add_flag("--keep-mtime", o.keepMtime,
+               "Give each output file its document's modification time (with --skip-existing, "
+               "an output as old as its document is up to date)");
   app.add_flag("--salvage", o.salvage,
                "For a damaged document: recover the text its surviving blocks hold (exit 4 "
                "remains)");
@@ -227,8 +251,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return {std::nullopt, convert::kExitUsage};
   }
   o.paper = *convert::ParsePaper(paper);
-  o.fields = fields == "text" || fields == "TEXT" ? convert::FieldStyle::kText
-                                                  : convert::FieldStyle::kLive;
+  o.fields = *convert::ParseFieldStyle(fields);
   o.format = *convert::ParseFormat(format);
   o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);

@@ -28,7 +28,8 @@ struct Options {
   bool identify = false;
   bool info = false;  // describe each document rather than convert it
   convert::Paper paper = convert::Paper::kLetter;
-  convert::FieldStyle fields = convert::FieldStyle::kLive;
+  convert::FieldStyle fields = convert::RenderOptions{}.fields;
+  std::string dateFormat = std::string(convert::kDefaultDateFormat);
   unsigned width = 0;   // text wrapped at this many columns; 0: one line per paragraph
   bool layout = false;  // text laid out on a character grid
   bool json = false;
@@ -37,6 +38,7 @@ struct Options {
   bool verbose = false;
   bool keepExtension = false;  // outputs named LETTER.JW.txt rather than LETTER.txt
   bool skipExisting = false;   // leave documents whose output is newer than they are
+  bool keepMtime = false;      // each output file gets its document's modification time
   bool salvage = false;
   unsigned jobs = 1;
   double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none

@@ -169,8 +169,20 @@ PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::mov
 
 PendingOutput::~PendingOutput() { Discard(); }
 
-void PendingOutput::Commit() {
+void PendingOutput::Commit(std::optional<host::FileTime> modified) {
   if (file_) {
+    // Set on the temporary, which nothing writes to any more, so that the name shows the time
+    // from the moment it appears.
+    if (modified) {
+      const timespec times[2] = {
+          {0, UTIME_OMIT},
+          {static_cast<time_t>(modified->seconds), static_cast<long>(modified->nanoseconds)}};
+      if (::futimens(file_->fd(), times) != 0) {
+        const int err = errno;
+        file_.reset();
+        throw host::SystemError(path_.string(), "cannot set its modification time", err);
+      }
+    }
     try {
       file_->Commit();
     } catch (const std::system_error& e) {

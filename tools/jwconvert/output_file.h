@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "convert/support/atomic_file.h"
+#include "host/file_time.h"
 
 namespace jw::jwconvert {
 
@@ -31,8 +32,10 @@ class PendingOutput {
   const std::filesystem::path& path() const noexcept { return path_; }
   bool inPlace() const noexcept { return !file_; }
 
-  // Closes the file and renames it into place. Throws host::Error(kIo).
-  void Commit();
+  // Closes the file and renames it into place, with `modified` as its modification time when that
+  // is given (and the output is a file: what went to a device or pipe has no time to keep).
+  // Throws host::Error(kIo).
+  void Commit(std::optional<host::FileTime> modified = std::nullopt);
   // Closes and removes the temporary file. What went to a device or pipe is gone already.
   void Discard() noexcept;
 

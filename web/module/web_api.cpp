@@ -5,10 +5,12 @@
 #include <emscripten/emscripten.h>
 #include <jwfilter/host_abi.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -53,9 +55,21 @@ const char* Answer(const nlohmann::json& json) {
   return lastJson.c_str();
 }
 
-jw::convert::StreamOpener OpenerFor(const std::uint8_t* bytes, std::size_t size) {
+// A browser File's lastModified, milliseconds since the epoch, as the file's time; none for a
+// value that is no time (NaN, which the page passes when it knows none).
+std::optional<jw::host::FileTime> FileTimeOf(double milliseconds) {
+  constexpr double kLimit = 9.0e15;  // far beyond any date, and exact in a double
+  if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > kLimit) return std::nullopt;
+  const auto ms = static_cast<std::int64_t>(std::floor(milliseconds));
+  const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  return jw::host::FileTime{seconds, static_cast<std::uint32_t>((ms - seconds * 1000) * 1000000)};
+}
+
+jw::convert::StreamOpener OpenerFor(const std::uint8_t* bytes, std::size_t size,
+                                    std::optional<jw::host::FileTime> modified = std::nullopt) {
   const std::span<const std::uint8_t> document(bytes, size);
-  return [document] { return std::make_unique<jw::host::MemoryStream>(document); };
+  return
+      [document, modified] { return std::make_unique<jw::host::MemoryStream>(document, modified); };
 }
 
 // The file's name without its last extension, as jwconvert titles an HTML page.
@@ -100,11 +114,12 @@ EMSCRIPTEN_KEEPALIVE const char* jw_identify(const std::uint8_t* bytes, std::siz
 
 // Converts the document, or with `salvage` salvages a damaged one as jwconvert --salvage does;
 // answers the CLI's report record plus "message", and leaves the output in jw_output_data() when
-// the status is "ok" or "salvaged".
+// the status is "ok" or "salvaged". `modified` is the file's lastModified (NaN: not known), the
+// date its date fields show as jwconvert shows a file's.
 EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size_t size,
                                             const char* name, const char* formatName,
-                                            const char* codePageName, double maxOutput,
-                                            int salvage) {
+                                            const char* codePageName, double maxOutput, int salvage,
+                                            double modified) {
   lastOutput.clear();
   lastOutput.shrink_to_fit();
   jw::convert::ConversionRequest request;
@@ -129,7 +144,8 @@ EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size
     std::abort();
   };
   jw::convert::StringOutput output(static_cast<std::uint64_t>(maxOutput));
-  auto outcome = jw::convert::ConvertDocument(Filter(), OpenerFor(bytes, size), output, request);
+  auto outcome = jw::convert::ConvertDocument(
+      Filter(), OpenerFor(bytes, size, FileTimeOf(modified)), output, request);
   auto record = jw::convert::ReportRecord(name, outcome);
   record["message"] = outcome.message;
   if (outcome.ok() || outcome.completeness == jw::convert::Completeness::kSalvaged)

@@ -94,6 +94,8 @@ async function pump() {
       request: 'convert',
       name: doc.name,
       bytes,
+      // The file's date, which its date fields show as jwconvert shows a file's.
+      modified: doc.file.lastModified ?? NaN,
       formats: page.capabilities.formats.map((f) => f.name),
       codePage: $('code-page').value,
       maxOutput: outputLimitBytes(),

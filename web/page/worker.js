@@ -12,7 +12,7 @@ function call(module, name, types, args) {
   return JSON.parse(module.UTF8ToString(module.ccall(name, 'number', types, args)));
 }
 
-async function convertDocument({ name, bytes, formats, codePage, maxOutput, salvage }) {
+async function convertDocument({ name, bytes, modified, formats, codePage, maxOutput, salvage }) {
   const module = await ready;
   const document = module._malloc(Math.max(bytes.byteLength, 1));
   try {
@@ -24,9 +24,10 @@ async function convertDocument({ name, bytes, formats, codePage, maxOutput, salv
       postMessage({ kind: 'started', format });
       const started = performance.now();
       const record = call(module, 'jw_convert',
-                          ['number', 'number', 'string', 'string', 'string', 'number', 'number'],
+                          ['number', 'number', 'string', 'string', 'string', 'number', 'number',
+                           'number'],
                           [document, bytes.byteLength, name, format, codePage, maxOutput,
-                           salvage ? 1 : 0]);
+                           salvage ? 1 : 0, modified]);
       // As jwconvert's report does, the record says how long the conversion took.
       record.milliseconds = performance.now() - started;
       const kept = record.status === 'ok' || record.status === 'salvaged';
