@@ -170,9 +170,9 @@ class OfficeReading : public ::testing::Test {
       // jwconvert's text shows placeholders where LibreOffice shows the live fields' values; the
       // document's date it shows as the packages' fixed date fields do.
       for (const char* fields : {"file", "text"}) {
-        std::vector<std::string> argv = {JWCONVERT_PATH, "-q",       "--codepage", d.codePage,
-                                         "-t",           "text",     "--fields",   fields,
-                                         d.input.string()};
+        std::vector<std::string> argv = {JWCONVERT_PATH, "-q",   "--codepage",
+                                         d.codePage,     "-t",   "text",
+                                         "--fields",     fields, d.input.string()};
         if (d.salvaged) argv.push_back("--salvage");
         const auto text = RunProcess(argv);
         ASSERT_EQ(text.exitCode, d.salvaged ? 4 : 0) << text.err;
