@@ -27,7 +27,8 @@ LayoutTextRenderer::LayoutTextRenderer(std::ostream& out, const RenderOptions& o
     : DecodingRenderer(options.codePage),
       out_(out, run_),
       page_(options.page.value_or(PageLayout{})),
-      givenWidth_(options.wrapWidth) {}
+      givenWidth_(options.wrapWidth),
+      fields_(options) {}
 
 void LayoutTextRenderer::FontEntry(const host::FontInfo& font) {
   const double pitch = CharactersPerInchOf(ToUtf8(FontName(font)));
@@ -263,7 +264,7 @@ void LayoutTextRenderer::WriteSpecial(host::Special special) {
       break;
     case host::Special::kDateField:
     case host::Special::kPageNumberField:
-      for (const char c : FieldPlaceholder(special)) AppendToWord(static_cast<char32_t>(c));
+      for (const char32_t c : FromUtf8(fields_.Text(special))) AppendToWord(c);
       break;
     case host::Special::kOptionalHyphen:
       break;

@@ -22,9 +22,10 @@
 // Justified paragraphs are set flush left: spreading their spaces would gain nothing on a grid.
 // A centred or right-aligned line is placed between its indent and the right indent as it was
 // laid out, tabs and all. Everything else is as in TextRenderer: empty paragraphs are empty lines
-// (except at the end), fields are their placeholders, optional hyphens write nothing; spaces at
-// the end of a line are dropped. Each code point is one column. One line is held at a time and a
-// word longer than kLongestWord columns, which no text has, is cut, so memory stays flat.
+// (except at the end), fields are their text (see FieldText), optional hyphens write nothing;
+// spaces at the end of a line are dropped. Each code point is one column. One line is held at a
+// time and a word longer than kLongestWord columns, which no text has, is cut, so memory stays
+// flat.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "convert/render/decoding_renderer.h"
+#include "convert/render/field_text.h"
 #include "convert/render/output.h"
 #include "convert/render/page_layout.h"
 #include "convert/render/paragraph_format.h"
@@ -105,6 +107,7 @@ class LayoutTextRenderer final : public DecodingRenderer<LayoutTextRenderer> {
   Output out_;
   PageLayout page_;
   unsigned givenWidth_;  // columns; 0: the page's text width
+  FieldText fields_;     // what a date or page-number field shows
 
   // What the events say of fonts and paragraphs.
   std::unordered_map<std::uint16_t, double> pitches_;  // fonts whose pitch is not the default

@@ -121,6 +121,18 @@ TEST_F(DocumentDate, EachFormatWritesTheDateFieldAsItsStyleSays) {
   }
 }
 
+// Every text renderer writes the field as plain text does: wrapped, and laid out on a grid.
+TEST_F(DocumentDate, WrappedAndLaidOutTextShowTheDateToo) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--width", "60"}, std::vector<std::string>{"--layout"}}) {
+    SCOPED_TRACE(options.front());
+    EXPECT_NE(Convert("text", options).find("Dated 1993-05-04, page [page]"), std::string::npos);
+    std::vector<std::string> text = options;
+    text.insert(text.end(), {"--fields", "text"});
+    EXPECT_NE(Convert("text", text).find("Dated [date], page [page]"), std::string::npos);
+  }
+}
+
 // The date is local, as ls -l shows it; metadata give the instant in UTC (RTF's, which has no
 // zone, in local time).
 TEST_F(DocumentDate, TheDateIsTheLocalDayAndTheMetadataTheInstant) {
