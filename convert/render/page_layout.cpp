@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cctype>
 
 namespace jw::convert {
 namespace {
+
+constexpr std::array<Paper, 2> kPapers = {Paper::kLetter, Paper::kA4};
+constexpr std::array<std::string_view, kPapers.size()> kPaperNames = {"letter", "a4"};
 
 constexpr std::int32_t kLetterWidth = 12240;
 constexpr std::int32_t kLetterHeight = 15840;
@@ -30,10 +34,12 @@ std::string_view PaperName(Paper paper) { return paper == Paper::kA4 ? "A4" : "U
 std::optional<Paper> ParsePaper(std::string_view name) {
   std::string lower;
   for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == "letter") return Paper::kLetter;
-  if (lower == "a4") return Paper::kA4;
+  for (std::size_t i = 0; i < kPaperNames.size(); ++i)
+    if (kPaperNames[i] == lower) return kPapers[i];
   return std::nullopt;
 }
+
+std::span<const std::string_view> PaperNames() { return kPaperNames; }
 
 ResolvedPage ResolvePageLayout(const host::DocumentFacts& facts, Paper paper) {
   ResolvedPage resolved;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ enum class Paper { kLetter, kA4 };
 
 // "letter" or "a4", in any letter case.
 std::optional<Paper> ParsePaper(std::string_view name);
+// The names ParsePaper takes, for a usage message listing the choices.
+std::span<const std::string_view> PaperNames();
 
 // All in twips.
 struct PageLayout {

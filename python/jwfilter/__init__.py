@@ -144,6 +144,9 @@ DEFAULT_MAX_OUTPUT = _jwfilter.DEFAULT_MAX_OUTPUT
 #: The time limit jwconvert applies by default (--timeout 60), in seconds.
 DEFAULT_TIMEOUT = _jwfilter.DEFAULT_TIMEOUT
 
+#: The strftime format a date field shows its date in by default (jwconvert's --date-format).
+DEFAULT_DATE_FORMAT = _jwfilter.DEFAULT_DATE_FORMAT
+
 
 def identify(source: Source, *, name: Optional[str] = None) -> Identification:
     """Tell whether `source` is a JustWrite or Q&A Write document, and its layout version.
@@ -194,28 +197,41 @@ def info(source: Source, codepage: str = "437", *, name: Optional[str] = None,
 
 def convert(source: Source, to: str = "text", codepage: str = "437", *,
             name: Optional[str] = None,
+            fields: str = "file",
+            date_format: str = DEFAULT_DATE_FORMAT,
+            paper: str = "letter",
+            width: Optional[int] = None,
+            layout: bool = False,
             max_output: Optional[int] = DEFAULT_MAX_OUTPUT,
             timeout: Optional[float] = DEFAULT_TIMEOUT,
             isolate: bool = True,
             salvage: bool = False) -> Union[str, bytes]:
-    """Convert a document; the same output as ``jwconvert -t TO --codepage CODEPAGE``.
+    """Convert a document; the same output as jwconvert with the same options:
+    ``jwconvert -t TO --codepage CODEPAGE --fields FIELDS --date-format DATE_FORMAT --paper PAPER
+    [--width WIDTH] [--layout] [--salvage]``.
 
     `to` is an output format (see format_names(); aliases such as "md" and "txt" are accepted),
     `codepage` the code page of the document's text (see codepage_names(): "437", "850",
     "852", "1250", "iso-8859-2", ...; aliases such as "cp852" and "latin2" are accepted).
+    `fields` is how date and page-number fields are written: "file" (a date field shows the date
+    a path's file was last written, in local time, in the strftime `date_format`; bytes and file
+    objects have no date and show ``[date]``), "live" (fields the reading program fills in) or
+    "text" (the placeholders ``[date]`` and ``[page]``). `paper` ("letter" or "a4") gives DOCX,
+    ODT, RTF and HTML the page height the documents do not store. `width` wraps text at that
+    many columns, and `layout` lays text out on a character grid; both need ``to="text"``.
     Text formats come back as str, decoded from UTF-8 with "surrogateescape", so
     ``result.encode("utf-8", "surrogateescape")`` gives jwconvert's bytes exactly; other formats
     come back as bytes. `max_output` bounds the output in bytes (None or 0: no limit) and raises
     LimitExceeded past it; so does `timeout`, in seconds (None or 0: no limit). A document that
     crashes the reader raises DamagedDocument. `isolate=False` converts in this process, with no
     time limit and nothing to stop the reading between paragraphs: for trusted input only.
-    `name` names bytes in messages and gives the HTML title. A date field shows the date a path's
-    file was last written, in local time, as jwconvert's default ``--fields file`` does, and the
-    outputs' metadata carry it; bytes and file objects have no date, and show ``[date]``.
-    Raises ValueError for an unknown format or code page, and Error for the document; what a
-    conversion warns of (a long run of zero bytes, where text may be missing) is issued as a
-    DocumentWarning through the warnings module. The message of a damaged document read without
-    `salvage` says that salvage=True recovers what the file still holds.
+    `name` names bytes in messages and gives the HTML title; the outputs' metadata carry a
+    path's file date.
+    An option jwconvert would refuse raises ArgumentError (a ValueError and a TypeError) naming
+    the argument and what it takes; the document raises Error. What a conversion warns of (a long
+    run of zero bytes, where text may be missing; a page geometry replaced by the paper's) is
+    issued as a DocumentWarning through the warnings module. The message of a damaged document
+    read without `salvage` says that salvage=True recovers what the file still holds.
 
     A damaged document is never returned as converted. When its reading ends early, the
     DamagedDocument raised carries what was read: ``e.status`` is "partial" and ``e.output`` the
@@ -223,12 +239,13 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     recovered instead, and ``e.status`` is "salvaged"; ``e.message`` says what was recovered.
     """
     source, name = _source(source, name)
-    canonical = _jwfilter.format_name(_text_argument(to, "to"))
-    codepage = _text_argument(codepage, "codepage")
+    canonical, options = _convert_options(to, codepage, fields, date_format, paper, width, layout)
     try:
         output, _layout, _characters, _paragraphs, damage, warned = _jwfilter.convert(
-            source, canonical, codepage, name, _limit(max_output, "max_output"),
-            _seconds(timeout), isolate, salvage)
+            source, canonical, options["codepage"], name, _limit(max_output, "max_output"),
+            _seconds(timeout), isolate, salvage,
+            options["fields"], options["date_format"], options["paper"], options["width"],
+            options["layout"])
     except _jwfilter.HostError as e:
         raise from_host(e, name) from None
     for message in warned:
@@ -239,6 +256,43 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
         status, message, path = damage
         raise DamagedDocument(message, path, status=status, output=output)
     return output
+
+
+def _convert_options(to: Any, codepage: Any, fields: Any, date_format: Any, paper: Any,
+                     width: Any, layout: Any) -> Tuple[str, dict]:
+    """convert()'s options checked as jwconvert checks its command line: the canonical format,
+    and the rest as the extension takes them. Raises ArgumentError with jwconvert's reason."""
+    values = {"to": to, "codepage": codepage, "fields": fields, "date_format": date_format,
+              "paper": paper}
+    for what, value in values.items():
+        if what == "date_format" and not isinstance(value, str):
+            raise ArgumentError(f"date_format: a strftime format, not {type(value).__name__}")
+        _text_argument(value, what)
+        problem = _jwfilter.value_problem(what, value)
+        if problem:
+            raise ArgumentError(f"{what}: {problem}")
+    if width is None:
+        columns = 0
+    elif isinstance(width, bool) or not isinstance(width, int):
+        raise ArgumentError(f"width: {_jwfilter.WIDTH_MEANING} or None, not "
+                            f"{type(width).__name__}")
+    elif not 1 <= width <= _jwfilter.MAX_WIDTH:
+        raise ArgumentError(f"width: '{width}' is not {_jwfilter.WIDTH_MEANING}")
+    else:
+        columns = width
+    layout = _flag(layout, "layout")
+    canonical = _jwfilter.format_name(to)
+    misplaced = _jwfilter.misplaced_text_option(canonical, columns, layout)
+    if misplaced:
+        raise ArgumentError(f"{misplaced} needs to=\"text\", not {canonical}")
+    values.update(width=columns, layout=layout)
+    return canonical, values
+
+
+def _flag(value: Any, what: str) -> bool:
+    if not isinstance(value, bool):
+        raise ArgumentError(f"{what}: True or False, not {type(value).__name__}")
+    return value
 
 
 def events(source: Source, *, name: Optional[str] = None,

@@ -16,6 +16,8 @@ __version__: str
 Source = Union[str, os.PathLike, bytes, bytearray, memoryview, IO[bytes]]
 _BinaryFormat = Literal["docx", "odt"]
 _TextFormat = Literal["text", "txt", "markdown", "md", "html", "htm", "rtf", "trace"]
+_FieldStyle = Literal["file", "live", "text"]
+_Paper = Literal["letter", "a4"]
 
 class ArgumentError(TypeError, ValueError): ...
 
@@ -35,24 +37,32 @@ class Identification(Dict[str, Any]):
 TEXT_FORMATS: FrozenSet[str]
 DEFAULT_MAX_OUTPUT: int
 DEFAULT_TIMEOUT: float
+DEFAULT_DATE_FORMAT: str
 
 def identify(source: Source, *, name: Optional[str] = ...) -> Identification: ...
 def info(source: Source, codepage: str = ..., *, name: Optional[str] = ...,
          max_output: Optional[int] = ...) -> dict: ...
 @overload
 def convert(source: Source, to: _BinaryFormat, codepage: str = ..., *,
-            name: Optional[str] = ..., max_output: Optional[int] = ...,
+            name: Optional[str] = ..., fields: _FieldStyle = ...,
+            date_format: str = ..., paper: _Paper = ..., width: Optional[int] = ...,
+            layout: bool = ..., max_output: Optional[int] = ...,
             timeout: Optional[float] = ..., isolate: bool = ...,
             salvage: bool = ...) -> bytes: ...
 @overload
 def convert(source: Source, to: _TextFormat = ..., codepage: str = ..., *,
-            name: Optional[str] = ..., max_output: Optional[int] = ...,
+            name: Optional[str] = ..., fields: _FieldStyle = ...,
+            date_format: str = ..., paper: _Paper = ..., width: Optional[int] = ...,
+            layout: bool = ..., max_output: Optional[int] = ...,
             timeout: Optional[float] = ..., isolate: bool = ...,
             salvage: bool = ...) -> str: ...
 @overload
-def convert(source: Source, to: str = ..., codepage: str = ..., *, name: Optional[str] = ...,
-            max_output: Optional[int] = ..., timeout: Optional[float] = ...,
-            isolate: bool = ..., salvage: bool = ...) -> Union[str, bytes]: ...
+def convert(source: Source, to: str = ..., codepage: str = ..., *,
+            name: Optional[str] = ..., fields: _FieldStyle = ...,
+            date_format: str = ..., paper: _Paper = ..., width: Optional[int] = ...,
+            layout: bool = ..., max_output: Optional[int] = ...,
+            timeout: Optional[float] = ..., isolate: bool = ...,
+            salvage: bool = ...) -> Union[str, bytes]: ...
 def events(source: Source, *, name: Optional[str] = ...,
            max_pending: Optional[int] = ..., timeout: Optional[float] = ...,
            isolate: bool = ..., salvage: bool = ...) -> Iterator[Event]: ...

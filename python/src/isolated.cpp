@@ -258,15 +258,11 @@ protocol::Request RequestFor(protocol::Request::Mode mode, const Source& source)
 }  // namespace
 
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
-                              convert::Format format, convert::CodePage codePage,
-                              std::uint64_t maxOutput, bool salvage, double timeoutSeconds,
+                              const ConvertOptions& options, double timeoutSeconds,
                               const InterruptCheck& interrupted) {
   WorkerCall call(filter, source, timeoutSeconds);
   protocol::Request request = RequestFor(protocol::Request::Mode::kConvert, source);
-  request.format = format;
-  request.codePage = codePage;
-  request.maxOutput = maxOutput;
-  request.salvage = salvage;
+  request.convert = options;
   call.Start(request, source.bytes);
   workers::Frame frame = call.Receive(interrupted);
   if (frame.tag == protocol::kFailure) {
@@ -293,7 +289,7 @@ IsolatedEventReader::IsolatedEventReader(const host::FilterLibrary& filter, cons
     : call_(std::make_unique<WorkerCall>(filter, source, timeoutSeconds)) {
   protocol::Request request = RequestFor(protocol::Request::Mode::kEvents, source);
   request.maxPending = maxPending;
-  request.salvage = salvage;
+  request.convert.salvage = salvage;
   call_->Start(request, source.bytes);
   const workers::Frame frame = call_->Receive(interrupted);
   if (frame.tag == protocol::kFailure) {

@@ -25,8 +25,7 @@ struct Interrupted {};
 // What Convert() gives, from a worker. `timeoutSeconds` 0 means no limit. Throws Failure or
 // Interrupted.
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
-                              convert::Format format, convert::CodePage codePage,
-                              std::uint64_t maxOutput, bool salvage, double timeoutSeconds,
+                              const ConvertOptions& options, double timeoutSeconds,
                               const InterruptCheck& interrupted);
 
 class WorkerCall;

@@ -18,6 +18,7 @@
 #include "convert/service/byte_size.h"
 #include "convert/service/document_info.h"
 #include "convert/service/limits.h"
+#include "convert/service/option_values.h"
 #include "convert/service/report_record.h"
 #include "convert/service/run_summary.h"
 #include "convert/support/owned_temporary.h"
@@ -89,14 +90,40 @@ HeldSource ToSource(py::handle object, const std::optional<py::object>& name) {
 
 convert::Format ToFormat(const std::string& name) {
   if (const auto format = convert::ParseFormat(name)) return *format;
-  throw py::value_error(fmt::format("unknown format '{}'; choose one of: {}", name,
-                                    fmt::join(convert::FormatNames(), ", ")));
+  throw py::value_error(convert::FormatProblem(name));
 }
 
 convert::CodePage ToCodePage(const std::string& name) {
   if (const auto codePage = convert::ParseCodePage(name)) return *codePage;
-  throw py::value_error(fmt::format("unknown code page '{}'; choose one of: {}", name,
-                                    fmt::join(convert::CodePageNames(), ", ")));
+  throw py::value_error(convert::CodePageProblem(name));
+}
+
+// convert()'s options as the wrapper checked them (it raises ArgumentError); a value that gets
+// here unchecked is still refused, as a ValueError.
+ConvertOptions ToConvertOptions(const std::string& to, const std::string& codepage,
+                                const std::string& fields, const std::string& dateFormat,
+                                const std::string& paper, unsigned width, bool layout, bool salvage,
+                                std::uint64_t maxOutput) {
+  ConvertOptions options;
+  options.format = ToFormat(to);
+  options.codePage = ToCodePage(codepage);
+  const auto style = convert::ParseFieldStyle(fields);
+  if (!style) throw py::value_error(convert::FieldStyleProblem(fields));
+  options.fields = *style;
+  if (const std::string problem = convert::DateFormatValueProblem(dateFormat); !problem.empty())
+    throw py::value_error(problem);
+  options.dateFormat = dateFormat;
+  const auto sheet = convert::ParsePaper(paper);
+  if (!sheet) throw py::value_error(convert::PaperProblem(paper));
+  options.paper = *sheet;
+  if (width > convert::kMaxWrapWidth) throw py::value_error(convert::WrapWidthMeaning());
+  options.width = width;
+  options.layout = layout;
+  if (convert::MisplacedTextOption(options.format, width, layout))
+    throw py::value_error("width and layout need to=\"text\"");
+  options.salvage = salvage;
+  options.maxOutput = maxOutput;
+  return options;
 }
 
 std::vector<std::string> Names(std::span<const std::string_view> names) {
@@ -449,17 +476,18 @@ void RegisterDocumentCalls(py::module_& m) {
       "convert",
       [](py::handle source, const std::string& to, const std::string& codepage,
          std::optional<py::object> name, std::uint64_t maxOutput, double timeout, bool isolate,
-         bool salvage) {
-        const auto format = ToFormat(to);
-        const auto codePage = ToCodePage(codepage);
+         bool salvage, const std::string& fields, const std::string& dateFormat,
+         const std::string& paper, unsigned width, bool layout) {
+        const ConvertOptions options = ToConvertOptions(to, codepage, fields, dateFormat, paper,
+                                                        width, layout, salvage, maxOutput);
         HeldSource held = ToSource(source, name);
         const auto& filter = Filter();
         ConvertResult result;
         try {
           py::gil_scoped_release release;
-          result = isolate ? ConvertIsolated(filter, held.source, format, codePage, maxOutput,
-                                             salvage, timeout, PythonInterrupt())
-                           : Convert(filter, held.source, format, codePage, maxOutput, salvage);
+          result = isolate
+                       ? ConvertIsolated(filter, held.source, options, timeout, PythonInterrupt())
+                       : Convert(filter, held.source, options);
         } catch (const Interrupted&) {
           throw py::error_already_set();
         }
@@ -479,7 +507,9 @@ void RegisterDocumentCalls(py::module_& m) {
       },
       py::arg("source"), py::arg("to"), py::arg("codepage"), py::arg("name") = py::none(),
       py::arg("max_output") = 0, py::arg("timeout") = 0.0, py::arg("isolate") = false,
-      py::arg("salvage") = false,
+      py::arg("salvage") = false, py::arg("fields") = "file",
+      py::arg("date_format") = std::string(convert::kDefaultDateFormat),
+      py::arg("paper") = "letter", py::arg("width") = 0u, py::arg("layout") = false,
       "(output bytes, layout version or -1, characters, paragraphs, damage, warnings) for the "
       "document; damage is None, or (status, message, path) for a damaged document whose output "
       "is kept (status \"partial\" or \"salvaged\"); warnings a list of messages.");
@@ -516,6 +546,32 @@ void RegisterNames(py::module_& m) {
         return std::string(jw::convert::CodePageName(ToCodePage(name)));
       },
       py::arg("name"), "The canonical name of a code page or one of its aliases.");
+  m.def(
+      "value_problem",
+      [](const std::string& option, const std::string& value) {
+        if (option == "to") return convert::FormatProblem(value);
+        if (option == "codepage") return convert::CodePageProblem(value);
+        if (option == "fields") return convert::FieldStyleProblem(value);
+        if (option == "paper") return convert::PaperProblem(value);
+        if (option == "date_format") return convert::DateFormatValueProblem(value);
+        throw py::value_error("no option " + option);
+      },
+      py::arg("option"), py::arg("value"),
+      "Why jwconvert refuses `value` for the option (to, codepage, fields, paper, date_format), "
+      "or an empty string when it takes it.");
+  m.def(
+      "misplaced_text_option",
+      [](const std::string& to, unsigned width, bool layout) -> std::optional<std::string> {
+        const auto option = convert::MisplacedTextOption(ToFormat(to), width, layout);
+        if (!option) return std::nullopt;
+        return std::string(*option == convert::TextOnlyOption::kLayout ? "layout" : "width");
+      },
+      py::arg("to"), py::arg("width"), py::arg("layout"),
+      "The text-only option (\"layout\" or \"width\") set for a format that is not text, "
+      "which jwconvert refuses; None when there is none.");
+  m.attr("MAX_WIDTH") = convert::kMaxWrapWidth;
+  m.attr("WIDTH_MEANING") = convert::WrapWidthMeaning();
+  m.attr("DEFAULT_DATE_FORMAT") = std::string(convert::kDefaultDateFormat);
   m.def("format_names", [] { return Names(jw::convert::FormatNames()); });
   m.def("formats", &FormatTable,
         "Each output format: {name, aliases, extension, mime_type, binary}, as jwconvert knows "

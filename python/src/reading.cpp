@@ -128,20 +128,25 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 }
 
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
-                      bool salvage, const std::function<void(const Failure&)>& endNow) {
-  convert::StringOutput output(maxOutput);
+                      const ConvertOptions& options,
+                      const std::function<void(const Failure&)>& endNow) {
+  convert::StringOutput output(options.maxOutput);
   convert::ConversionRequest request;
   request.documentName = source.name;
-  request.format = format;
-  request.render.codePage = codePage;
+  request.format = options.format;
+  request.paper = options.paper;
+  request.render.codePage = options.codePage;
+  request.render.fields = options.fields;
+  request.render.dateFormat = options.dateFormat;
+  request.render.wrapWidth = options.width;
+  request.render.layout = options.layout;
   request.render.title = source.title;
   request.limitName = "max_output";
   // As in jwconvert, the limit is on bytes of output alone.
-  request.maxOutputCalls = convert::OutputCallCeiling(maxOutput);
+  request.maxOutputCalls = convert::OutputCallCeiling(options.maxOutput);
   if (endNow)
     request.endNow = [&](const convert::Outcome& outcome) { endNow(FromOutcome(outcome, source)); };
-  request.salvage = salvage;
+  request.salvage = options.salvage;
   request.salvageHint = kSalvageHint;
   ConvertResult result;
   result.outcome = convert::ConvertDocument(filter, Opener(source), output, request);

@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "convert/render/codepage.h"
+#include "convert/render/document_date.h"
+#include "convert/render/field_style.h"
 #include "convert/render/format_registry.h"
+#include "convert/render/page_layout.h"
 #include "convert/service/document_reading.h"
 #include "convert/service/outcome.h"
 #include "host/driver.h"
@@ -61,18 +64,30 @@ std::filesystem::path ModuleDirectory();
 // cannot be opened or read.
 convert::Outcome Identify(const host::FilterLibrary& filter, const Source& source);
 
+// What a conversion is asked for: jwconvert's options that shape its output, already checked.
+struct ConvertOptions {
+  convert::Format format = convert::Format::kText;
+  convert::CodePage codePage = convert::CodePage::Of(437);
+  convert::FieldStyle fields = convert::FieldStyle::kFile;            // --fields
+  std::string dateFormat = std::string(convert::kDefaultDateFormat);  // --date-format
+  convert::Paper paper = convert::Paper::kLetter;                     // --paper
+  unsigned width = 0;    // --width: text wrapped at this many columns; 0 one line per paragraph
+  bool layout = false;   // --layout: text laid out on a character grid
+  bool salvage = false;  // --salvage
+  std::uint64_t maxOutput = 0;  // bytes of output; 0: no limit
+};
+
 struct ConvertResult {
   std::string output;
   convert::Outcome outcome;  // ok, or a partial or salvaged damaged document's
 };
-// Renders the whole document into memory as jwconvert converts it. `maxOutput` bounds the output
-// in bytes (0: no limit); `salvage` is jwconvert's --salvage. Throws Failure, except for a
-// damaged document whose output is kept (partial or salvaged): that comes back with its outcome.
-// A worker process passes `endNow`, which reports the failure of a conversion stopped by the
-// limit and does not return (see ConversionRequest).
+// Renders the whole document into memory as jwconvert converts it with the same options. Throws
+// Failure, except for a damaged document whose output is kept (partial or salvaged): that comes
+// back with its outcome. A worker process passes `endNow`, which reports the failure of a
+// conversion stopped by the limit and does not return (see ConversionRequest).
 ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
-                      convert::Format format, convert::CodePage codePage, std::uint64_t maxOutput,
-                      bool salvage, const std::function<void(const Failure&)>& endNow = {});
+                      const ConvertOptions& options,
+                      const std::function<void(const Failure&)>& endNow = {});
 
 // jwconvert's --info: the document's facts and the counts of its conversion, with the output
 // dropped. `maxOutput` bounds that output in bytes (0: no limit). Throws Failure.

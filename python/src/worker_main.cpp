@@ -75,9 +75,7 @@ class Worker {
       workers::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
       ::_exit(0);
     };
-    ConvertResult result =
-        python::Convert(Filter(), request.source, request.format, request.codePage,
-                        request.maxOutput, request.salvage, endNow);
+    ConvertResult result = python::Convert(Filter(), request.source, request.convert, endNow);
     return workers::WriteFrame(kSocket, protocol::kOutput, result.output) &&
            workers::WriteFrame(kSocket, protocol::kCounts, protocol::EncodeCounts(result.outcome));
   }
@@ -95,7 +93,8 @@ class Worker {
       workers::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
       ::_exit(0);
     };
-    EventReader reader(Filter(), request.source, request.maxPending, request.salvage, stopNow);
+    EventReader reader(Filter(), request.source, request.maxPending, request.convert.salvage,
+                       stopNow);
     if (!workers::WriteFrame(kSocket, protocol::kOpened)) return false;
     std::vector<Event> events;
     for (;;) {

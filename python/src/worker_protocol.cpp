@@ -1,11 +1,20 @@
 #include "src/worker_protocol.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "convert/service/option_values.h"
 #include "workers/wire_fields.h"
 
 namespace jw::python::protocol {
 namespace {
+
+bool KnownFormat(std::uint64_t number) {
+  const auto formats = convert::Formats();
+  return std::any_of(formats.begin(), formats.end(), [number](const convert::FormatInfo& f) {
+    return static_cast<std::uint64_t>(f.format) == number;
+  });
+}
 
 void CheckRead(const workers::FieldReader& in) {
   if (!in.ok()) throw std::runtime_error("a worker message is cut short");
@@ -20,17 +29,23 @@ workers::ResultRecord CheckedResult(std::string_view payload) {
 }  // namespace
 
 std::string EncodeRequest(const Request& r) {
+  const ConvertOptions& c = r.convert;
   workers::FieldWriter w;
   w.Number(static_cast<std::uint64_t>(r.mode));
   w.Number(r.source.path ? 1 : 0);
   w.Bytes(r.source.path.value_or(""));
   w.Bytes(r.source.name);
   w.Bytes(r.source.title);
-  w.Number(static_cast<std::uint64_t>(r.format));
-  w.Number(r.codePage.number());
-  w.Number(r.maxOutput);
+  w.Number(static_cast<std::uint64_t>(c.format));
+  w.Number(c.codePage.number());
+  w.Number(static_cast<std::uint64_t>(c.fields));
+  w.Bytes(c.dateFormat);
+  w.Number(static_cast<std::uint64_t>(c.paper));
+  w.Number(c.width);
+  w.Number(c.layout ? 1 : 0);
+  w.Number(c.salvage ? 1 : 0);
+  w.Number(c.maxOutput);
   w.Number(r.maxPending);
-  w.Number(r.salvage ? 1 : 0);
   w.Bytes(r.directory);
   return w.Take();
 }
@@ -38,21 +53,40 @@ std::string EncodeRequest(const Request& r) {
 Request DecodeRequest(std::string_view payload) {
   workers::FieldReader in(payload);
   Request r;
-  r.mode = static_cast<Request::Mode>(in.Number());
+  ConvertOptions& c = r.convert;
+  const std::uint64_t mode = in.Number();
   const bool hasPath = in.Number() != 0;
   std::string path = in.Bytes();
   if (hasPath) r.source.path = std::move(path);
   r.source.name = in.Bytes();
   r.source.title = in.Bytes();
-  r.format = static_cast<convert::Format>(in.Number());
+  const std::uint64_t format = in.Number();
   const auto codePage = convert::CodePage::FromNumber(in.Number());
-  if (!codePage) throw std::runtime_error("a worker message is garbled");
-  r.codePage = *codePage;
-  r.maxOutput = in.Number();
+  const std::uint64_t fields = in.Number();
+  c.dateFormat = in.Bytes();
+  const std::uint64_t paper = in.Number();
+  const std::uint64_t width = in.Number();
+  const std::uint64_t layout = in.Number();
+  const std::uint64_t salvage = in.Number();
+  c.maxOutput = in.Number();
   r.maxPending = in.Number();
-  r.salvage = in.Number() != 0;
   r.directory = in.Bytes();
   CheckRead(in);
+  // Each value must be one the extension can send: the worker does not judge the options again,
+  // and a number out of its enumeration would be no value at all.
+  if (mode > static_cast<std::uint64_t>(Request::Mode::kEvents) || !KnownFormat(format) ||
+      !codePage || fields >= convert::kFieldStyles.size() ||
+      paper > static_cast<std::uint64_t>(convert::Paper::kA4) || width > convert::kMaxWrapWidth ||
+      layout > 1 || salvage > 1 || !convert::DateFormatProblem(c.dateFormat).empty())
+    throw std::runtime_error("a worker message is garbled");
+  r.mode = static_cast<Request::Mode>(mode);
+  c.format = static_cast<convert::Format>(format);
+  c.codePage = *codePage;
+  c.fields = static_cast<convert::FieldStyle>(fields);
+  c.paper = static_cast<convert::Paper>(paper);
+  c.width = static_cast<unsigned>(width);
+  c.layout = layout != 0;
+  c.salvage = salvage != 0;
   return r;
 }
 

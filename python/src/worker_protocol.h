@@ -37,17 +37,17 @@ struct Request {
   enum class Mode : std::uint8_t { kConvert, kEvents };
   Mode mode = Mode::kConvert;
   Source source;  // its bytes travel in a 'D' frame
-  convert::Format format = convert::Format::kText;
-  convert::CodePage codePage = convert::CodePage::Of(437);
-  std::uint64_t maxOutput = 0;
+  // The conversion's options; an event reading reads only `salvage` of them.
+  ConvertOptions convert;
   std::uint64_t maxPending = 0;
-  bool salvage = false;
   // The caller's working directory, which a relative path is read from: it may have changed
   // since the worker started.
   std::string directory;
 };
 
-// The decoders throw std::runtime_error for a payload that cannot be what its tag says.
+// The decoders throw std::runtime_error for a payload that cannot be what its tag says: a request
+// whose mode, format, code page, field style, paper, width or date format is none the extension
+// could have sent is refused, not read as a value of the wrong kind.
 std::string EncodeRequest(const Request& request);
 Request DecodeRequest(std::string_view payload);  // the source without its bytes
 

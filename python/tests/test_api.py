@@ -123,6 +123,118 @@ def test_unknown_format_or_code_page_is_a_value_error_listing_the_choices(kwargs
     assert ", ".join(names) in str(caught.value)
 
 
+# --- convert's options, as jwconvert's ------------------------------------------------------
+
+OPTION_DOCUMENT = """.format tabs=L1440,R5040.,C7200
+Dated {date}, page {pageno}
+{tab}Name{tab}Price{tab}Note
+A paragraph long enough to be wrapped at any width a test gives it, and then some more words.
+.format align=centre
+Centred {b}bold{/b} text
+"""
+
+# (convert()'s options, jwconvert's): each combination gives jwconvert's bytes.
+CONVERT_OPTIONS = [
+    ({"to": "text", "width": 30}, ["-t", "text", "--width", "30"]),
+    ({"to": "text", "layout": True}, ["-t", "text", "--layout"]),
+    ({"to": "txt", "layout": True, "width": 50, "fields": "text"},
+     ["-t", "text", "--layout", "--width", "50", "--fields", "text"]),
+    ({"to": "html", "date_format": "%A %d %B %Y"}, ["-t", "html", "--date-format", "%A %d %B %Y"]),
+    ({"to": "rtf", "fields": "live", "paper": "a4"}, ["-t", "rtf", "--fields", "live", "--paper", "a4"]),
+    ({"to": "docx", "paper": "A4", "date_format": "%d.%m.%Y"},
+     ["-t", "docx", "--paper", "A4", "--date-format", "%d.%m.%Y"]),
+    ({"to": "odt", "fields": "live", "codepage": "850"},
+     ["-t", "odt", "--fields", "live", "--codepage", "850"]),
+    ({"to": "markdown", "fields": "TEXT"}, ["-t", "markdown", "--fields", "TEXT"]),
+]
+
+
+@pytest.mark.parametrize("isolate", [True, False], ids=["isolated", "in-process"])
+@pytest.mark.parametrize("options, cli_options", CONVERT_OPTIONS,
+                         ids=lambda o: "-".join(f"{k}={v}" for k, v in o.items())
+                         if isinstance(o, dict) else None)
+def test_convert_takes_jwconvert_options_with_the_same_output(make_document, options, cli_options,
+                                                              isolate):
+    doc = make_document(OPTION_DOCUMENT, name="options.jw")
+    written = 736511400  # 1993-05-04 10:30:00 UTC: a date field then shows a Tuesday
+    os.utime(doc, (written, written))
+    cli = run_jwconvert(*cli_options, doc)
+    assert cli.returncode == 0, cli.stderr
+    assert as_bytes(jwfilter.convert(doc, isolate=isolate, **options)) == cli.stdout
+
+
+def test_each_option_changes_the_output(make_document):
+    # The table above would pass if an option reached neither side: each must change something.
+    doc = make_document(OPTION_DOCUMENT, name="options.jw")
+    for options, _ in CONVERT_OPTIONS:
+        plain = {k: v for k, v in options.items() if k in ("to", "codepage")}
+        assert jwfilter.convert(doc, **options) != jwfilter.convert(doc, **plain), options
+
+
+# (convert()'s options, jwconvert's, the argument named): a value jwconvert refuses is an
+# ArgumentError saying what jwconvert says of it; a value of the wrong type, which a command line
+# cannot give, is one naming what the argument takes.
+OPTION_ERRORS = [
+    ({"to": "pdf"}, ["-t", "pdf"], "to"),
+    ({"codepage": "ebcdic"}, ["--codepage", "ebcdic"], "codepage"),
+    ({"fields": "frozen"}, ["--fields", "frozen"], "fields"),
+    ({"paper": "legal"}, ["--paper", "legal"], "paper"),
+    ({"date_format": ""}, ["--date-format", ""], "date_format"),
+    ({"date_format": "%Y" * 60}, ["--date-format", "%Y" * 60], "date_format"),
+    ({"width": 0}, ["--width", "0"], "width"),
+    ({"width": 100001}, ["--width", "100001"], "width"),
+]
+TYPE_ERRORS = [
+    ({"fields": None}, "fields: a name, not NoneType"),
+    ({"paper": 4}, "paper: a name, not int"),
+    ({"date_format": b"%Y"}, "date_format: a strftime format, not bytes"),
+    ({"width": 2.5}, "width: a whole number of columns from 1 to 100000 or None, not float"),
+    ({"width": True}, "width: a whole number of columns from 1 to 100000 or None, not bool"),
+    ({"layout": "yes"}, "layout: True or False, not str"),
+]
+
+
+@pytest.mark.parametrize("options, cli_options, argument", OPTION_ERRORS,
+                         ids=[f"{a}-{i}" for i, (_, _, a) in enumerate(OPTION_ERRORS)])
+def test_a_value_jwconvert_refuses_is_an_argument_error_with_its_reason(options, cli_options,
+                                                                         argument):
+    cli = run_jwconvert(*cli_options, SAMPLES[0])
+    assert cli.returncode == 2
+    said = cli_message(cli)
+    option = {"to": "--to", "date_format": "--date-format"}.get(argument, f"--{argument}")
+    assert said.startswith(f"{option}: ") and said.endswith("; try --help"), said
+    reason = said[len(option) + 2:-len("; try --help")]
+    for isolate in (True, False):
+        with pytest.raises(jwfilter.ArgumentError) as caught:
+            jwfilter.convert(SAMPLES[0], isolate=isolate, **options)
+        assert str(caught.value) == f"{argument}: {reason}"
+
+
+@pytest.mark.parametrize("options, says", TYPE_ERRORS, ids=[m.split(":")[0] + "-" + str(i)
+                                                            for i, (_, m) in enumerate(TYPE_ERRORS)])
+def test_an_option_of_the_wrong_type_is_an_argument_error(options, says):
+    with pytest.raises(jwfilter.ArgumentError) as caught:
+        jwfilter.convert(SAMPLES[0], **options)
+    assert str(caught.value) == says
+
+
+@pytest.mark.parametrize("options, cli_options, option", [
+    ({"to": "html", "layout": True}, ["-t", "html", "--layout"], "layout"),
+    ({"to": "md", "width": 40}, ["-t", "md", "--width", "40"], "width"),
+    ({"to": "docx", "width": 40, "layout": True}, ["-t", "docx", "--width", "40", "--layout"],
+     "layout"),
+], ids=["layout-html", "width-markdown", "both-docx"])
+def test_text_only_options_with_another_format_are_an_argument_error(options, cli_options,
+                                                                      option):
+    cli = run_jwconvert(*cli_options, SAMPLES[0])
+    assert cli.returncode == 2
+    to = jwfilter._jwfilter.format_name(options["to"])
+    assert cli_message(cli) == f"--{option} needs -t text, not {to}; try --help"
+    with pytest.raises(jwfilter.ArgumentError) as caught:
+        jwfilter.convert(SAMPLES[0], **options)
+    assert str(caught.value) == f'{option} needs to="text", not {to}'
+
+
 def test_the_odt_package_has_the_mime_type_of_the_format_table():
     odt = next(f for f in jwfilter.formats() if f["name"] == "odt")
     with zipfile.ZipFile(io.BytesIO(jwfilter.convert(SAMPLES[0], to="odt"))) as package:

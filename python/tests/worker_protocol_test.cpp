@@ -1,13 +1,16 @@
-// The events a worker sends the extension arrive as they were kept, and a message naming an
-// event kind outside the list, or a request naming no code page, is refused rather than turned
-// into a value of the wrong type.
+// The events a worker sends the extension arrive as they were kept, and a request carries every
+// conversion option; a message naming an event kind outside the list, or a request with a value
+// no option has, is refused rather than turned into a value of the wrong type.
 #include "src/worker_protocol.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "convert/service/option_values.h"
 
 namespace jw::python::protocol {
 namespace {
@@ -43,22 +46,94 @@ TEST(WorkerProtocol, AKindOutsideTheListOrACutMessageIsRefused) {
 TEST(WorkerProtocol, ARequestCarriesEachCodePageAndRefusesOthers) {
   for (const convert::CodePage page : convert::kCodePages) {
     Request request;
-    request.codePage = page;
-    EXPECT_EQ(DecodeRequest(EncodeRequest(request)).codePage, page) << page.name();
+    request.convert.codePage = page;
+    EXPECT_EQ(DecodeRequest(EncodeRequest(request)).convert.codePage, page) << page.name();
   }
+}
+
+TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   Request request;
-  request.codePage = convert::CodePage::Of(1258);
-  request.maxOutput = 1;
-  std::string message = EncodeRequest(request);
-  const std::uint64_t number = 1258;
-  const std::string field(reinterpret_cast<const char*>(&number), sizeof number);
-  const std::size_t at = message.find(field);
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(message.find(field, at + 1), std::string::npos);
-  const std::uint64_t noCodePage = 999;
-  message.replace(at, sizeof noCodePage, reinterpret_cast<const char*>(&noCodePage),
-                  sizeof noCodePage);
-  EXPECT_THROW(DecodeRequest(message), std::runtime_error);
+  request.mode = Request::Mode::kConvert;
+  request.source.path = "dir/letter.jw";
+  request.source.name = "letter.jw";
+  request.source.title = "letter";
+  ConvertOptions& sent = request.convert;
+  sent.format = convert::Format::kOdt;
+  sent.codePage = convert::CodePage::Of(852);
+  sent.fields = convert::FieldStyle::kText;
+  sent.dateFormat = "%d %B %Y";
+  sent.paper = convert::Paper::kA4;
+  sent.width = convert::kMaxWrapWidth;
+  sent.layout = true;
+  sent.salvage = true;
+  sent.maxOutput = 123456789;
+  request.maxPending = 42;
+  request.directory = "/home/someone";
+  const Request got = DecodeRequest(EncodeRequest(request));
+  EXPECT_EQ(got.source.path, request.source.path);
+  EXPECT_EQ(got.source.name, request.source.name);
+  EXPECT_EQ(got.source.title, request.source.title);
+  EXPECT_EQ(got.convert.format, sent.format);
+  EXPECT_EQ(got.convert.codePage, sent.codePage);
+  EXPECT_EQ(got.convert.fields, sent.fields);
+  EXPECT_EQ(got.convert.dateFormat, sent.dateFormat);
+  EXPECT_EQ(got.convert.paper, sent.paper);
+  EXPECT_EQ(got.convert.width, sent.width);
+  EXPECT_EQ(got.convert.layout, sent.layout);
+  EXPECT_EQ(got.convert.salvage, sent.salvage);
+  EXPECT_EQ(got.convert.maxOutput, sent.maxOutput);
+  EXPECT_EQ(got.maxPending, request.maxPending);
+  EXPECT_EQ(got.directory, request.directory);
+}
+
+// Each field is found where two requests that differ in it alone differ, and given a number the
+// extension never sends: the worker refuses the request rather than convert with a value that
+// is no choice of the option's.
+TEST(WorkerProtocol, ARequestWithAValueOutOfItsOptionIsRefused) {
+  struct Case {
+    const char* field;
+    void (*change)(Request&);  // to another value the field can hold
+    std::uint64_t outside;
+  };
+  const Case cases[] = {
+      {"mode", [](Request& r) { r.mode = Request::Mode::kEvents; }, 2},
+      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; }, 7},
+      {"code page", [](Request& r) { r.convert.codePage = convert::CodePage::Of(1258); }, 999},
+      {"fields", [](Request& r) { r.convert.fields = convert::FieldStyle::kText; }, 3},
+      {"paper", [](Request& r) { r.convert.paper = convert::Paper::kA4; }, 2},
+      {"width", [](Request& r) { r.convert.width = 72; }, convert::kMaxWrapWidth + 1},
+      {"layout", [](Request& r) { r.convert.layout = true; }, 2},
+      {"salvage", [](Request& r) { r.convert.salvage = true; }, 2},
+  };
+  for (const Case& c : cases) {
+    Request plain;
+    Request changed;
+    c.change(changed);
+    const std::string a = EncodeRequest(plain);
+    std::string b = EncodeRequest(changed);
+    ASSERT_EQ(a.size(), b.size()) << c.field;
+    const std::size_t first = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+    ASSERT_LT(first, a.size()) << c.field;
+    const std::size_t at = first - first % sizeof(std::uint64_t);
+    EXPECT_NO_THROW(DecodeRequest(b)) << c.field;
+    b.replace(at, sizeof c.outside, reinterpret_cast<const char*>(&c.outside), sizeof c.outside);
+    EXPECT_THROW(DecodeRequest(b), std::runtime_error) << c.field;
+  }
+}
+
+// A date format jwconvert would refuse is not rendered by the worker either.
+TEST(WorkerProtocol, ARequestWithADateFormatThatGivesNoDateIsRefused) {
+  for (const std::string& format : {std::string(), std::string("%Y\x01"), std::string(200, 'x')}) {
+    Request request;
+    request.convert.dateFormat = format;
+    EXPECT_THROW(DecodeRequest(EncodeRequest(request)), std::runtime_error) << format;
+  }
+}
+
+TEST(WorkerProtocol, ACutRequestIsRefused) {
+  const std::string whole = EncodeRequest(Request{});
+  for (std::size_t size = 0; size < whole.size(); size += 7)
+    EXPECT_THROW(DecodeRequest(whole.substr(0, size)), std::runtime_error) << size;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/service/byte_size.h"
+#include "convert/service/option_values.h"
 #include "convert/service/outcome.h"
 #include "tools/jwconvert/messages.h"
 #include "tools/jwconvert/output_format.h"
@@ -121,12 +122,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  fmt::format("Output format: {} (default text)", Choices(convert::FormatNames())))
       ->type_name("FORMAT")
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            if (convert::ParseFormat(value)) return {};
-            return fmt::format("unknown format '{}'; choose one of: {}", value,
-                               Choices(convert::FormatNames()));
-          },
-          "FORMAT", "format"));
+          [](std::string& value) -> std::string { return convert::FormatProblem(value); }, "FORMAT",
+          "format"));
 
   std::string codePage = "437";
   app.add_option("--codepage", codePage,
@@ -134,11 +131,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                              Choices(convert::CodePageNames())))
       ->type_name("CODEPAGE")
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            if (convert::ParseCodePage(value)) return {};
-            return fmt::format("unknown code page '{}'; choose one of: {}", value,
-                               Choices(convert::CodePageNames()));
-          },
+          [](std::string& value) -> std::string { return convert::CodePageProblem(value); },
           "CODEPAGE", "codepage"));
 
   std::string output;
@@ -167,7 +160,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                  "Paper for DOCX and ODT: letter or a4. Documents store no page height and no top "
                  "or bottom margin; these come from the paper, with 1 in margins (default letter)")
       ->type_name("PAPER")
-      ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string { return convert::PaperProblem(value); },
+          fmt::format("{{{}}}", fmt::join(convert::PaperNames(), ",")), "paper"));
   std::string fields(convert::FieldStyleName(o.fields));
   app.add_option("--fields", fields,
                  fmt::format("Date and page-number fields: file (a date field shows the document "
@@ -177,11 +172,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                              fields))
       ->type_name("STYLE")
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            if (convert::ParseFieldStyle(value)) return {};
-            return fmt::format("unknown field style '{}'; choose one of: {}", value,
-                               Choices(convert::FieldStyleNames()));
-          },
+          [](std::string& value) -> std::string { return convert::FieldStyleProblem(value); },
           fmt::format("{{{}}}", fmt::join(convert::FieldStyleNames(), ",")), "fields"));
   app.add_option("--date-format", o.dateFormat,
                  fmt::format("With --fields file: the strftime format of the date, in local time "
@@ -189,16 +180,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                              convert::kDefaultDateFormat))
       ->type_name("FMT")
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            const std::string problem = convert::DateFormatProblem(value);
-            if (problem.empty()) return {};
-            return fmt::format("'{}' cannot be the date's format: {}", value, problem);
-          },
+          [](std::string& value) -> std::string { return convert::DateFormatValueProblem(value); },
           "FMT", "date-format"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
-      ->check(CLI::Range(1u, 100000u));
+      ->check(Number(1, convert::kMaxWrapWidth, true, convert::WrapWidthMeaning()));
   app.add_flag("--layout", o.layout,
                "With -t text: lay each paragraph out on a character grid as a typewriter would "
                "(indents, tab stops with their leaders, centred and right-aligned lines), wrapped "
@@ -263,10 +250,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 std::optional<std::string> TextOnlyOptionsError(const Options& o) {
-  if (o.format == convert::Format::kText) return std::nullopt;
-  const char* option = o.layout ? "--layout" : o.width > 0 ? "--width" : nullptr;
-  if (option == nullptr) return std::nullopt;
-  return fmt::format("{} needs -t text, not {}", option, convert::FormatName(o.format));
+  const auto option = convert::MisplacedTextOption(o.format, o.width, o.layout);
+  if (!option) return std::nullopt;
+  return fmt::format("{} needs -t text, not {}",
+                     *option == convert::TextOnlyOption::kLayout ? "--layout" : "--width",
+                     convert::FormatName(o.format));
 }
 
 }  // namespace jw::jwconvert
