@@ -50,9 +50,11 @@ DocumentInfo DocumentInfoFromRecord(const nlohmann::json& record) {
   return info;
 }
 
-nlohmann::json ModifiedRecord(const Outcome& outcome) {
-  const std::string modified = outcome.modified ? UtcTimestamp(*outcome.modified) : "";
-  return modified.empty() ? nlohmann::json(nullptr) : nlohmann::json(modified);
+nlohmann::json ModifiedRecord(const Outcome& outcome) { return ModifiedRecord(outcome.modified); }
+
+nlohmann::json ModifiedRecord(const std::optional<host::FileTime>& modified) {
+  const std::string text = modified ? UtcTimestamp(*modified) : "";
+  return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
 }
 
 nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome) {

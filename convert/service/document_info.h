@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/render/codepage.h"
 #include "host/document_facts.h"
+#include "host/file_time.h"
 
 namespace jw::convert {
 
@@ -41,6 +43,7 @@ nlohmann::json InfoRecord(const std::string& path, const Outcome& outcome);
 // When the document's file was last written, for a record: "1993-05-04T10:30:00Z" (ISO 8601,
 // UTC), or null when it is not known.
 nlohmann::json ModifiedRecord(const Outcome& outcome);
+nlohmann::json ModifiedRecord(const std::optional<host::FileTime>& modified);
 
 // The same for a person: "path:" and then one indented "name: value" line per fact.
 std::string InfoText(const std::string& path, const Outcome& outcome);

@@ -1,6 +1,7 @@
 #include "convert/service/report_record.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -20,13 +21,24 @@ nlohmann::json LayoutVersionOrNull(int layoutVersion) {
 
 // A name that is not UTF-8 cannot be a JSON string as it is; its bytes go beside it, so that a
 // reader of the report can still find the file.
-void AddPathBytes(nlohmann::json& line, const std::string& path) {
-  if (!IsValidUtf8(path)) line["pathBytes"] = HexBytes(path);
+void AddPathBytes(nlohmann::json& line, const std::string& path, const char* key = "pathBytes") {
+  if (!IsValidUtf8(path)) line[key] = HexBytes(path);
 }
 
 }  // namespace
 
-nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
+ReportedFile InputFileFacts(const std::string& path) {
+  ReportedFile facts;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return facts;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.modified = host::FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                  static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+  return facts;
+}
+
+nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome,
+                            const ReportedFile& file) {
   nlohmann::json line;
   line["path"] = path;
   line["status"] = StatusName(outcome);
@@ -39,7 +51,11 @@ nlohmann::json ReportRecord(const std::string& path, const Outcome& outcome) {
   line["pageBreaks"] = outcome.pageBreaks;
   line["document"] =
       outcome.document ? DocumentInfoRecord(*outcome.document) : nlohmann::json(nullptr);
-  line["modified"] = ModifiedRecord(outcome);
+  // The time the conversion read, which its date fields show, before a later look at the file.
+  line["modified"] = ModifiedRecord(outcome.modified ? outcome.modified : file.modified);
+  line["size"] = file.size ? nlohmann::json(*file.size) : nlohmann::json(nullptr);
+  line["output"] = file.output ? nlohmann::json(*file.output) : nlohmann::json(nullptr);
+  if (file.output) AddPathBytes(line, *file.output, "outputBytes");
   line["warnings"] = outcome.warnings;
   if (outcome.trailingTextBytes != 0) line["trailingTextBytes"] = outcome.trailingTextBytes;
   if (outcome.completeness == Completeness::kPartial) {

@@ -90,6 +90,9 @@ class Job:
     input: str
     output: Optional[str]
     refused: Optional[dict] = None  # the failure() when the document is not converted
+    # The output keeps the input's whole name (LETTER.JW.txt), as another input of its directory
+    # shares its stem.
+    whole_name: bool = False
 
 
 def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
@@ -130,7 +133,8 @@ def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
     names = _jwfilter.output_names([relative for _, _, relative in found], to)
     for (_, path, relative), name in zip(found, names):
         output = os.path.join(output_dir, name)
-        job = Job(path, output)
+        job = Job(path, output, whole_name=os.path.basename(name) != os.path.basename(
+            _jwfilter.output_name(relative, to)))
         try:
             st = os.stat(output)
             is_input = (st.st_dev, st.st_ino) in inputs
@@ -195,7 +199,8 @@ def convert_documents(task: dict) -> List[dict]:
 
     `task` has: documents (each with input and output; the outputs in one directory, each named
     as jwconvert names it there), cwd, to, codepage, timeout, max_output, jwconvert (or None),
-    and optionally salvage (jwconvert's --salvage) and journal.
+    and optionally salvage (jwconvert's --salvage), keep_extension (its --keep-extension: the
+    outputs keep their inputs' whole names) and journal.
     jwconvert converts each document in a worker process of its own under the same limits as
     when it is given one, and reports each on a line of its own, in order. Returns one
     {"record", "line"} for each document, in order.
@@ -322,6 +327,8 @@ def _convert_with_jwconvert(task: dict, documents: List[dict],
     argv = [exe, "--quiet", "--no-warnings", "--jobs=1", f"--to={task['to']}",
             f"--codepage={task['codepage']}", f"--timeout={format_seconds(timeout)}",
             f"--max-output={int(task['max_output'])}", f"--output={output}", f"--report={report}"]
+    if task.get("keep_extension"):
+        argv.append("--keep-extension")
     if task.get("salvage"):
         argv.append("--salvage")
     argv += ["--"] + paths
@@ -366,14 +373,23 @@ def _convert_with_jwconvert(task: dict, documents: List[dict],
 
 
 def chunks(jobs: List[Job], pending: Iterable[int], most: int, workers: int) -> List[List[int]]:
-    """The pending documents in tasks of up to `most`: neighbours with one output directory."""
+    """The pending documents in tasks of up to `most`: neighbours with one output directory, and
+    either all with outputs named for their stems or all keeping their whole names.
+
+    jwconvert names a chunk's outputs from the chunk alone: a chunk that held one of LETTER.JW and
+    LETTER.BAK without the other would name its output LETTER.txt, not the LETTER.JW.txt of the
+    whole tree, and a second chunk would write the other one there too. A chunk of whole names
+    is converted with --keep-extension instead, and in a chunk of stem names no two share one.
+    """
     pending = list(pending)
     size = max(1, min(most, len(pending) // max(1, workers * _TASKS_PER_JOB)))
     tasks: List[List[int]] = []
     for index in pending:
         current = tasks[-1] if tasks else None
+        first = jobs[current[0]] if current else None
         if current is not None and len(current) < size and \
-                os.path.dirname(jobs[current[0]].output) == os.path.dirname(jobs[index].output):
+                os.path.dirname(first.output) == os.path.dirname(jobs[index].output) and \
+                first.whole_name == jobs[index].whole_name:
             current.append(index)
         else:
             tasks.append([index])
@@ -734,6 +750,7 @@ def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict,
                 return
             tasks = [dict(common, documents=[{"input": jobs[i].input, "output": jobs[i].output}
                                              for i in indices],
+                          keep_extension=jobs[indices[0]].whole_name,
                           journal=os.path.join(journal, str(indices[0])))
                      for indices in batch]
             # One key per chunk and run: a retried task is the same task, never a second one.

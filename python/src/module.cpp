@@ -665,10 +665,13 @@ void RegisterPolicy(py::module_& m) {
         outcome.error = jw::convert::ErrorForStatus(status);
         outcome.message = ToFsBytes(error);
         outcome.milliseconds = milliseconds;
-        return jw::convert::JsonLine(jw::convert::ReportRecord(PathBytes(path), outcome));
+        const std::string input = PathBytes(path);
+        return jw::convert::JsonLine(
+            jw::convert::ReportRecord(input, outcome, jw::convert::InputFileFacts(input)));
       },
       py::arg("path"), py::arg("status"), py::arg("error") = "", py::arg("milliseconds") = 0.0,
-      "jwconvert's --report line for a document that was not converted.");
+      "jwconvert's --report line for a document that was not converted (no output; the size and "
+      "modification time of the file at `path`, when it is one).");
 }
 
 // Temporaries and the workers that outlive a call.

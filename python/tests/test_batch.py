@@ -111,11 +111,18 @@ def count_inputs(base: pathlib.Path) -> int:
     return sum(1 for p in (base / "in").rglob("*") if p.is_file())
 
 
-def expected(base: pathlib.Path, options) -> tuple:
-    """jwconvert's output tree, report lines without their times, and exit status."""
+def expected(base: pathlib.Path, options, input_dir="in", output_dir="out") -> tuple:
+    """jwconvert's output tree, report lines without their times, and exit status for
+    ``jwconvert -o OUTPUT_DIR INPUT_DIR``, run where the batch runs and into its OUTPUT_DIR, so
+    that the report names each input and output as the batch's must. The tree is then moved
+    aside, for the batch to write its own."""
     name = "ref-" + "-".join(o.strip("-") for o in options)
-    shutil.rmtree(base / name, ignore_errors=True)
-    cli = run_jwconvert(*options, "--report", f"{name}.jsonl", "-o", name, "in", cwd=base)
+    out = base / output_dir
+    for old in (out, base / name):
+        shutil.rmtree(old, ignore_errors=True)
+    cli = run_jwconvert(*options, "--report", f"{name}.jsonl", "-o", output_dir, input_dir,
+                        cwd=base)
+    out.rename(base / name)
     return tree_files(base / name), report_without_times(base / f"{name}.jsonl"), cli.returncode
 
 
@@ -170,7 +177,7 @@ def test_cluster_converts_the_tree_as_jwconvert_does(cluster, tree, options, wor
                          ids=["html", "max-output"])
 def test_chunks_of_documents_convert_the_tree_as_jwconvert_does(cluster, tree, options):
     # One jwconvert per chunk: each document still gets its own limits, outcome and report line.
-    files, report, status = expected(tree, options)
+    files, report, status = expected(tree, options, output_dir="out-chunked")
     code = finished(batch(tree, "--scheduler", cluster.address, "--chunk", "16", *options,
                           "--report", "chunked.jsonl", "in", "out-chunked"))
     assert code == status
@@ -178,6 +185,47 @@ def test_chunks_of_documents_convert_the_tree_as_jwconvert_does(cluster, tree, o
     assert tree_files(tree / "out-chunked") == files
     shutil.rmtree(tree / "out-chunked")
 
+
+@pytest.fixture(scope="module")
+def stems(tmp_path_factory, bad_files):
+    """A directory whose documents share stems (A.JW, A.BAK) with others sorted between them,
+    so that chunks of two divide each group, beside a file that is not a document."""
+    base = tmp_path_factory.mktemp("stems")
+    folder = base / "in" / "letters"
+    folder.mkdir(parents=True)
+    for name in ["A.BAK", "A.C.JW", "A.JW", "B.JW"] + [f"n{i:02}.jw" for i in range(16)]:
+        shutil.copyfile(SAMPLES[0], folder / name)
+    shutil.copyfile(bad_files["junk.jw"], base / "in" / "junk.jw")
+    return base
+
+
+@pytest.mark.parametrize("input_dir, output_dir", [
+    ("in", "out"), ("in/", "out/"), ("./in", "converted/out"), ("ABS/in", "out"),
+    ("in", "ABS/out"), ("ABS/in/", "ABS/out"),
+], ids=["relative", "slashes", "dot-and-deeper", "absolute-input", "absolute-output", "absolute"])
+def test_reports_name_inputs_and_outputs_as_jwconvert_does(cluster, stems, input_dir,
+                                                           output_dir):
+    # Paths as given, each the argument joined with the path under it; chunks that divide a
+    # group of shared stems name its outputs as the whole tree does.
+    input_dir = input_dir.replace("ABS", str(stems))
+    output_dir = output_dir.replace("ABS", str(stems))
+    files, report, status = expected(stems, ["-t", "text"], input_dir, output_dir)
+    code = finished(batch(stems, "--scheduler", cluster.address, "--chunk", "2", "-t", "text",
+                          "--report", "stems.jsonl", input_dir, output_dir))
+    assert code == status == 3
+    assert report_without_times(stems / "stems.jsonl") == report
+    assert tree_files(stems / output_dir) == files
+    shutil.rmtree(stems / output_dir)
+    by_name = {os.path.basename(r["path"]): r for r in report}
+    joined = os.path.join(output_dir, "letters", "A.JW.txt")
+    assert by_name["A.JW"]["output"] == joined
+    assert by_name["junk.jw"]["output"] is None
+    for record in report:
+        stat = os.stat(stems / record["path"])
+        assert record["path"].startswith(input_dir.rstrip("/") + "/")
+        assert record["size"] == stat.st_size
+        assert record["modified"] == time.strftime("%Y-%m-%dT%H:%M:%SZ",
+                                                   time.gmtime(stat.st_mtime))
 
 # A jwconvert that converts one document at a time, slowly, with the real one, so that a kill
 # lands in the middle of a chunk. It logs the documents each run is handed, and each document
@@ -208,10 +256,10 @@ with open(report, "wb") as out:
 
 
 def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree, tmp_path):
-    files, report, status = expected(tree, ["-t", "rtf"])
+    out = tree / "out-killed"
+    files, report, status = expected(tree, ["-t", "rtf"], output_dir=out)
     slow = slow_jwconvert(tmp_path)
     log = tmp_path / "log"
-    out = tree / "out-killed"
     process = batch(tree, "--scheduler", cluster.address, "-t", "rtf", "--jwconvert", slow,
                     "--report", "killed.jsonl", "in", out)
     try:

@@ -105,3 +105,15 @@ def test_batch_names_shared_stems_as_jwconvert_and_skips_up_to_date_outputs(tmp_
     statuses = {os.path.basename(r["path"]): r["status"]
                 for r in map(json.loads, (tmp_path / "r.jsonl").read_text().splitlines())}
     assert statuses == {"LETTER.BAK": "skipped", "LETTER.JW": "skipped", "memo.jw": "ok"}
+    # A skipped document's line is jwconvert's: no output written, the input's size and date.
+    os.utime(tmp_path / "in" / "memo.jw", ns=(os.stat(tmp_path / "out" / "memo.txt").st_mtime_ns
+                                              - 10**9,) * 2)
+    third = batch(tmp_path, "-j", "2", "--skip-existing", "--report", "b.jsonl", "in", "out")
+    assert third.returncode == 0, third.stderr
+    jw = run_jwconvert("--skip-existing", "--report", "jw.jsonl", "-o", "out", "in", cwd=tmp_path)
+    assert jw.returncode == 0, jw.stderr
+    lines = [[json.loads(line) for line in (tmp_path / name).read_text().splitlines()]
+             for name in ("b.jsonl", "jw.jsonl")]
+    assert lines[0] == lines[1]
+    assert [(r["status"], r["output"], r["size"]) for r in lines[0]] == [
+        ("skipped", None, SAMPLES[0].stat().st_size)] * 3

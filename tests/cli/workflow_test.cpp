@@ -404,6 +404,97 @@ TEST_F(Workflow, AnInterruptedBatchResumes) {
   EXPECT_EQ(lines[1]["status"], "skipped");
 }
 
+// A report line is what an archive keeps of a document: the file its output went to (none for
+// standard output, or when nothing was kept), and the input's size and modification time
+// wherever the input is a file that can be looked at, a document or not, converted or not.
+TEST_F(Workflow, EachReportLineRecordsTheOutputWrittenAndTheInputFile) {
+  const auto in = dir_ / "in";
+  const auto out = dir_ / "out";
+  struct Input {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* status;
+    const char* output;  // below `out`, or none
+  };
+  const std::string notes = "not a document";
+  const Input inputs[] = {
+      {"a.jw", test::Letter(1, {"Alpha"}), "ok", "a.txt"},
+      {"broken.jw", test::DamagedStructure(), "damaged", nullptr},
+      {"notes.txt", std::vector<std::uint8_t>(notes.begin(), notes.end()), "not-this-format",
+       nullptr},
+      {"sub/b.jw", test::Letter(8, {"Beta"}), "ok", "sub/b.txt"},
+  };
+  std::int64_t written = 736511400;  // 1993-05-04 10:30:00 UTC
+  std::map<std::string, std::int64_t> times;
+  for (const Input& input : inputs) {
+    SetModified(Write(fs::path("in") / input.name, input.bytes), written);
+    times[input.name] = written++;
+  }
+  ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
+  const auto stamp = [](std::int64_t seconds) {
+    return fmt::format("1993-05-04T10:30:{:02}Z", seconds - 736511400);
+  };
+
+  const auto first = Run({in.string(), "-o", out.string(), "--report", "-", "-q"});
+  EXPECT_EQ(first.exitCode, 4) << first.err;
+  std::map<std::string, nlohmann::json> lines;
+  for (auto& line : JsonLines(first.out))
+    lines[fs::path(line["path"].get<std::string>()).lexically_relative(in).string()] = line;
+  ASSERT_EQ(lines.size(), std::size(inputs) + 1) << first.out;
+  for (const Input& input : inputs) {
+    const nlohmann::json& line = lines[input.name];
+    EXPECT_EQ(line["path"], (in / input.name).string());
+    EXPECT_EQ(line["status"], input.status) << input.name;
+    EXPECT_EQ(line["size"], input.bytes.size()) << input.name;
+    EXPECT_EQ(line["modified"], stamp(times[input.name])) << input.name;
+    if (input.output != nullptr) {
+      EXPECT_EQ(line["output"], (out / input.output).string()) << input.name;
+      EXPECT_TRUE(fs::is_regular_file(out / input.output)) << input.name;
+    } else {
+      EXPECT_TRUE(line["output"].is_null()) << input.name;
+    }
+  }
+  // A FIFO in a tree is never read: it has no size and no date of a document.
+  EXPECT_EQ(lines["fifo"]["status"], "skipped");
+  EXPECT_TRUE(lines["fifo"]["size"].is_null());
+  EXPECT_TRUE(lines["fifo"]["modified"].is_null());
+  EXPECT_TRUE(lines["fifo"]["output"].is_null());
+
+  // Up to date: this run wrote nothing, and the input is as it was.
+  const auto again =
+      Run({in.string(), "-o", out.string(), "--skip-existing", "--report", "-", "-q"});
+  int skipped = 0;
+  for (const auto& line : JsonLines(again.out)) {
+    const std::string name =
+        fs::path(line["path"].get<std::string>()).lexically_relative(in).string();
+    if (name != "a.jw" && name != "sub/b.jw") continue;
+    EXPECT_EQ(line["status"], "skipped") << line;
+    EXPECT_TRUE(line["output"].is_null()) << line;
+    EXPECT_EQ(line["size"], lines[name]["size"]) << line;
+    EXPECT_EQ(line["modified"], stamp(times[name])) << line;
+    ++skipped;
+  }
+  EXPECT_EQ(skipped, 2) << again.out;
+
+  // Standard output is no file; standard input has its bytes' size and no date.
+  const auto a = (in / "a.jw").string();
+  const auto report = (dir_ / "report.jsonl").string();
+  EXPECT_EQ(Run({"-q", "--report", report, a}).exitCode, 0);
+  const auto toStandardOutput = JsonLines(Read(report));
+  ASSERT_EQ(toStandardOutput.size(), 1u);
+  EXPECT_TRUE(toStandardOutput[0]["output"].is_null());
+  EXPECT_EQ(toStandardOutput[0]["size"], inputs[0].bytes.size());
+  const auto piped =
+      Shell("exec \"$0\" -q -o \"$1\" --report - - < \"$2\"", {(dir_ / "piped.txt").string(), a});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  const auto fromStandardInput = JsonLines(piped.out);
+  ASSERT_EQ(fromStandardInput.size(), 1u);
+  EXPECT_EQ(fromStandardInput[0]["path"], "-");
+  EXPECT_EQ(fromStandardInput[0]["output"], (dir_ / "piped.txt").string());
+  EXPECT_EQ(fromStandardInput[0]["size"], inputs[0].bytes.size());
+  EXPECT_TRUE(fromStandardInput[0]["modified"].is_null());
+}
+
 // Names with quotes, newlines and bytes that are not UTF-8: the report stays one JSON line per
 // document and keeps the bytes; a message names the file once, its control bytes escaped.
 TEST_F(Workflow, TheReportKeepsEveryNameLosslessly) {

@@ -233,7 +233,7 @@ void Batch::Record(std::size_t i, Outcome outcome) {
   if (const auto& skipped = tasks_[i].skipped) {
     ++skippedCount_;
     if (o_.verbose) PrintError(fmt::format("{}: skipped: {}", InputName(task.input), *skipped));
-    if (report_) report_->AddSkipped(task.input, *skipped);
+    if (report_) report_->AddSkipped(task.input, *skipped, ReportedFileOf(i, {}));
     return;
   }
   if (!outcome.ok()) outcome.message = WithPath(task.input, outcome.message);
@@ -250,9 +250,27 @@ void Batch::Record(std::size_t i, Outcome outcome) {
                            InputName(task.input),
                            task.output ? task.output->string() : "standard output",
                            outcome.characters, outcome.paragraphs, outcome.milliseconds));
-  if (report_) report_->Add(task.input, outcome);
+  if (report_) report_->Add(task.input, outcome, ReportedFileOf(i, outcome));
   worst_ = convert::MoreSevere(worst_, convert::ExitCodeFor(outcome));
   recorded_.push_back(std::move(outcome));
+}
+
+// Where the task's output went and what its input was, for its report line: the output file
+// only when this run wrote one and kept it (skipped documents keep an earlier run's), the size
+// of what was read of standard input or a pipe.
+convert::ReportedFile Batch::ReportedFileOf(std::size_t i, const Outcome& outcome) const {
+  const Task& task = plan_.tasks[i];
+  const TaskState& state = tasks_[i];
+  convert::ReportedFile file;
+  if (task.readWhole) {
+    if (!task.refused && !state.readFailure) file.size = state.wholeInput.size();
+  } else {
+    file = convert::InputFileFacts(task.input.string());
+  }
+  const bool converts = !o_.identify && !o_.info && !state.skipped;
+  if (converts && task.output && outcome.hasOutput() && !task.refused)
+    file.output = task.output->string();
+  return file;
 }
 
 void Batch::CloseReport() {

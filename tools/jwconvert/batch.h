@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "convert/service/outcome.h"
+#include "convert/service/report_record.h"
 #include "host/filter_library.h"
 #include "tools/jwconvert/options.h"
 #include "tools/jwconvert/output_file.h"
@@ -57,6 +58,7 @@ class Batch final : public TaskRunner {
   void Commit(TaskState& state, convert::Outcome& outcome);
   void RecordInOrder();
   void Record(std::size_t i, convert::Outcome outcome);
+  convert::ReportedFile ReportedFileOf(std::size_t i, const convert::Outcome& outcome) const;
   void CloseReport();
   void CheckStandardOutput();
   void PrintSummary(int stopSignal) const;

@@ -23,12 +23,14 @@ ReportWriter::ReportWriter(const std::filesystem::path& path)
   if (!file_) throw host::SystemError(path.string(), "cannot write the report", errno);
 }
 
-void ReportWriter::Add(const std::filesystem::path& input, const convert::Outcome& outcome) {
-  Write(convert::JsonLine(convert::ReportRecord(input.string(), outcome)));
+void ReportWriter::Add(const std::filesystem::path& input, const convert::Outcome& outcome,
+                       const convert::ReportedFile& file) {
+  Write(convert::JsonLine(convert::ReportRecord(input.string(), outcome, file)));
 }
 
-void ReportWriter::AddSkipped(const std::filesystem::path& input, const std::string& why) {
-  auto record = convert::ReportRecord(input.string(), convert::Outcome{});
+void ReportWriter::AddSkipped(const std::filesystem::path& input, const std::string& why,
+                              const convert::ReportedFile& file) {
+  auto record = convert::ReportRecord(input.string(), convert::Outcome{}, file);
   record["status"] = "skipped";
   record["error"] = why;
   record["layoutVersion"] = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/service/outcome.h"
+#include "convert/service/report_record.h"
 
 namespace jw::jwconvert {
 
@@ -17,9 +18,11 @@ class ReportWriter {
   // Throws host::Error(kIo) when the file cannot be created.
   explicit ReportWriter(const std::filesystem::path& path);
 
-  void Add(const std::filesystem::path& input, const convert::Outcome& outcome);
+  void Add(const std::filesystem::path& input, const convert::Outcome& outcome,
+           const convert::ReportedFile& file);
   // A document that was not converted, and why ("its output is up to date", "a FIFO").
-  void AddSkipped(const std::filesystem::path& input, const std::string& why);
+  void AddSkipped(const std::filesystem::path& input, const std::string& why,
+                  const convert::ReportedFile& file);
   // Throws host::Error(kIo) when the report could not be written completely.
   void Close();
 
