@@ -54,9 +54,11 @@ class LimitedConversion {
     if (reading.salvageStopped()) throw StoppedError();
     const Outcome& read = reading.outcome();
     if (!read.hasOutput()) {
-      // The salvage found no text: the reading's own failure stands.
+      // The salvage found no text: the reading's own failure stands, and says which layout the
+      // file is in as one read without salvage does: a file that is not a document has none.
       Outcome failed = read;
-      failed.layoutVersion = outcome.layoutVersion;
+      failed.layoutVersion =
+          failed.error == host::ErrorCategory::kNotThisFormat ? -1 : outcome.layoutVersion;
       return failed;
     }
     TakeVerdict(read, outcome);

@@ -73,6 +73,22 @@ TEST(ConversionService, ClassifiesEachKindOfDocument) {
   }
 }
 
+// A header cut from a document reads a layout version, but what follows it is no document's: it
+// has none, whether or not a salvage looked for text in it.
+TEST(ConversionService, AFileThatIsNoDocumentHasNoLayoutVersionSalvagedOrNot) {
+  const test::Bytes letter = test::Letter(5);
+  const test::Bytes header(letter.begin(), letter.begin() + 60);
+  for (const bool salvage : {false, true}) {
+    SCOPED_TRACE(salvage ? "salvage" : "no salvage");
+    StringOutput output(0);
+    ConversionRequest request;
+    request.salvage = salvage;
+    const Outcome outcome = ConvertDocument(Filter(), Memory(header), output, request);
+    EXPECT_EQ(outcome.error, host::ErrorCategory::kNotThisFormat);
+    EXPECT_EQ(outcome.layoutVersion, -1);
+  }
+}
+
 TEST(ConversionService, AFailedWriteIsAnIoErrorNamingTheDestination) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
