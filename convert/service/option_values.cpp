@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <cmath>
-
 #include "convert/render/codepage.h"
 #include "convert/render/document_date.h"
 #include "convert/render/field_style.h"
@@ -44,11 +42,6 @@ std::string DateFormatValueProblem(std::string_view format) {
 
 std::string WrapWidthMeaning() {
   return fmt::format("a whole number of columns from 1 to {}", kMaxWrapWidth);
-}
-
-bool ValidWrapWidth(double columns) {
-  return std::isfinite(columns) && columns >= 1 && columns <= kMaxWrapWidth &&
-         columns == std::floor(columns);
 }
 
 std::optional<TextOnlyOption> MisplacedTextOption(Format format, unsigned wrapWidth, bool layout) {

@@ -24,7 +24,6 @@ std::string DateFormatValueProblem(std::string_view format);
 // What a wrap width is, for the message that refuses another value: "a whole number of columns
 // from 1 to 100000".
 std::string WrapWidthMeaning();
-bool ValidWrapWidth(double columns);
 
 // The options only text output reads.
 enum class TextOnlyOption { kLayout, kWidth };
