@@ -32,8 +32,7 @@ class IsalDeflater final : public Deflater {
         throw host::Error(host::ErrorCategory::kIo, "cannot write the package: deflate failed");
       const std::size_t made = sizeof output_ - s.avail_out;
       if (made > 0) out.Write(std::string_view(reinterpret_cast<const char*>(output_), made));
-      if (last ? s.internal_state.state == ZSTATE_END : s.avail_in == 0 && s.avail_out > 0)
-        break;
+      if (last ? s.internal_state.state == ZSTATE_END : s.avail_in == 0 && s.avail_out > 0) break;
     }
     if (last) {
       isal_deflate_reset(&s);

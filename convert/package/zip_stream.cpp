@@ -10,6 +10,7 @@ namespace {
 
 // The zip's records, by their signatures and the fixed part of their sizes.
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
+constexpr std::uint64_t kLocalHeaderSize = 30;  // before the name
 constexpr std::uint32_t kDataDescriptor = 0x08074b50;
 constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kZip64End = 0x06064b50;
@@ -69,7 +70,8 @@ void ZipStream::Output::Write(std::string_view bytes) {
 }
 
 void ZipStream::Output::Flush() {
-  if (out_ && !buffer_.empty()) out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  if (out_ && !buffer_.empty())
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   buffer_.clear();
 }
 
@@ -138,7 +140,7 @@ void ZipStream::Write(std::string_view bytes) {
 void ZipStream::End() {
   if (!open_) throw std::logic_error("no zip entry is open");
   Entry& e = entries_.back();
-  const std::uint64_t dataStart = e.offset + 30 + e.name.size();
+  const std::uint64_t dataStart = e.offset + kLocalHeaderSize + e.name.size();
   deflater_->Deflate({}, /*last=*/true, output_);
   e.compressedSize = output_.position() - dataStart;
   open_ = false;

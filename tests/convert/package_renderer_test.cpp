@@ -207,22 +207,29 @@ TEST_P(PackageRendering, WritesSoundPackagesOfWellFormedParts) {
   const Script scripts[] = {RichDocument(), Script().Section().End(), OneParagraph("x"),
                             // no end of document: Finish() completes it
                             std::move(Script().Section().Fonts({{3, "Times"}}).Text("cut"))};
-  for (const Script& script : scripts) {
-    std::ostringstream out;
-    auto renderer = MakeRenderer(GetParam().format, out, {});
-    script.Play(*renderer);
-    renderer->Finish();
-    const std::string bytes = out.str();
-    const ToolResult unzip = RunTool("unzip -tq", bytes);
-    EXPECT_EQ(unzip.status, 0) << unzip.output;
-    const auto entries = ReadPackage(bytes);
-    std::vector<std::string> names;
-    for (const auto& entry : entries) {
-      names.push_back(entry.name);
-      if (entry.name == "mimetype") continue;
-      EXPECT_TRUE(XmlPart(entry.data).ok()) << entry.name << ":\n" << entry.data;
+  for (const PackageCompression compression : kPackageCompressions) {
+    for (const Script& script : scripts) {
+      SCOPED_TRACE(std::string(PackageCompressionName(compression)));
+      std::ostringstream out;
+      RenderOptions options;
+      options.compression = compression;
+      auto renderer = MakeRenderer(GetParam().format, out, options);
+      script.Play(*renderer);
+      renderer->Finish();
+      const std::string bytes = out.str();
+      const ToolResult unzip = RunTool("unzip -tq", bytes);
+      EXPECT_EQ(unzip.status, 0) << unzip.output;
+      const ToolResult python = RunTool("python3 " JW_CONVERT_TEST_DIR "/check_zip.py", bytes);
+      EXPECT_EQ(python.status, 0) << python.output;
+      const auto entries = ReadPackage(bytes);
+      std::vector<std::string> names;
+      for (const auto& entry : entries) {
+        names.push_back(entry.name);
+        if (entry.name == "mimetype") continue;
+        EXPECT_TRUE(XmlPart(entry.data).ok()) << entry.name << ":\n" << entry.data;
+      }
+      EXPECT_EQ(names, GetParam().entries);
     }
-    EXPECT_EQ(names, GetParam().entries);
   }
 }
 

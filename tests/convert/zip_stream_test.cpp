@@ -28,10 +28,10 @@ std::string Noise(std::size_t size, unsigned seed) {
 // Markup and words in a random order: it compresses as XML parts do.
 std::string Prose(std::size_t size) {
   static constexpr const char* kWords[] = {
-      "the ",   "letter ", "of ",     "March ",  "we ",     "have ",    "received ", "your ",
-      "order ", "and ",    "will ",   "ship ",   "it ",     "within ",  "days. ",    "Thank ",
-      "you, ",  "sir. ",   "Yours ",  "truly ",  "12 ",     "1987 ",    "invoice ",  "paid ",
-      "<w:r>",  "</w:r>",  "<w:t>",   "</w:t>",  "<w:p>",   "</w:p>\n", "<w:b/>",    "<w:i/>"};
+      "the ",   "letter ", "of ",    "March ", "we ",   "have ",    "received ", "your ",
+      "order ", "and ",    "will ",  "ship ",  "it ",   "within ",  "days. ",    "Thank ",
+      "you, ",  "sir. ",   "Yours ", "truly ", "12 ",   "1987 ",    "invoice ",  "paid ",
+      "<w:r>",  "</w:r>",  "<w:t>",  "</w:t>", "<w:p>", "</w:p>\n", "<w:b/>",    "<w:i/>"};
   std::mt19937 random(7);
   std::string text;
   while (text.size() < size) text += kWords[random() % std::size(kWords)];
@@ -64,8 +64,8 @@ struct Part {
 
 // `parts` written with ZipStream: stored ones with AddStored, deflated ones streamed in pieces of
 // `piece` bytes.
-std::string Zip(const std::vector<Part>& parts, PackageCompression compression,
-                std::size_t piece, ZipLimits limits = {}) {
+std::string Zip(const std::vector<Part>& parts, PackageCompression compression, std::size_t piece,
+                ZipLimits limits = {}) {
   std::ostringstream out;
   ZipStream zip(out, compression, limits);
   for (const Part& p : parts) {
@@ -102,7 +102,7 @@ TEST(ZipStream, EntriesReadBackWhateverTheirSizeAndPieces) {
       {"mimetype", "application/vnd.oasis.opendocument.text", true},
       {"empty.xml", ""},
       {"one.xml", "x"},
-      {"prose.xml", Prose(3 << 20)},     // several of the compressor's buffers
+      {"prose.xml", Prose(3 << 20)},    // several of the compressor's buffers
       {"noise.bin", Noise(300000, 2)},  // deflates to more than it holds
       {"last.xml", Prose(1000)},
   };
