@@ -12,8 +12,8 @@
 set -euo pipefail
 declare -A groups
 groups[build]="cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libfmt-dev
-               libxml2-dev libzip-dev"
-groups[test]="googletest libgtest-dev libbenchmark-dev
+               libxml2-dev libisal-dev zlib1g-dev"
+groups[test]="googletest libgtest-dev libbenchmark-dev libzip-dev
               pybind11-dev python3-dev python3-pytest python3-distributed
               python3-html5lib unrtf cmark-gfm pandoc binutils unzip libreoffice-writer-nogui poppler-utils
               file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db dpkg-dev

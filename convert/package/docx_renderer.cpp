@@ -8,7 +8,6 @@
 
 #include "convert/package/package_fonts.h"
 #include "convert/package/xml_writer.h"
-#include "convert/package/zip_package.h"
 #include "convert/render/document_date.h"
 #include "convert/render/field_text.h"
 #include "convert/render/font_family.h"
@@ -255,6 +254,21 @@ DocxRenderer::DocxRenderer(std::ostream& out, const RenderOptions& options)
       fields_(options),
       title_(options.title),
       metadata_(options.metadata) {
+  ZipStream& package = package_.zip();
+  const bool metadata = !metadata_.empty();
+  package.Add("[Content_Types].xml", ContentTypes(page_.has_value(), metadata));
+  const Relationship packageRelationships[] = {
+      {"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+       "word/document.xml"},
+      {"rId2",
+       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+       "docProps/core.xml"},
+      {"rId3",
+       "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+       "docProps/app.xml"}};
+  package.Add("_rels/.rels",
+              Relationships(std::span(packageRelationships).first(metadata ? 3 : 1)));
+  package_.BeginBody("word/document.xml");
   body().StartDocument();
   body().Start("w:document");
   body().Attribute("xmlns:w", kWordNamespace);
@@ -486,42 +500,25 @@ void DocxRenderer::DoFinish() {
   }
   if (page_) WriteSectionProperties(*page_);
   body().EndDocument();
-  const TempFile& bodyPart = package_.EndBody();
-  package_.Write([&](ZipPackage& package) {
-    const bool metadata = !metadata_.empty();
-    package.Add("[Content_Types].xml", ContentTypes(page_.has_value(), metadata));
-    const Relationship packageRelationships[] = {
-        {"rId1",
-         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
-         "word/document.xml"},
-        {"rId2",
-         "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
-         "core-properties",
-         "docProps/core.xml"},
-        {"rId3",
-         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "extended-properties",
-         "docProps/app.xml"}};
-    package.Add("_rels/.rels",
-                Relationships(std::span(packageRelationships).first(metadata ? 3 : 1)));
-    package.AddFile("word/document.xml", bodyPart.path());
-    const Relationship documentRelationships[] = {
-        {"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
-         "styles.xml"},
-        {"rId2", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable",
-         "fontTable.xml"},
-        {"rId3", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings",
-         "settings.xml"}};
-    package.Add("word/_rels/document.xml.rels",
-                Relationships(std::span(documentRelationships).first(page_ ? 3 : 2)));
-    package.Add("word/styles.xml", Styles(fonts_, paragraphStyles_));
-    package.Add("word/fontTable.xml", FontTable(fonts_));
-    if (page_) package.Add("word/settings.xml", Settings(*page_));
-    if (metadata) {
-      package.Add("docProps/core.xml", CoreProperties(title_, metadata_));
-      package.Add("docProps/app.xml", AppProperties(metadata_.generator));
-    }
-  });
+  package_.EndBody();
+  ZipStream& package = package_.zip();
+  const Relationship documentRelationships[] = {
+      {"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
+       "styles.xml"},
+      {"rId2", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable",
+       "fontTable.xml"},
+      {"rId3", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings",
+       "settings.xml"}};
+  package.Add("word/_rels/document.xml.rels",
+              Relationships(std::span(documentRelationships).first(page_ ? 3 : 2)));
+  package.Add("word/styles.xml", Styles(fonts_, paragraphStyles_));
+  package.Add("word/fontTable.xml", FontTable(fonts_));
+  if (page_) package.Add("word/settings.xml", Settings(*page_));
+  if (!metadata_.empty()) {
+    package.Add("docProps/core.xml", CoreProperties(title_, metadata_));
+    package.Add("docProps/app.xml", AppProperties(metadata_.generator));
+  }
+  package_.Finish();
 }
 
 }  // namespace jw::convert

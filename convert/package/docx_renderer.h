@@ -1,7 +1,8 @@
 // Office Open XML (DOCX): a WordprocessingML package.
 //
-// word/document.xml is the streamed body (see PackageStream); Finish() packs it with the small
-// parts (content types, relationships, styles, the font table).
+// word/document.xml is the streamed body (see PackageStream), after the parts the options decide
+// (content types, the package's relationships); Finish() adds those complete only at the end
+// (the document's relationships, styles, the font table, settings, metadata).
 //
 // Each distinct paragraph format (alignment, indents, spacing, tab stops) is a paragraph style in
 // word/styles.xml, which its paragraphs name (see DocxParagraphStyles); each run of
@@ -33,7 +34,6 @@ namespace jw::convert {
 
 class DocxRenderer final : public PackageRenderer<DocxRenderer> {
  public:
-  // Throws host::Error(kIo) when the temporary files cannot be created.
   DocxRenderer(std::ostream& out, const RenderOptions& options);
 
  private:

@@ -35,6 +35,8 @@ jw_package_options OptionsFor(Format format, const RenderOptions& options) {
   c.date_format = options.dateFormat.data();
   c.date_format_size = options.dateFormat.size();
   c.wrap_width = options.wrapWidth;
+  c.compression = options.compression == PackageCompression::kSmall ? JW_PACKAGE_COMPRESSION_SMALL
+                                                                    : JW_PACKAGE_COMPRESSION_FAST;
   c.generator = options.metadata.generator.data();
   c.generator_size = options.metadata.generator.size();
   if (const auto& modified = options.metadata.modified) {

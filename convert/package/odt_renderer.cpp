@@ -7,8 +7,6 @@
 #include <span>
 
 #include "convert/package/package_fonts.h"
-#include "convert/package/temp_file.h"
-#include "convert/package/zip_package.h"
 #include "convert/render/field_text.h"
 #include "convert/render/font_family.h"
 #include "convert/render/format_registry.h"
@@ -102,6 +100,30 @@ std::string TextKey(const CharFormat& f) {
   return key;
 }
 
+// The package's parts and their types; the package's own type is the format's MIME type, which
+// the registry holds.
+std::string Manifest(bool metadata) {
+  XmlWriter manifest;
+  manifest.StartDocument();
+  manifest.Start("manifest:manifest");
+  manifest.Attribute("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+  manifest.Attribute("manifest:version", "1.2");
+  const std::string_view mimeType = Describe(Format::kOdt).mimeType;
+  const std::pair<const char*, std::string_view> entries[] = {{"/", mimeType},
+                                                              {"content.xml", "text/xml"},
+                                                              {"styles.xml", "text/xml"},
+                                                              {"meta.xml", "text/xml"}};
+  for (const auto& [path, type] : std::span(entries).first(metadata ? 4 : 3)) {
+    manifest.Start("manifest:file-entry");
+    manifest.Attribute("manifest:full-path", path);
+    if (std::string_view(path) == "/") manifest.Attribute("manifest:version", "1.2");
+    manifest.Attribute("manifest:media-type", type);
+    manifest.End();
+  }
+  manifest.EndDocument();
+  return manifest.TakeText();
+}
+
 }  // namespace
 
 OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
@@ -109,7 +131,25 @@ OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
       page_(options.page),
       fields_(options),
       title_(options.title),
-      metadata_(options.metadata) {}
+      metadata_(options.metadata),
+      fixedDates_(fields_.KindOf(host::Special::kDateField, FieldText::Syntax::kOpenDocument) ==
+                  FieldText::Kind::kFixed) {
+  ZipStream& package = package_.zip();
+  package.AddStored("mimetype", Describe(Format::kOdt).mimeType);
+  package.Add("META-INF/manifest.xml", Manifest(!metadata_.empty()));
+  package_.BeginBody("content.xml");
+  XmlWriter& xml = body();
+  StartRoot(xml, "office:document-content", fixedDates_);
+  if (fixedDates_) {
+    // The one automatic style, known before the body: the styles the body collects are
+    // complete only at its end, and so are common styles in styles.xml, written after it.
+    xml.Start("office:automatic-styles");
+    WriteDateStyle(xml);
+    xml.End();
+  }
+  xml.Start("office:body");
+  xml.Start("office:text");
+}
 
 std::size_t OdtRenderer::ParagraphStyleNumber(const ParagraphStyle& style) {
   auto [it, added] = paragraphStyleNumbers_.try_emplace(
@@ -257,7 +297,6 @@ void OdtRenderer::WriteFixedDate() {
   body().Text(fields_.Text(host::Special::kDateField));
   body().End();
   afterText_ = true;
-  fixedDate_ = true;
 }
 
 // The picture of the fixed dates, in the C locale's English names as their text has them.
@@ -358,9 +397,7 @@ void OdtRenderer::WriteTextProperties(XmlWriter& xml, const CharFormat& format) 
   xml.End();
 }
 
-void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
-  xml.Start("office:automatic-styles");
-  if (fixedDate_) WriteDateStyle(xml);
+void OdtRenderer::WriteDocumentStyles(XmlWriter& xml) const {
   for (std::size_t i = 0; i < paragraphStyles_.size(); ++i) {
     const ParagraphFormat& f = paragraphStyles_[i].format;
     xml.Start("style:style");
@@ -413,7 +450,6 @@ void OdtRenderer::WriteAutomaticStyles(XmlWriter& xml) const {
     WriteTextProperties(xml, textStyles_[i]);
     xml.End();
   }
-  xml.End();
 }
 
 // The page the document was typed for, as the page layout of the standard master page.
@@ -474,22 +510,8 @@ std::string OdtRenderer::MetaXml() const {
 
 void OdtRenderer::DoFinish() {
   CloseParagraph();
-  TempFile& bodyPart = package_.EndBody();
-
-  TempFile content;
-  {
-    XmlWriter xml(content.file());
-    StartRoot(xml, "office:document-content", fixedDate_);
-    WriteFontFaces(xml);
-    WriteAutomaticStyles(xml);
-    xml.Start("office:body");
-    xml.Start("office:text");
-    bodyPart.ForEachChunk(
-        [&xml](const char* data, std::size_t n) { xml.Raw(std::string_view(data, n)); });
-    xml.EndDocument();
-    xml.Flush();
-  }
-  content.Flush();
+  body().EndDocument();
+  package_.EndBody();
 
   XmlWriter styles;
   StartRoot(styles, "office:document-styles");
@@ -513,38 +535,15 @@ void OdtRenderer::DoFinish() {
   styles.Attribute("style:family", "paragraph");
   styles.Attribute("style:class", "text");
   styles.End();
+  WriteDocumentStyles(styles);
   styles.End();  // office:styles
   if (page_) WritePageLayout(styles, *page_);
   styles.EndDocument();
+  ZipStream& package = package_.zip();
+  package.Add("styles.xml", styles.TakeText());
 
-  XmlWriter manifest;
-  manifest.StartDocument();
-  manifest.Start("manifest:manifest");
-  manifest.Attribute("xmlns:manifest", "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
-  manifest.Attribute("manifest:version", "1.2");
-  // The package's own type is the format's MIME type, which the registry holds.
-  const std::string_view mimeType = Describe(Format::kOdt).mimeType;
-  const bool metadata = !metadata_.empty();
-  const std::pair<const char*, std::string_view> entries[] = {{"/", mimeType},
-                                                              {"content.xml", "text/xml"},
-                                                              {"styles.xml", "text/xml"},
-                                                              {"meta.xml", "text/xml"}};
-  for (const auto& [path, type] : std::span(entries).first(metadata ? 4 : 3)) {
-    manifest.Start("manifest:file-entry");
-    manifest.Attribute("manifest:full-path", path);
-    if (std::string_view(path) == "/") manifest.Attribute("manifest:version", "1.2");
-    manifest.Attribute("manifest:media-type", type);
-    manifest.End();
-  }
-  manifest.EndDocument();
-
-  package_.Write([&](ZipPackage& package) {
-    package.Add("mimetype", std::string(mimeType), ZipPackage::Compression::kStore);
-    package.Add("META-INF/manifest.xml", manifest.TakeText());
-    package.Add("styles.xml", styles.TakeText());
-    package.AddFile("content.xml", content.path());
-    if (metadata) package.Add("meta.xml", MetaXml());
-  });
+  if (!metadata_.empty()) package.Add("meta.xml", MetaXml());
+  package_.Finish();
 }
 
 }  // namespace jw::convert

@@ -1,11 +1,12 @@
 // OpenDocument Text (ODT).
 //
-// The body is streamed (see PackageStream) while the distinct paragraph and character formats it
-// uses are collected as automatic styles (P1, P2, ... and T1, T2, ...); text in the default style's
-// font and size needs no span, and has none. Finish() writes content.xml
-// as the font declarations and the styles, then the body copied from its temporary file a buffer
-// at a time, and packs it with the mimetype (first, stored), the manifest and styles.xml. Memory
-// grows with the number of distinct formats, not with the document's length.
+// The mimetype (first, stored) and the manifest come first; then content.xml, whose body is
+// streamed (see PackageStream) while the distinct paragraph and character formats it uses are
+// collected as styles (P1, P2, ... and T1, T2, ...); text in the default style's font and size
+// needs no span, and has none. Those styles are complete only at the body's end, after content.xml
+// has been written, so they are common styles in styles.xml, which Finish() writes with the font
+// declarations (and meta.xml). Memory grows with the number of distinct formats, not with the
+// document's length.
 //
 // White space is kept: runs of spaces become <text:s/>. A page break ends the paragraph in
 // progress and the text goes on in a paragraph that starts on a new page (ODF has no page break
@@ -13,9 +14,10 @@
 // Tab stop positions are written relative to the paragraph's left indent, as ODF readers place
 // them. Fields are, as FieldText decides, text:date and text:page-number without a value, for the
 // reading program to fill in; the document's date as a fixed text:date whose value is the date
-// and whose data style (N1, in content.xml) shows it as its text does; or their text. Given a page,
-// styles.xml holds its size and margins and the default tab interval; given metadata, meta.xml
-// names the program and the title and holds the document's modification time (meta:date, UTC).
+// and whose data style (N1, content.xml's one automatic style) shows it as its text does; or
+// their text. Given a page, styles.xml holds its size and margins and the default tab interval;
+// given metadata, meta.xml names the program and the title and holds the document's modification
+// time (meta:date, UTC).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +39,6 @@ namespace jw::convert {
 
 class OdtRenderer final : public PackageRenderer<OdtRenderer> {
  public:
-  // Throws host::Error(kIo) when the temporary files cannot be created.
   OdtRenderer(std::ostream& out, const RenderOptions& options);
 
  private:
@@ -76,7 +77,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   std::size_t TextStyleNumber(const CharFormat& format);
 
   void WriteFontFaces(XmlWriter& xml) const;
-  void WriteAutomaticStyles(XmlWriter& xml) const;
+  void WriteDocumentStyles(XmlWriter& xml) const;  // the collected P... and T... styles
   void WriteTextProperties(XmlWriter& xml, const CharFormat& format) const;
   static void WritePageLayout(XmlWriter& xml, const PageLayout& page);
   void WriteDateStyle(XmlWriter& xml) const;
@@ -86,7 +87,7 @@ class OdtRenderer final : public PackageRenderer<OdtRenderer> {
   FieldText fields_;
   std::string title_;
   Metadata metadata_;
-  bool fixedDate_ = false;  // a fixed date field was written: its data style is wanted
+  bool fixedDates_;  // date fields are fixed: content.xml declares their data style
 
   bool pageBreakPending_ = false;  // the next paragraph starts on a new page
   bool pageBreakEnded_ = false;    // a page break closed the paragraph its break still ends

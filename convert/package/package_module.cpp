@@ -105,6 +105,9 @@ jw::convert::RenderOptions RenderOptionsFrom(const jw_package_options& options) 
   }
   render.dateFormat.assign(options.date_format, options.date_format_size);
   render.wrapWidth = options.wrap_width;
+  render.compression = options.compression == JW_PACKAGE_COMPRESSION_SMALL
+                           ? jw::convert::PackageCompression::kSmall
+                           : jw::convert::PackageCompression::kFast;
   render.metadata.generator.assign(options.generator, options.generator_size);
   if (options.has_modified != 0)
     render.metadata.modified =

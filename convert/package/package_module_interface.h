@@ -23,7 +23,7 @@
 
 /* Raised whenever anything below changes, so that a stale module is refused when it is loaded
    rather than misread when it is called. */
-#define JW_PACKAGE_MODULE_VERSION 3
+#define JW_PACKAGE_MODULE_VERSION 4
 /* The module's one exported name: a function returning its table. */
 #define JW_PACKAGE_MODULE_ENTRY "jw_package_module"
 
@@ -35,6 +35,9 @@ enum jw_package_field_style {
   JW_PACKAGE_FIELDS_LIVE = 1,
   JW_PACKAGE_FIELDS_TEXT = 2
 };
+
+/* How hard the parts are compressed (jw::convert::PackageCompression). */
+enum jw_package_compression { JW_PACKAGE_COMPRESSION_FAST = 0, JW_PACKAGE_COMPRESSION_SMALL = 1 };
 
 /* What each call returns: done, or how it failed. The first four are the host's error
    categories. */
@@ -89,6 +92,7 @@ typedef struct jw_package_options {
   int has_modified;         /* 0: the document came from no file, and has no date */
   int64_t modified_seconds; /* when its file was last written: since 1970-01-01 00:00:00 UTC */
   uint32_t modified_nanoseconds;
+  int compression; /* a jw_package_compression */
 } jw_package_options;
 
 /* The renderer's run of plain characters, which the caller's driver appends to without a call:

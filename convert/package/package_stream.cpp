@@ -2,21 +2,18 @@
 
 namespace jw::convert {
 
-PackageStream::PackageStream(std::ostream& out) : out_(out), xml_(bodyFile_.file()) {}
+PackageStream::PackageStream(std::ostream& out, PackageCompression compression)
+    : out_(out), zip_(out, compression), xml_(zip_) {}
 
-TempFile& PackageStream::EndBody() {
+void PackageStream::BeginBody(std::string_view name) { zip_.Begin(name); }
+
+void PackageStream::EndBody() {
   xml_.Flush();
-  bodyFile_.Flush();
-  return bodyFile_;
+  zip_.End();
 }
 
-void PackageStream::Write(const std::function<void(ZipPackage&)>& addParts) {
-  TempFile packageFile;
-  ZipPackage package(packageFile.path());
-  addParts(package);
-  package.Close();
-  packageFile.Reopen();
-  packageFile.CopyTo(out_);
+void PackageStream::Finish() {
+  zip_.Finish();
   out_.flush();
 }
 

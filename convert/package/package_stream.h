@@ -1,33 +1,37 @@
-// The output of a packaged format (DOCX, ODT): the long body part is streamed, as the events
-// arrive, through an XML writer into a temporary file; at the end it is packed with the small parts
-// into a zip, assembled in a second temporary file and copied to the output stream. So memory
-// stays flat for any document length, and the output stream need not be seekable.
+// The output of a packaged format (DOCX, ODT): a zip written straight onto the output stream as
+// the events arrive. The long body part is one entry, deflated as the XML writer hands it on; the
+// parts before it and those complete only at the end are entries of their own, in memory until
+// they are written. So memory stays flat for any document length, nothing is written twice, and
+// the output stream need not be seekable.
 #pragma once
 
-#include <functional>
 #include <ostream>
+#include <string_view>
 
-#include "convert/package/temp_file.h"
 #include "convert/package/xml_writer.h"
-#include "convert/package/zip_package.h"
+#include "convert/package/zip_stream.h"
+#include "convert/render/package_compression.h"
 
 namespace jw::convert {
 
 class PackageStream {
  public:
-  // Throws host::Error(kIo) when the temporary file cannot be created.
-  explicit PackageStream(std::ostream& out);
+  PackageStream(std::ostream& out, PackageCompression compression);
 
+  // The package's entries, in the order written; the body's comes between BeginBody and EndBody.
+  ZipStream& zip() { return zip_; }
+  // Starts the body's entry: what body() writes goes into it.
+  void BeginBody(std::string_view name);
   XmlWriter& body() { return xml_; }
-  // Writes out what the body's writer holds back: the body part is complete in the file returned.
-  TempFile& EndBody();
-  // Packs the parts `addParts` adds, in its order, and copies the package to the output stream.
-  void Write(const std::function<void(ZipPackage&)>& addParts);
+  // Writes out what the body's writer holds back and ends its entry.
+  void EndBody();
+  // Writes the central directory and hands on what the output holds back.
+  void Finish();
 
  private:
   std::ostream& out_;
-  TempFile bodyFile_;
-  XmlWriter xml_;  // after bodyFile_: it writes into it up to its end
+  ZipStream zip_;
+  XmlWriter xml_;  // after zip_: it writes into it up to its end
 };
 
 }  // namespace jw::convert

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/error.h"
 
@@ -89,8 +90,8 @@ XmlWriter::XmlWriter() {
   }
 }
 
-XmlWriter::XmlWriter(std::FILE* file) {
-  xmlOutputBufferPtr out = xmlOutputBufferCreateFile(file, nullptr);
+XmlWriter::XmlWriter(ByteSink& sink) : sink_(&sink) {
+  xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&XmlWriter::ToSink, nullptr, this, nullptr);
   if (out == nullptr) Fail("out of memory");
   writer_ = xmlNewTextWriter(out);  // owns `out` from here, even on failure
   if (writer_ == nullptr) Fail("out of memory");
@@ -101,7 +102,20 @@ XmlWriter::~XmlWriter() {
   if (buffer_ != nullptr) xmlBufferFree(buffer_);
 }
 
+int XmlWriter::ToSink(void* writer, const char* data, int size) noexcept {
+  auto& self = *static_cast<XmlWriter*>(writer);
+  if (size == 0) return 0;  // the library's flush when the writer goes, after the sink's end
+  try {
+    self.sink_->Write(std::string_view(data, static_cast<std::size_t>(size)));
+    return size;
+  } catch (...) {
+    self.sinkFailure_ = std::current_exception();
+    return -1;
+  }
+}
+
 void XmlWriter::Check(int result, const char* what) {
+  if (sinkFailure_) std::rethrow_exception(std::exchange(sinkFailure_, nullptr));
   if (result < 0) Fail(what);
 }
 

@@ -4,16 +4,16 @@
 // through the library's own call copies and scans the text several times. The long parts write
 // their repeated markup, made ahead, with Raw().
 //
-// A writer writes either into memory (small parts, taken whole with TakeText) or into a C
-// stream it does not own (the long parts, a buffer at a time). A stream writer may also write a
-// fragment (elements without a document around them) to be spliced into a document later with
-// Raw().
+// A writer writes either into memory (small parts, taken whole with TakeText) or into a sink it
+// does not own (the long parts, straight into their zip entry, a buffer at a time).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
+
+#include "convert/package/byte_sink.h"
 
 struct _xmlTextWriter;
 struct _xmlBuffer;
@@ -22,8 +22,8 @@ namespace jw::convert {
 
 class XmlWriter {
  public:
-  XmlWriter();                          // into memory
-  explicit XmlWriter(std::FILE* file);  // into `file`, which must outlive the writer
+  XmlWriter();                         // into memory
+  explicit XmlWriter(ByteSink& sink);  // into `sink`, which must outlive the writer
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
   ~XmlWriter();
@@ -57,9 +57,14 @@ class XmlWriter {
   void WriteRaw(std::string_view markup);
   void Check(int result, const char* what);
   const unsigned char* Z(std::string_view text);  // NUL-terminated copy, valid until next call
+  static int ToSink(void* writer, const char* data, int size) noexcept;
 
   _xmlTextWriter* writer_ = nullptr;
   _xmlBuffer* buffer_ = nullptr;
+  ByteSink* sink_ = nullptr;
+  // What the sink threw inside the library's write call, which cannot pass through C: thrown
+  // again when the library reports the failed write.
+  std::exception_ptr sinkFailure_;
   std::string scratch_;
   std::string pending_;
 };

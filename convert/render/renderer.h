@@ -1,8 +1,8 @@
 // Renderers: event sinks that write a document in one output format as its events arrive.
 // Each keeps at most the state of the paragraph in progress (plus the font table, and for ODT the
 // distinct formats used), so memory stays flat for any document length. The packaged formats
-// (DOCX, ODT) stream their long parts through temporary files and write the package to the
-// stream in Finish().
+// (DOCX, ODT) deflate their long part into the package on the stream as it is written, and add
+// the parts known only at the end in Finish().
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "convert/render/document_date.h"
 #include "convert/render/field_style.h"
 #include "convert/render/format_registry.h"
+#include "convert/render/package_compression.h"
 #include "convert/render/page_layout.h"
 #include "host/event_sink.h"
 #include "host/file_time.h"
@@ -46,6 +47,7 @@ struct RenderOptions {
   // columns or, when it is 0, at the page's text width.
   bool layout = false;
   Metadata metadata;
+  PackageCompression compression = PackageCompression::kFast;  // DOCX and ODT
 };
 
 struct RenderStats {

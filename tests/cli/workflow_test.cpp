@@ -106,6 +106,33 @@ TEST_F(Workflow, TheOutputNamePicksTheFormat) {
       << "an alias's extension agrees with its format";
 }
 
+// --compression reaches the packages through the module: both levels give sound packages of the
+// same parts, the small one smaller; an unknown level is a usage error.
+TEST_F(Workflow, CompressionChoosesHowHardPackagesAreDeflated) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i)
+    lines.push_back("Line " + std::to_string(i * 7919 % 1000) + " of the letter");
+  const auto doc = Write("long.jw", test::Letter(3, lines));
+  for (const char* format : {"docx", "odt"}) {
+    SCOPED_TRACE(format);
+    std::uintmax_t sizes[2] = {};
+    const char* levels[] = {"fast", "small"};
+    for (int i = 0; i < 2; ++i) {
+      const fs::path out = dir_ / (std::string(levels[i]) + "." + format);
+      const auto r =
+          Run({"-t", format, "--compression", levels[i], "-o", out.string(), doc.string()});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const auto tested = RunProcess({"/usr/bin/unzip", "-tq", out.string()});
+      EXPECT_EQ(tested.exitCode, 0) << tested.out;
+      sizes[i] = fs::file_size(out);
+    }
+    EXPECT_LT(sizes[1], sizes[0]);
+  }
+  const auto bad = Run({"-t", "docx", "--compression", "best", doc.string()});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("unknown compression 'best'"), std::string::npos) << bad.err;
+}
+
 // What an -o name says is what the run does: a file of the format its extension names, or a
 // usage error; standard output for -; a file in a directory that exists, never one made for it.
 TEST_F(Workflow, OutputNamesMeanWhatTheySay) {

@@ -233,8 +233,9 @@ TEST(FaultInjection, EveryFailedWriteIsAnIoErrorAndNothingIsWrittenAfterIt) {
   std::cout << "fault write: " << cases << " cases, each an I/O error\n";
 }
 
-// A failure inside a packaged renderer: its temporary file cannot be made.
-TEST(FaultInjection, ATemporaryThatCannotBeMadeIsAnIoErrorNamingIt) {
+// A packaged renderer writes its zip straight into the output: a temporary directory that is
+// not there cannot fail it.
+TEST(FaultInjection, APackageNeedsNoTemporaryFile) {
   const std::string missing = std::string(JW_BINARY_DIR) + "/no-such-directory";
   const char* saved = std::getenv("TMPDIR");
   const std::string before = saved != nullptr ? saved : "";
@@ -243,12 +244,8 @@ TEST(FaultInjection, ATemporaryThatCannotBeMadeIsAnIoErrorNamingIt) {
     SCOPED_TRACE(std::string(FormatName(format)));
     StringOutput output(0);
     const Outcome outcome = Convert(test::Letter(), {}, format, output);
-    EXPECT_EQ(outcome.error, host::ErrorCategory::kIo);
-    EXPECT_TRUE(outcome.message.starts_with(missing + "/jwconvert-part")) << outcome.message;
-    EXPECT_TRUE(
-        outcome.message.ends_with(": cannot create a temporary file: No such file or "
-                                  "directory"))
-        << outcome.message;
+    EXPECT_TRUE(outcome.ok()) << outcome.message;
+    EXPECT_TRUE(output.text().starts_with("PK\x03\x04"));
   }
   if (saved != nullptr)
     ::setenv("TMPDIR", before.c_str(), 1);

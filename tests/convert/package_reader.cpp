@@ -169,6 +169,20 @@ std::string ResolvedDocxDocument(const std::vector<PackageEntry>& entries) {
   return resolved;
 }
 
+std::string OdtDocument(const std::vector<PackageEntry>& entries) {
+  const auto part = [&entries](std::string_view name) -> std::string_view {
+    const auto found = std::ranges::find(entries, name, &PackageEntry::name);
+    if (found == entries.end()) return {};
+    std::string_view text = found->data;
+    if (text.starts_with("<?xml")) text.remove_prefix(text.find("?>") + 2);
+    return text;
+  };
+  const std::string_view styles = part("styles.xml");
+  const std::string_view content = part("content.xml");
+  if (styles.empty() || content.empty()) return {};
+  return "<package>" + std::string(styles) + std::string(content) + "</package>";
+}
+
 XmlPart::XmlPart(const std::string& text) {
   doc_ = xmlReadMemory(text.data(), static_cast<int>(text.size()), "part.xml", nullptr,
                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);

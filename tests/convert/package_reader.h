@@ -1,5 +1,5 @@
-// Reading back the packages the DOCX and ODT renderers write: the zip's entries with libzip, the
-// XML parts with libxml2, and XPath queries over them.
+// Reading back the packages the DOCX and ODT renderers write: the zip's entries with libzip (a
+// reader that is not the writer), the XML parts with libxml2, and XPath queries over them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,11 @@ std::vector<PackageEntry> ReadPackage(const std::string& bytes);
 // from the document's defaults, where the paragraph or the run says nothing of them itself. Empty
 // when the package has no document part or a part is no well-formed XML.
 std::string ResolvedDocxDocument(const std::vector<PackageEntry>& entries);
+
+// An ODT package's styles.xml and content.xml as one document (their roots the children of one
+// element), so that a query follows the body's style names to the common styles, the automatic
+// ones and the font declarations alike. Empty when either part is missing.
+std::string OdtDocument(const std::vector<PackageEntry>& entries);
 
 // Null when the text is no well-formed XML.
 class XmlPart {

@@ -20,16 +20,11 @@
 namespace jw::convert::testing {
 namespace {
 
-const char* Part(Format format) {
-  return format == Format::kDocx ? "word/document.xml" : "content.xml";
-}
-
 // The body as a reader takes it in: for DOCX with each paragraph's and run's properties resolved
-// from the styles and the defaults (see ResolvedDocxDocument).
+// from the styles and the defaults (see ResolvedDocxDocument); for ODT with the styles its names
+// refer to (see OdtDocument).
 std::string ReadBody(Format format, const std::vector<PackageEntry>& entries) {
-  if (format == Format::kDocx) return ResolvedDocxDocument(entries);
-  const auto part = std::ranges::find(entries, Part(format), &PackageEntry::name);
-  return part == entries.end() ? std::string() : part->data;
+  return format == Format::kDocx ? ResolvedDocxDocument(entries) : OdtDocument(entries);
 }
 
 // Every paragraph format and every character attribute, fields, and the specials.
@@ -198,7 +193,7 @@ const Packaged kPackages[] = {
     {Format::kDocx,
      {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels",
       "word/styles.xml", "word/fontTable.xml"}},
-    {Format::kOdt, {"mimetype", "META-INF/manifest.xml", "styles.xml", "content.xml"}},
+    {Format::kOdt, {"mimetype", "META-INF/manifest.xml", "content.xml", "styles.xml"}},
 };
 
 class PackageRendering : public ::testing::TestWithParam<Packaged> {};
@@ -212,22 +207,29 @@ TEST_P(PackageRendering, WritesSoundPackagesOfWellFormedParts) {
   const Script scripts[] = {RichDocument(), Script().Section().End(), OneParagraph("x"),
                             // no end of document: Finish() completes it
                             std::move(Script().Section().Fonts({{3, "Times"}}).Text("cut"))};
-  for (const Script& script : scripts) {
-    std::ostringstream out;
-    auto renderer = MakeRenderer(GetParam().format, out, {});
-    script.Play(*renderer);
-    renderer->Finish();
-    const std::string bytes = out.str();
-    const ToolResult unzip = RunTool("unzip -tq", bytes);
-    EXPECT_EQ(unzip.status, 0) << unzip.output;
-    const auto entries = ReadPackage(bytes);
-    std::vector<std::string> names;
-    for (const auto& entry : entries) {
-      names.push_back(entry.name);
-      if (entry.name == "mimetype") continue;
-      EXPECT_TRUE(XmlPart(entry.data).ok()) << entry.name << ":\n" << entry.data;
+  for (const PackageCompression compression : kPackageCompressions) {
+    for (const Script& script : scripts) {
+      SCOPED_TRACE(std::string(PackageCompressionName(compression)));
+      std::ostringstream out;
+      RenderOptions options;
+      options.compression = compression;
+      auto renderer = MakeRenderer(GetParam().format, out, options);
+      script.Play(*renderer);
+      renderer->Finish();
+      const std::string bytes = out.str();
+      const ToolResult unzip = RunTool("unzip -tq", bytes);
+      EXPECT_EQ(unzip.status, 0) << unzip.output;
+      const ToolResult python = RunTool("python3 " JW_CONVERT_TEST_DIR "/check_zip.py", bytes);
+      EXPECT_EQ(python.status, 0) << python.output;
+      const auto entries = ReadPackage(bytes);
+      std::vector<std::string> names;
+      for (const auto& entry : entries) {
+        names.push_back(entry.name);
+        if (entry.name == "mimetype") continue;
+        EXPECT_TRUE(XmlPart(entry.data).ok()) << entry.name << ":\n" << entry.data;
+      }
+      EXPECT_EQ(names, GetParam().entries);
     }
-    EXPECT_EQ(names, GetParam().entries);
   }
 }
 
@@ -318,9 +320,8 @@ TEST(OdtRenderer, WritesSpansOnlyWhereTheTextDiffersFromTheDefault) {
                                                             .Text(" small")
                                                             .Para()
                                                             .End()));
-  const auto part = std::ranges::find(entries, "content.xml", &PackageEntry::name);
-  ASSERT_NE(part, entries.end());
-  const XmlPart xml(part->data);
+  const XmlPart xml(OdtDocument(entries));
+  ASSERT_TRUE(xml.ok());
   EXPECT_EQ(xml.Eval("string(//text:p)"), "plain mono small");
   EXPECT_EQ(xml.Eval("count(//text:span)"), "2");
   EXPECT_EQ(xml.Eval(OdtSpan("@style:font-name='Courier'")), "mono");
@@ -430,7 +431,7 @@ TEST_P(PackageRendering, DeclaresEachFontsFamilyPitchAndModernFaces) {
   for (const FontDeclared& d : kDeclared) script.Fonts({{number++, d.name}});
   const auto entries = ReadPackage(Render(GetParam().format, script.Text("x").Para().End()));
   const bool docx = GetParam().format == Format::kDocx;
-  const XmlPart xml(PartOf(entries, docx ? "word/fontTable.xml" : "content.xml"));
+  const XmlPart xml(docx ? PartOf(entries, "word/fontTable.xml") : OdtDocument(entries));
   ASSERT_TRUE(xml.ok());
   for (std::size_t i = 0; i < std::size(kDeclared); ++i) {
     const FontDeclared& d = kDeclared[i];
@@ -463,14 +464,12 @@ TEST(Renderers, ADocumentWithoutAFontTableIsInOneFixedPitchFaceEverywhere) {
             "Courier New");
 
   const auto odt = ReadPackage(Render(Format::kOdt, script));
-  for (const char* part : {"content.xml", "styles.xml"}) {
-    const XmlPart faces(PartOf(odt, part));
-    EXPECT_EQ(faces.Eval("count(//style:font-face)"), "1") << part;
-    const std::string face = "//style:font-face[@style:name='Courier New']";
-    EXPECT_EQ(faces.Eval(face + "/@svg:font-family"), "'Courier New', 'Liberation Mono'") << part;
-    EXPECT_EQ(faces.Eval(face + "/@style:font-family-generic"), "modern") << part;
-    EXPECT_EQ(faces.Eval(face + "/@style:font-pitch"), "fixed") << part;
-  }
+  const XmlPart faces(OdtDocument(odt));
+  EXPECT_EQ(faces.Eval("count(//style:font-face)"), "1");
+  const std::string face = "//style:font-face[@style:name='Courier New']";
+  EXPECT_EQ(faces.Eval(face + "/@svg:font-family"), "'Courier New', 'Liberation Mono'");
+  EXPECT_EQ(faces.Eval(face + "/@style:font-family-generic"), "modern");
+  EXPECT_EQ(faces.Eval(face + "/@style:font-pitch"), "fixed");
   EXPECT_EQ(XmlPart(PartOf(odt, "styles.xml"))
                 .Eval("//style:default-style/style:text-properties/@style:font-name"),
             "Courier New");

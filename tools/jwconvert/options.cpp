@@ -182,6 +182,20 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->check(CLI::Validator(
           [](std::string& value) -> std::string { return convert::DateFormatValueProblem(value); },
           "FMT", "date-format"));
+  std::string compression(convert::PackageCompressionName(o.compression));
+  app.add_option("--compression", compression,
+                 fmt::format("DOCX and ODT: fast or small (several times the work for a package "
+                             "about a fifth smaller); default {}",
+                             compression))
+      ->type_name("LEVEL")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (convert::ParsePackageCompression(value)) return {};
+            return fmt::format("unknown compression '{}'; choose one of: {}", value,
+                               Choices(convert::PackageCompressionNames()));
+          },
+          fmt::format("{{{}}}", fmt::join(convert::PackageCompressionNames(), ",")),
+          "compression"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
@@ -239,6 +253,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   o.paper = *convert::ParsePaper(paper);
   o.fields = *convert::ParseFieldStyle(fields);
+  o.compression = *convert::ParsePackageCompression(compression);
   o.format = *convert::ParseFormat(format);
   o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);

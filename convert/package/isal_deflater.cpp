@@ -1,0 +1,62 @@
+// ISA-L's deflate at level 1: a fast hash match search with its SIMD code, a package about a
+// fifth larger than zlib's level 6 for a small part of the work.
+#include <isa-l/igzip_lib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/package/deflater.h"
+#include "host/error.h"
+
+namespace jw::convert {
+namespace {
+
+class IsalDeflater final : public Deflater {
+ public:
+  IsalDeflater() : stream_(std::make_unique<isal_zstream>()), levelBuffer_(ISAL_DEF_LVL1_DEFAULT) {
+    isal_deflate_init(stream_.get());
+    Configure();
+  }
+
+  void Deflate(std::string_view input, bool last, ByteSink& out) override {
+    isal_zstream& s = *stream_;
+    // ISA-L does not write through next_in: the pointer is only not const.
+    s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input.data()));
+    s.avail_in = static_cast<std::uint32_t>(input.size());
+    s.end_of_stream = last ? 1 : 0;
+    for (;;) {
+      s.next_out = output_;
+      s.avail_out = sizeof output_;
+      if (isal_deflate(&s) != COMP_OK)
+        throw host::Error(host::ErrorCategory::kIo, "cannot write the package: deflate failed");
+      const std::size_t made = sizeof output_ - s.avail_out;
+      if (made > 0) out.Write(std::string_view(reinterpret_cast<const char*>(output_), made));
+      if (last ? s.internal_state.state == ZSTATE_END : s.avail_in == 0 && s.avail_out > 0) break;
+    }
+    if (last) {
+      isal_deflate_reset(&s);
+      Configure();
+    }
+  }
+
+ private:
+  void Configure() {
+    isal_zstream& s = *stream_;
+    s.level = 1;
+    s.level_buf = levelBuffer_.data();
+    s.level_buf_size = static_cast<std::uint32_t>(levelBuffer_.size());
+    s.gzip_flag = IGZIP_DEFLATE;
+    s.flush = NO_FLUSH;
+  }
+
+  std::unique_ptr<isal_zstream> stream_;  // its history window is large: on the heap
+  std::vector<std::uint8_t> levelBuffer_;
+  std::uint8_t output_[1 << 16];
+};
+
+}  // namespace
+
+std::unique_ptr<Deflater> MakeIsalDeflater() { return std::make_unique<IsalDeflater>(); }
+
+}  // namespace jw::convert
