@@ -4,9 +4,11 @@
 #include <fmt/ranges.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,26 +44,20 @@ std::string FormatsInProse() {
 
 // Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert. A
 // negative size is refused here: the size reader would take it for a huge one, or for none.
-// The syntax it shows in the help is asked for only when the help is printed: building the size
-// reader that describes it costs as much as the rest of a run without a size.
-class ByteSize : public CLI::Validator {
- public:
-  explicit ByteSize(std::string_view meaning)
-      : CLI::Validator(
-            [meaning = std::string(meaning)](std::string& value) -> std::string {
-              const auto size = value.find('-') == std::string::npos
-                                    ? convert::ParseByteSize(value)
-                                    : convert::ParsedByteSize{std::nullopt, {}};
-              if (!size.bytes)
-                return fmt::format("'{}' is not a size; it expects {}, e.g. 50MB or 1GiB", value,
-                                   meaning);
-              value = std::to_string(*size.bytes);
-              return {};
-            },
-            std::string()) {
-    desc_function_ = [] { return convert::ByteSizeSyntax(); };
-  }
-};
+CLI::Validator ByteSize(std::string_view meaning) {
+  return CLI::Validator(
+      [meaning = std::string(meaning)](std::string& value) -> std::string {
+        const auto size = value.find('-') == std::string::npos
+                              ? convert::ParseByteSize(value)
+                              : convert::ParsedByteSize{std::nullopt, {}};
+        if (!size.bytes)
+          return fmt::format("'{}' is not a size; it expects {}, e.g. 50MB or 1GiB", value,
+                             meaning);
+        value = std::to_string(*size.bytes);
+        return {};
+      },
+      "");
+}
 
 // A number the whole text must spell, within [low, high]: "abc", "nan", "-5" and "5x" are
 // refused with what the option expects, rather than read as no limit or as out of range.
@@ -77,7 +73,158 @@ CLI::Validator Number(double low, double high, bool whole, std::string_view mean
           return {};
         return fmt::format("'{}' is not {}", value, meaning);
       },
-      "NUMBER");
+      "");
+}
+
+// The help is read as a manual page's synopsis is: 80 columns, the options in groups by task,
+// each with the word it takes ("-t, --to FORMAT") and what it means, and none of the parser's
+// labels of types and defaults, which say less than the meaning does.
+constexpr char kOutputGroup[] = "Output";
+constexpr char kContentGroup[] = "Text, pages and fields";
+constexpr char kIdentifyGroup[] = "Identifying and damaged documents";
+constexpr char kLimitsGroup[] = "Workers and limits";
+constexpr char kMessagesGroup[] = "Messages";
+
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kMeaningColumn = 26;
+constexpr std::size_t kExitMeaningColumn = 12;
+
+// Joins a number to its unit ("1 GiB") so that no line ends between them; printed as a space.
+constexpr std::string_view kNoBreakSpace = "\u00a0";
+
+// `text` in lines of at most kHelpWidth columns, each line after `first` indented by `indent`.
+// A word longer than a line stands on a line of its own.
+std::string Wrapped(std::string_view text, std::string first, std::size_t indent) {
+  std::string out = std::move(first);
+  const std::size_t lineStart = out.rfind('\n');
+  std::size_t column = lineStart == std::string::npos ? out.size() : out.size() - lineStart - 1;
+  bool lineEmpty = column <= indent;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string word(text.substr(at, end - at));
+    for (auto nbsp = word.find(kNoBreakSpace); nbsp != std::string::npos;
+         nbsp = word.find(kNoBreakSpace, nbsp))
+      word.replace(nbsp, kNoBreakSpace.size(), " ");
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!lineEmpty && column + 1 + word.size() > kHelpWidth) {
+      out += '\n' + std::string(indent, ' ');
+      column = indent;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineEmpty = false;
+  }
+  return out + '\n';
+}
+
+// Paragraphs (lines of `text`) wrapped, each from the margin, with a blank line between them.
+std::string Paragraphs(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (!out.empty()) out += '\n';
+    out += Wrapped(text.substr(at, end - at), "", 0);
+    at = end + 1;
+  }
+  return out;
+}
+
+// "  -t, --to FORMAT": short names first, long-only options lined up under the long names.
+std::string OptionLabel(const CLI::Option& option) {
+  std::vector<std::string> names;
+  for (const auto& name : option.get_snames()) names.push_back("-" + name);
+  for (const auto& name : option.get_lnames()) names.push_back("--" + name);
+  std::string label = option.get_snames().empty() ? "      " : "  ";
+  label += fmt::format("{}", fmt::join(names, ", "));
+  if (!option.get_option_text().empty()) label += " " + option.get_option_text();
+  return label;
+}
+
+// A term and its meaning: the meaning from `column`, on the term's line when it fits.
+std::string Entry(std::string term, std::string_view meaning, std::size_t column = kMeaningColumn) {
+  if (term.size() + 2 > column) {
+    term += '\n';
+    term += std::string(column, ' ');
+  } else {
+    term.resize(column, ' ');
+  }
+  return Wrapped(meaning, std::move(term), column);
+}
+
+class ManualStyleHelp : public CLI::Formatter {
+ public:
+  explicit ManualStyleHelp(std::vector<std::string> groups) : groups_(std::move(groups)) {}
+
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    std::string out = "Usage: " + app->get_name() + " [options]";
+    for (const CLI::Option* positional :
+         app->get_options([](const CLI::Option* o) { return o->get_positional(); }))
+      out += " " + positional->get_option_text();
+    out += "\n\n" + Paragraphs(app->get_description());
+    for (const auto& group : groups_) {
+      out += "\n" + group + ":\n";
+      for (const CLI::Option* option : app->get_options(
+               [&](const CLI::Option* o) { return o->nonpositional() && o->get_group() == group; }))
+        out += Entry(OptionLabel(*option), option->get_description());
+    }
+    return out + app->get_footer();
+  }
+
+ private:
+  std::vector<std::string> groups_;
+};
+
+struct ExitStatus {
+  std::string codes;
+  std::string meaning;
+};
+
+// What jwconvert's exit statuses mean; docs/jwconvert.1 and the README list the same.
+std::vector<ExitStatus> ExitStatuses() {
+  return {
+      {fmt::format("{}", convert::kExitOk), "Every document was converted."},
+      {fmt::format("{}", convert::kExitIo),
+       "A file could not be opened, read or written, or the filter could not be loaded."},
+      {fmt::format("{}", convert::kExitUsage), "Usage error."},
+      {fmt::format("{}", convert::kExitNotThisFormat), "Not a JustWrite or Q&A Write document."},
+      {fmt::format("{}", convert::kExitDamaged),
+       "Damaged document, or the conversion crashed; a partial or salvaged output is written "
+       "all the same."},
+      {fmt::format("{}", convert::kExitLimit),
+       "Stopped by --timeout, --max-output or --max-input."},
+      {"130, 143",
+       "Stopped by SIGINT (Ctrl-C) or SIGTERM: the workers are ended, temporary files removed "
+       "and the finished documents reported."},
+      {"141",
+       "Standard output, standard error or the report went to a pipe that closed (jwconvert "
+       "big.jw | head): the run ends as for SIGINT, without a message, by SIGPIPE."},
+  };
+}
+
+// The sections after the options: the formats' extensions and the exit statuses.
+std::string HelpSections() {
+  std::string out = "\nOutput formats and their extensions:\n";
+  out += Wrapped(FormatsWithExtensions() + ".", "  ", 2);
+  out += "\nExit status:\n";
+  for (const auto& status : ExitStatuses())
+    out += Entry("  " + status.codes, status.meaning, kExitMeaningColumn);
+  std::vector<int> severest = {convert::kExitNotThisFormat, convert::kExitDamaged,
+                               convert::kExitLimit, convert::kExitIo};
+  std::ranges::sort(severest,
+                    [](int a, int b) { return a != b && convert::MoreSevere(a, b) == a; });
+  out +=
+      Wrapped(fmt::format("With several inputs the most severe applies: {}, then {}.",
+                          severest.front(), fmt::join(severest.begin() + 1, severest.end(), ", ")),
+              "  ", 2);
+  return out;
 }
 
 // CLI11 names the option or argument at fault; what the user needs next is the way to the help.
@@ -96,144 +243,182 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   o.jobs = cores > 0 ? cores : 1;
 
   CLI::App app{
-      fmt::format("Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to {}.\n"
+      fmt::format("Converts JustWrite 1.0/2.0 and Q&A Write 3.0 documents to {}. A directory is "
+                  "converted recursively, and - is standard input.\n"
                   "Documents are converted in worker processes, so a document that runs too long, "
                   "writes too much or crashes the filter only ends its worker and never stops the "
                   "others.",
                   FormatsInProse()),
       "jwconvert"};
-  app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION);
+  app.formatter(std::make_shared<ManualStyleHelp>(std::vector<std::string>{
+      kOutputGroup, kContentGroup, kIdentifyGroup, kLimitsGroup, kMessagesGroup}));
   // Asked for only when the help is printed.
-  app.footer(
-      [] { return "Output formats and their extensions: " + FormatsWithExtensions() + "."; });
-  app.footer(convert::ExitStatusHelp() +
-             " Stopped by SIGINT or SIGTERM: 130 or 143, with temporaries removed and the "
-             "finished documents reported. A closed pipe (jwconvert big.jw | head) ends the run "
-             "the same way, without a message, by SIGPIPE (141).");
+  app.footer([] { return HelpSections(); });
 
   std::vector<std::string> inputs;
-  app.add_option("inputs", inputs,
-                 "Documents, or directories to convert recursively; - for standard input")
-      ->required()
-      ->type_name("FILE|DIR");
+  app.add_option("inputs", inputs)->required()->option_text("FILE|DIR|-...");
 
   std::string format = "text";
   app.add_option("-t,--to", format,
-                 fmt::format("Output format: {} (default text)", Choices(convert::FormatNames())))
-      ->type_name("FORMAT")
+                 fmt::format("Output format: {}. Default: the format of -o FILE's extension "
+                             "(below), text for a name without one or for standard output",
+                             Choices(convert::FormatNames())))
+      ->group(kOutputGroup)
+      ->option_text("FORMAT")
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string { return convert::FormatProblem(value); }, "FORMAT",
+          [](std::string& value) -> std::string { return convert::FormatProblem(value); }, "",
           "format"));
-
-  std::string codePage = "437";
-  app.add_option("--codepage", codePage,
-                 fmt::format("Code page of the documents' text: {} (default 437)",
-                             Choices(convert::CodePageNames())))
-      ->type_name("CODEPAGE")
-      ->check(CLI::Validator(
-          [](std::string& value) -> std::string { return convert::CodePageProblem(value); },
-          "CODEPAGE", "codepage"));
-
   std::string output;
   app.add_option("-o,--output", output,
-                 "Output file for one input, in a directory that exists; without -t its "
-                 "extension picks the format (see below), and an extension that is no format's "
-                 "is a usage error (a name without one is text). Output directory, made when "
-                 "missing, for several inputs or a directory (the tree is mirrored). - or none: "
-                 "standard output, for one input");
+                 "For one input, the output file, in a directory that exists; without -t its "
+                 "extension picks the format, and an extension that is no format's is a usage "
+                 "error. For several inputs or a directory, the output directory, made when "
+                 "missing (the tree is mirrored). - or none: standard output, for one input")
+      ->group(kOutputGroup)
+      ->option_text("PATH");
+  app.add_flag("--keep-extension", o.keepExtension,
+               "Name each output after its input's whole name: letter.jw -> letter.jw.txt")
+      ->group(kOutputGroup);
+  app.add_flag("--skip-existing", o.skipExisting,
+               "Convert only documents whose output is missing or older than the document, so "
+               "that a run started again after an interruption converts exactly the rest")
+      ->group(kOutputGroup);
+  app.add_flag("--keep-mtime", o.keepMtime,
+               "Give each output file its document's modification time (with --skip-existing, "
+               "such an output is up to date)")
+      ->group(kOutputGroup);
   std::string report;
   app.add_option("--report", report,
-                 "Write one JSON line per document (path, status, error, layout version, "
-                 "characters, paragraphs, milliseconds) to this file; - for standard output");
-  std::string filter;
-  app.add_option("--filter", filter, "Path of libjwfilter.so to load");
-  app.add_flag("--identify", o.identify,
-               "Tell for each file whether it is a document of this kind and its layout version; "
-               "convert nothing");
-  app.add_flag("--info", o.info,
-               "Print what each document says about itself (layout version, page width, margins, "
-               "default tab interval, fonts) and the characters, paragraphs and page breaks its "
-               "conversion gives; convert nothing");
-  app.add_flag("--json", o.json, "With --identify or --info: print one JSON line per file");
-  std::string paper = "letter";
-  app.add_option("--paper", paper,
-                 "Paper for DOCX and ODT: letter or a4. Documents store no page height and no top "
-                 "or bottom margin; these come from the paper, with 1 in margins (default letter)")
-      ->type_name("PAPER")
-      ->check(CLI::Validator(
-          [](std::string& value) -> std::string { return convert::PaperProblem(value); },
-          fmt::format("{{{}}}", fmt::join(convert::PaperNames(), ",")), "paper"));
-  std::string fields(convert::FieldStyleName(o.fields));
-  app.add_option("--fields", fields,
-                 fmt::format("Date and page-number fields: file (a date field shows the document "
-                             "file's modification date, fixed; page numbers live in RTF, DOCX and "
-                             "ODT), live (both filled in by the reading program in RTF, DOCX and "
-                             "ODT) or text (the placeholders [date] and [page]); default {}",
-                             fields))
-      ->type_name("STYLE")
-      ->check(CLI::Validator(
-          [](std::string& value) -> std::string { return convert::FieldStyleProblem(value); },
-          fmt::format("{{{}}}", fmt::join(convert::FieldStyleNames(), ",")), "fields"));
-  app.add_option("--date-format", o.dateFormat,
-                 fmt::format("With --fields file: the strftime format of the date, in local time "
-                             "(TZ) as ls -l shows it, with English names (default {})",
-                             convert::kDefaultDateFormat))
-      ->type_name("FMT")
-      ->check(CLI::Validator(
-          [](std::string& value) -> std::string { return convert::DateFormatValueProblem(value); },
-          "FMT", "date-format"));
+                 "Write one JSON line per document (path, status, error, layout version, counts, "
+                 "the document's facts, warnings) to FILE; - for standard output, the converted "
+                 "text then going to -o")
+      ->group(kOutputGroup)
+      ->option_text("FILE");
   std::string compression(convert::PackageCompressionName(o.compression));
   app.add_option("--compression", compression,
                  fmt::format("DOCX and ODT: fast or small (several times the work for a package "
                              "about a fifth smaller); default {}",
                              compression))
-      ->type_name("LEVEL")
+      ->group(kOutputGroup)
+      ->option_text(fmt::format("{}", fmt::join(convert::PackageCompressionNames(), "|")))
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
             if (convert::ParsePackageCompression(value)) return {};
             return fmt::format("unknown compression '{}'; choose one of: {}", value,
                                Choices(convert::PackageCompressionNames()));
           },
-          fmt::format("{{{}}}", fmt::join(convert::PackageCompressionNames(), ",")),
-          "compression"));
+          "", "compression"));
+
+  std::string codePage = "437";
+  app.add_option("--codepage", codePage,
+                 fmt::format("Code page of the documents' text (default 437), by number or name "
+                             "in any letter case: {}, and aliases such as cp852, windows-1250 "
+                             "and latin2",
+                             Choices(convert::CodePageNames())))
+      ->group(kContentGroup)
+      ->option_text("CODEPAGE")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string { return convert::CodePageProblem(value); }, "",
+          "codepage"));
+  std::string paper = "letter";
+  app.add_option("--paper", paper,
+                 "DOCX, ODT, RTF and HTML: the paper that gives the page height, which documents "
+                 "do not store, with 1\u00a0in top and bottom margins (default letter); width and "
+                 "left and right margins are the document's")
+      ->group(kContentGroup)
+      ->option_text(fmt::format("{}", fmt::join(convert::PaperNames(), "|")))
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string { return convert::PaperProblem(value); }, "",
+          "paper"));
+  std::string fields(convert::FieldStyleName(o.fields));
+  app.add_option("--fields", fields,
+                 fmt::format("Date and page-number fields. file (default): a date field shows the "
+                             "document file's modification date, fixed; page numbers are live "
+                             "fields in RTF, DOCX and ODT. live: dates too are filled in by the "
+                             "reading program. text: the placeholders [date] and [page]"))
+      ->group(kContentGroup)
+      ->option_text(fmt::format("{}", fmt::join(convert::FieldStyleNames(), "|")))
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string { return convert::FieldStyleProblem(value); }, "",
+          "fields"));
+  app.add_option("--date-format", o.dateFormat,
+                 fmt::format("With --fields file: the strftime format of the date, in local time "
+                             "(TZ) as ls -l shows it, with English names (default {})",
+                             convert::kDefaultDateFormat))
+      ->group(kContentGroup)
+      ->option_text("FMT")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string { return convert::DateFormatValueProblem(value); },
+          "", "date-format"));
   app.add_option("--width", o.width,
-                 "With -t text: wrap paragraphs at this many columns, keeping their indents "
+                 "With -t text: wrap paragraphs at N columns (1 to 100000), keeping their indents "
                  "(default: one line per paragraph)")
+      ->group(kContentGroup)
+      ->option_text("N")
       ->check(Number(1, convert::kMaxWrapWidth, true, convert::WrapWidthMeaning()));
   app.add_flag("--layout", o.layout,
                "With -t text: lay each paragraph out on a character grid as a typewriter would "
                "(indents, tab stops with their leaders, centred and right-aligned lines), wrapped "
-               "at the page's text width or at --width");
-  app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary; warnings and errors remain");
-  app.add_flag("--no-warnings", o.noWarnings,
-               "No warnings on standard error (the report keeps them); errors remain");
-  app.add_flag("-v,--verbose", o.verbose, "Print a line for each document as it ends");
-  app.add_flag("--keep-extension", o.keepExtension,
-               "Name each output after the input's whole name (LETTER.JW -> LETTER.JW.txt)");
-  app.add_flag("--skip-existing", o.skipExisting,
-               "Convert only documents whose output is missing or older than the document, so "
-               "that an interrupted run goes on where it stopped");
-  app.add_flag("--keep-mtime", o.keepMtime,
-               "Give each output file its document's modification time (with --skip-existing, "
-               "an output as old as its document is up to date)");
+               "at the page's text width or at --width")
+      ->group(kContentGroup);
+
+  app.add_flag("--identify", o.identify,
+               "Tell for each file whether it is a document of this kind and its layout version "
+               "(0 to 8); convert nothing")
+      ->group(kIdentifyGroup);
+  app.add_flag("--info", o.info,
+               "Print what each document says about itself (layout version, page width, margins, "
+               "default tab interval, fonts, its file's modification time) and the characters, "
+               "paragraphs and page breaks its conversion gives; convert nothing")
+      ->group(kIdentifyGroup);
+  app.add_flag("--json", o.json, "With --identify or --info: print one JSON line per file")
+      ->group(kIdentifyGroup);
   app.add_flag("--salvage", o.salvage,
                "For a damaged document: recover the text its surviving blocks hold (exit 4 "
-               "remains)");
+               "remains)")
+      ->group(kIdentifyGroup);
+
   app.add_option("-j,--jobs", o.jobs, "Documents converted in parallel (default: the cores)")
+      ->group(kLimitsGroup)
+      ->option_text("N")
       ->check(Number(1, 1024, true, "a whole number of jobs from 1 to 1024"));
   app.add_option("--timeout", o.timeoutSeconds,
                  "Seconds a document may take before it is stopped (default 60; 0: no limit)")
+      ->group(kLimitsGroup)
+      ->option_text("SECONDS")
       ->check(Number(
           0, convert::kMaxTimeoutSeconds, false,
           fmt::format("a number of seconds from 0 (no limit) to {}", convert::kMaxTimeoutSeconds)));
   app.add_option("--max-output", o.maxOutput,
-                 "Bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 (default 1 GiB; "
-                 "0: no limit)")
+                 "Bytes of output a document may produce, e.g. 4096, 50MB or 1GiB, the units "
+                 "multiples of 1024 (default 1\u00a0GiB; 0: no limit)")
+      ->group(kLimitsGroup)
+      ->option_text("SIZE")
       ->transform(ByteSize("a number of bytes (0: no limit)"));
   app.add_option("--max-input", o.maxInput,
                  "Bytes read from standard input or a pipe, which is held in memory whole "
-                 "(default 256 MiB; 0: no limit)")
+                 "(default 256\u00a0MiB; 0: no limit)")
+      ->group(kLimitsGroup)
+      ->option_text("SIZE")
       ->transform(ByteSize("a number of bytes"));
+  std::string filter;
+  app.add_option("--filter", filter,
+                 "The libjwfilter.so to load (default: $JWFILTER_LIBRARY, else the one next to "
+                 "jwconvert, else the installed one)")
+      ->group(kLimitsGroup)
+      ->option_text("PATH");
+
+  app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary; warnings and errors remain")
+      ->group(kMessagesGroup);
+  app.add_flag("--no-warnings", o.noWarnings,
+               "No warnings on standard error (the report keeps them); errors remain")
+      ->group(kMessagesGroup);
+  app.add_flag("-v,--verbose", o.verbose, "Print a line for each document as it ends")
+      ->group(kMessagesGroup);
+  app.set_version_flag("--version", std::string("jwconvert ") + JW_VERSION,
+                       "Print the version and exit")
+      ->group(kMessagesGroup);
+  app.set_help_flag("-h,--help", "Print this help and exit")->group(kMessagesGroup);
 
   try {
     app.parse(argc, argv);
