@@ -37,7 +37,8 @@ def test_the_list_is_the_names_with_their_aliases():
 
 def test_the_readme_lists_the_code_pages_jwconvert_knows():
     readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    section = readme[readme.index("**Code pages.**"):readme.index("## jwmake")]
+    start = readme.index("### Code pages\n")
+    section = readme[start:readme.index("\n#", start + 1)]
     rows = re.findall(r"^\| `([^`]+)`(?: \(default\))? \| ([^|]*) \| ([^|]*) \| ([0-9]+) \|$",
                       section, re.MULTILINE)
     listed = [(name, re.findall(r"`([^`]+)`", aliases), description, int(windows))

@@ -383,7 +383,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->option_text("N")
       ->check(Number(1, 1024, true, "a whole number of jobs from 1 to 1024"));
   app.add_option("--timeout", o.timeoutSeconds,
-                 "Seconds a document may take before it is stopped (default 60; 0: no limit)")
+                 "Seconds a document may take before it is stopped, and the longest wait for "
+                 "standard input or a pipe to end (default 60; 0: no limit)")
       ->group(kLimitsGroup)
       ->option_text("SECONDS")
       ->check(Number(
