@@ -290,8 +290,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   std::string report;
   app.add_option("--report", report,
                  "Write one JSON line per document (path, status, error, layout version, counts, "
-                 "the document's facts, warnings) to FILE; - for standard output, the converted "
-                 "text then going to -o")
+                 "the document's facts, its file's time and size, the output written, warnings) "
+                 "to FILE; - for standard output, the converted text then going to -o")
       ->group(kOutputGroup)
       ->option_text("FILE");
   std::string compression(convert::PackageCompressionName(o.compression));
