@@ -39,7 +39,10 @@ class PackageRenderer : public FormattedRenderer<Derived> {
  protected:
   // Throws host::Error(kIo) when the temporary file cannot be created.
   PackageRenderer(std::ostream& out, const RenderOptions& options)
-      : FormattedRenderer<Derived>(options.codePage), package_(out), text_(this->run_) {
+      : FormattedRenderer<Derived>(options.codePage),
+        package_(out),
+        fonts_(options.fonts),
+        text_(this->run_) {
     this->run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
       if (!Derived::AppendedAsItIs(c)) return host::CharacterRun::Spelling{};
       char bytes[kMaxUtf8];

@@ -135,6 +135,13 @@ constexpr std::array<std::string_view, 2> kSerifSubstitutes = {"Times New Roman"
                                                                "Liberation Serif"};
 constexpr std::array<std::string_view, 2> kSansSubstitutes = {"Arial", "Liberation Sans"};
 constexpr std::array<std::string_view, 2> kSymbolSubstitutes = {"Symbol", "OpenSymbol"};
+constexpr std::array<std::span<const std::string_view>, 4> kAllSubstitutes = {
+    kFixedSubstitutes, kSerifSubstitutes, kSansSubstitutes, kSymbolSubstitutes};
+
+// Names of the printers' faces that systems of today take for a substitute of the same metrics:
+// fontconfig's metric aliases and Windows' font substitutes both know them. A name the systems
+// know only by its class ("Swiss", "Dutch") is not one: they render it in their default face.
+constexpr std::array<std::string_view, 3> kAliasedFaces = {"courier", "times", "helvetica"};
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -220,11 +227,22 @@ std::optional<double> StatedPitch(std::span<const std::string> words) {
   return std::nullopt;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  // std:: rather than std::ranges:: algorithms: the WebAssembly build's library lacks the latter.
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return (IsUpper(x) ? x - 'A' + 'a' : x) == (IsUpper(y) ? y - 'A' + 'a' : y);
-  });
+// The name's words, one space between them: "TimesNewRoman" and "times new roman" are one face.
+std::string Phrase(std::string_view name) {
+  std::string phrase;
+  for (const std::string& word : Words(name)) phrase += (phrase.empty() ? "" : " ") + word;
+  return phrase;
+}
+
+bool IsFaceOfToday(std::string_view fontName) {
+  const std::string phrase = Phrase(fontName);
+  if (std::find(kAliasedFaces.begin(), kAliasedFaces.end(), phrase) != kAliasedFaces.end())
+    return true;
+  for (const std::span<const std::string_view> substitutes : kAllSubstitutes) {
+    for (const std::string_view substitute : substitutes)
+      if (Phrase(substitute) == phrase) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -285,9 +303,11 @@ FontDeclaration DeclarationOf(std::string_view fontName) {
     case FontClass::kUnknown:
       break;
   }
+  const std::string phrase = Phrase(fontName);
   for (const std::string_view substitute : substitutes) {
-    if (!SameName(substitute, fontName)) declaration.substitutes.push_back(substitute);
+    if (Phrase(substitute) != phrase) declaration.substitutes.push_back(substitute);
   }
+  if (!IsFaceOfToday(fontName)) declaration.standIn = substitutes.front();
   return declaration;
 }
 

@@ -195,6 +195,21 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
             return fmt::format("'{}' cannot be the date's format: {}", value, problem);
           },
           "FMT", "date-format"));
+  std::string fonts(convert::FontNamingName(o.fonts));
+  app.add_option("--fonts", fonts,
+                 fmt::format("Font names in RTF, DOCX and ODT: modern (the text names a modern "
+                             "face of each font's class, Courier New, Times New Roman or Arial, "
+                             "where systems of today lack the document's font, whose name the "
+                             "file keeps beside it) or stored (the document's names); default {}",
+                             fonts))
+      ->type_name("NAMES")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (convert::ParseFontNaming(value)) return {};
+            return fmt::format("unknown font naming '{}'; choose one of: {}", value,
+                               Choices(convert::FontNamingNames()));
+          },
+          fmt::format("{{{}}}", fmt::join(convert::FontNamingNames(), ",")), "fonts"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at this many columns, keeping their indents "
                  "(default: one line per paragraph)")
@@ -252,6 +267,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   o.paper = *convert::ParsePaper(paper);
   o.fields = *convert::ParseFieldStyle(fields);
+  o.fonts = *convert::ParseFontNaming(fonts);
   o.format = *convert::ParseFormat(format);
   o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);
