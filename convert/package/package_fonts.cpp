@@ -7,8 +7,8 @@ namespace jw::convert {
 
 PackageFonts::Face PackageFonts::FaceOf(std::string name) const {
   Face face;
-  face.textFace = std::string(NamedFace(name, naming_));
   face.declaration = DeclarationOf(name);
+  face.textFace = std::string(NamedFace(name, face.declaration, naming_));
   face.name = std::move(name);
   return face;
 }

@@ -138,10 +138,13 @@ constexpr std::array<std::string_view, 2> kSymbolSubstitutes = {"Symbol", "OpenS
 constexpr std::array<std::span<const std::string_view>, 4> kAllSubstitutes = {
     kFixedSubstitutes, kSerifSubstitutes, kSansSubstitutes, kSymbolSubstitutes};
 
-// Names of the printers' faces that systems of today take for a substitute of the same metrics:
-// fontconfig's metric aliases and Windows' font substitutes both know them. A name the systems
-// know only by its class ("Swiss", "Dutch") is not one: they render it in their default face.
-constexpr std::array<std::string_view, 3> kAliasedFaces = {"courier", "times", "helvetica"};
+// Faces of today besides the substitutes: names of the printers' faces that systems take for a
+// substitute of the same metrics (fontconfig's metric aliases and Windows' font substitutes both
+// know them), and the symbol faces every Windows has, whose pictures Symbol does not hold. A name
+// the systems know only by its class ("Swiss", "Dutch") is not one: they render it in their
+// default face.
+constexpr std::array<std::string_view, 5> kAliasedFaces = {"courier", "times", "helvetica",
+                                                           "wingdings", "webdings"};
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -234,15 +237,24 @@ std::string Phrase(std::string_view name) {
   return phrase;
 }
 
-bool IsFaceOfToday(std::string_view fontName) {
-  const std::string phrase = Phrase(fontName);
-  if (std::find(kAliasedFaces.begin(), kAliasedFaces.end(), phrase) != kAliasedFaces.end())
-    return true;
-  for (const std::span<const std::string_view> substitutes : kAllSubstitutes) {
-    for (const std::string_view substitute : substitutes)
-      if (Phrase(substitute) == phrase) return true;
-  }
-  return false;
+bool SamePhrase(std::string_view name, const std::string& phrase) { return Phrase(name) == phrase; }
+
+// The faces of today, as phrases: the substitutes and the aliased faces. Made once; a document
+// may declare thousands of fonts.
+const std::vector<std::string>& PhrasesOfToday() {
+  static const std::vector<std::string> phrases = [] {
+    std::vector<std::string> made(kAliasedFaces.begin(), kAliasedFaces.end());
+    for (const std::span<const std::string_view> substitutes : kAllSubstitutes) {
+      for (const std::string_view substitute : substitutes) made.push_back(Phrase(substitute));
+    }
+    return made;
+  }();
+  return phrases;
+}
+
+bool IsFaceOfToday(std::string_view phrase) {
+  const std::vector<std::string>& phrases = PhrasesOfToday();
+  return std::find(phrases.begin(), phrases.end(), phrase) != phrases.end();
 }
 
 }  // namespace
@@ -305,9 +317,14 @@ FontDeclaration DeclarationOf(std::string_view fontName) {
   }
   const std::string phrase = Phrase(fontName);
   for (const std::string_view substitute : substitutes) {
-    if (Phrase(substitute) != phrase) declaration.substitutes.push_back(substitute);
+    if (!SamePhrase(substitute, phrase)) declaration.substitutes.push_back(substitute);
   }
-  if (!IsFaceOfToday(fontName)) declaration.standIn = substitutes.front();
+  // A fixed-pitch symbol face (Line Draw) holds the code page's own line-drawing characters,
+  // which the fixed-pitch faces carry; Symbol would show its letters as Greek.
+  if (!IsFaceOfToday(phrase))
+    declaration.standIn = declaration.family == FontClass::kSymbol && declaration.fixedPitch
+                              ? kFixedSubstitutes.front()
+                              : substitutes.front();
   return declaration;
 }
 

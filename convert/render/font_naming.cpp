@@ -4,8 +4,6 @@
 #include <cctype>
 #include <string>
 
-#include "convert/render/font_family.h"
-
 namespace jw::convert {
 namespace {
 
@@ -30,10 +28,10 @@ std::string_view FontNamingName(FontNaming naming) {
 
 std::span<const std::string_view> FontNamingNames() { return kNames; }
 
-std::string_view NamedFace(std::string_view fontName, FontNaming naming) {
-  if (naming == FontNaming::kStored) return fontName;
-  const std::string_view standIn = DeclarationOf(fontName).standIn;
-  return standIn.empty() ? fontName : standIn;
+std::string_view NamedFace(std::string_view fontName, const FontDeclaration& declared,
+                           FontNaming naming) {
+  if (naming == FontNaming::kStored || declared.standIn.empty()) return fontName;
+  return declared.standIn;
 }
 
 }  // namespace jw::convert

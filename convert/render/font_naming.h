@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "convert/render/font_family.h"
+
 namespace jw::convert {
 
 enum class FontNaming {
@@ -28,8 +30,10 @@ std::string_view FontNamingName(FontNaming naming);
 // In the order of kFontNamings, for a usage message listing the choices.
 std::span<const std::string_view> FontNamingNames();
 
-// The face the text names for the font `fontName`: `fontName` itself, or with kModern its
-// stand-in when systems of today lack it. A view of `fontName` or of a static string.
-std::string_view NamedFace(std::string_view fontName, FontNaming naming);
+// The face the text names for the font `fontName`, whose declaration is `declared`: `fontName`
+// itself, or with kModern its stand-in when systems of today lack it. A view of `fontName` or of
+// a static string.
+std::string_view NamedFace(std::string_view fontName, const FontDeclaration& declared,
+                           FontNaming naming);
 
 }  // namespace jw::convert

@@ -99,7 +99,7 @@ void RtfRenderer::StartFontTable(std::uint16_t defaultFont) {
 void RtfRenderer::WriteFontDeclaration(std::uint16_t number, const std::u32string& name) {
   const std::string stored = ToUtf8(name);
   const FontDeclaration declared = DeclarationOf(stored);
-  const std::string_view face = NamedFace(stored, fontNaming_);
+  const std::string_view face = NamedFace(stored, declared, fontNaming_);
   const std::u32string named = face == stored ? name : FromUtf8(face);
   const std::u32string alternative = face != stored ? name
                                      : declared.substitutes.empty()

@@ -132,7 +132,10 @@ TEST(FontDeclaration, NamesTheClassAndModernFacesThatStandIn) {
       {"Letter Gothic", kFixed, true, {"Courier New", "Liberation Mono"}, "Courier New"},
       {"CG Times", kSerif, false, {"Times New Roman", "Liberation Serif"}, "Times New Roman"},
       {"Helv", kSans, false, {"Arial", "Liberation Sans"}, "Arial"},
-      {"Wingdings", kSymbol, false, {"Symbol", "OpenSymbol"}, "Symbol"},
+      {"Zapf Dingbats", kSymbol, false, {"Symbol", "OpenSymbol"}, "Symbol"},
+      {"Wingdings", kSymbol, false, {"Symbol", "OpenSymbol"}, ""},
+      // Its characters are the code page's line-drawing ones, not pictures.
+      {"Line Draw", kSymbol, true, {"Symbol", "OpenSymbol"}, "Courier New"},
       // A name nothing is known of is declared as a word processor's default face, serif, and
       // of variable pitch.
       {"Quillwort", kSerif, false, {"Times New Roman", "Liberation Serif"}, "Times New Roman"},
@@ -158,9 +161,9 @@ TEST(FontDeclaration, NamesTheClassAndModernFacesThatStandIn) {
     EXPECT_EQ(d.fixedPitch, c.fixedPitch) << c.name;
     EXPECT_EQ(d.substitutes, c.substitutes) << c.name;
     EXPECT_EQ(d.standIn, c.standIn) << c.name;
-    EXPECT_EQ(NamedFace(c.name, FontNaming::kModern), c.standIn.empty() ? c.name : c.standIn)
+    EXPECT_EQ(NamedFace(c.name, d, FontNaming::kModern), c.standIn.empty() ? c.name : c.standIn)
         << c.name;
-    EXPECT_EQ(NamedFace(c.name, FontNaming::kStored), c.name);
+    EXPECT_EQ(NamedFace(c.name, d, FontNaming::kStored), c.name);
   }
   EXPECT_EQ(OfficeFamilyClass(kSerif), "roman");
   EXPECT_EQ(OfficeFamilyClass(kSans), "swiss");

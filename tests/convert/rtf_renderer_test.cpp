@@ -27,8 +27,8 @@ std::string WithDefaultHeader(std::string_view body) {
   return std::string(kDefaultHeader) + std::string(body) + "}\n";
 }
 
-// A fixed-pitch, a serif, a sans, an unknown, a symbol font, two faces of today, and a second
-// font with Letter Gothic's stand-in.
+// A fixed-pitch, a serif, a sans, an unknown, a symbol font, two faces of today, a second font
+// with Letter Gothic's stand-in, and line-drawing characters.
 Script FacesDocument() {
   return std::move(Script()
                        .Section()
@@ -36,10 +36,11 @@ Script FacesDocument() {
                                {1, "CG Times"},
                                {2, "Helv"},
                                {3, "Quillwort"},
-                               {4, "Wingdings"},
+                               {4, "Zapf Dingbats"},
                                {5, "Courier New"},
                                {6, "Times"},
-                               {7, "Line Printer"}})
+                               {7, "Line Printer"},
+                               {8, "Line Draw"}})
                        .End());
 }
 
@@ -60,10 +61,11 @@ std::vector<Case> RtfCases() {
        "{\\f1\\froman\\fprq2 Times New Roman{\\*\\falt CG Times};}"
        "{\\f2\\fswiss\\fprq2 Arial{\\*\\falt Helv};}"
        "{\\f3\\froman\\fprq2 Times New Roman{\\*\\falt Quillwort};}"
-       "{\\f4\\ftech\\fprq2 Symbol{\\*\\falt Wingdings};}"
+       "{\\f4\\ftech\\fprq2 Symbol{\\*\\falt Zapf Dingbats};}"
        "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}"
        "{\\f6\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
-       "{\\f7\\fmodern\\fprq1 Courier New{\\*\\falt Line Printer};}}\n}\n"},
+       "{\\f7\\fmodern\\fprq1 Courier New{\\*\\falt Line Printer};}"
+       "{\\f8\\ftech\\fprq1 Courier New{\\*\\falt Line Draw};}}\n}\n"},
       {"TextEscapes", OneParagraph("a{b}c\\d \x81\xE1\xB0"),
        WithDefaultHeader("\\pard\\ql a\\{b\\}c\\\\d \\u252\\'fc\\u223\\'df\\u9617?\\par\n")},
       {"ParagraphProperties",
@@ -191,10 +193,11 @@ TEST(RtfRenderer, WithStoredNamesDeclaresEachFontAsTheDocumentNamesIt) {
             "{\\f1\\froman\\fprq2 CG Times{\\*\\falt Times New Roman};}"
             "{\\f2\\fswiss\\fprq2 Helv{\\*\\falt Arial};}"
             "{\\f3\\froman\\fprq2 Quillwort{\\*\\falt Times New Roman};}"
-            "{\\f4\\ftech\\fprq2 Wingdings{\\*\\falt Symbol};}"
+            "{\\f4\\ftech\\fprq2 Zapf Dingbats{\\*\\falt Symbol};}"
             "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}"
             "{\\f6\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
-            "{\\f7\\fmodern\\fprq1 Line Printer{\\*\\falt Courier New};}}\n}\n");
+            "{\\f7\\fmodern\\fprq1 Line Printer{\\*\\falt Courier New};}"
+            "{\\f8\\ftech\\fprq1 Line Draw{\\*\\falt Symbol};}}\n}\n");
 }
 
 TEST(RtfRenderer, PageMetadataAndDefaultTabInterval) {
