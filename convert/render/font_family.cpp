@@ -230,31 +230,33 @@ std::optional<double> StatedPitch(std::span<const std::string> words) {
   return std::nullopt;
 }
 
-// The name's words, one space between them: "TimesNewRoman" and "times new roman" are one face.
-std::string Phrase(std::string_view name) {
-  std::string phrase;
-  for (const std::string& word : Words(name)) phrase += (phrase.empty() ? "" : " ") + word;
-  return phrase;
+// One face however its name is spelt: "TimesNewRoman", "times new roman" and "Times-New-Roman"
+// have the same letters and digits.
+bool SameFace(std::string_view a, std::string_view b) {
+  // The next letter or digit from `at`, in lower case; -1 at the end.
+  const auto next = [](std::string_view name, std::size_t& at) {
+    while (at < name.size() && !IsLetter(name[at]) && !IsDigit(name[at])) ++at;
+    if (at == name.size()) return -1;
+    const char c = name[at++];
+    return static_cast<int>(static_cast<unsigned char>(IsUpper(c) ? c - 'A' + 'a' : c));
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    const int x = next(a, i);
+    if (x != next(b, j)) return false;
+    if (x < 0) return true;
+  }
 }
 
-bool SamePhrase(std::string_view name, const std::string& phrase) { return Phrase(name) == phrase; }
-
-// The faces of today, as phrases: the substitutes and the aliased faces. Made once; a document
-// may declare thousands of fonts.
-const std::vector<std::string>& PhrasesOfToday() {
-  static const std::vector<std::string> phrases = [] {
-    std::vector<std::string> made(kAliasedFaces.begin(), kAliasedFaces.end());
-    for (const std::span<const std::string_view> substitutes : kAllSubstitutes) {
-      for (const std::string_view substitute : substitutes) made.push_back(Phrase(substitute));
-    }
-    return made;
-  }();
-  return phrases;
-}
-
-bool IsFaceOfToday(std::string_view phrase) {
-  const std::vector<std::string>& phrases = PhrasesOfToday();
-  return std::find(phrases.begin(), phrases.end(), phrase) != phrases.end();
+bool IsFaceOfToday(std::string_view fontName) {
+  for (const std::string_view face : kAliasedFaces)
+    if (SameFace(face, fontName)) return true;
+  for (const std::span<const std::string_view> substitutes : kAllSubstitutes) {
+    for (const std::string_view substitute : substitutes)
+      if (SameFace(substitute, fontName)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -315,13 +317,12 @@ FontDeclaration DeclarationOf(std::string_view fontName) {
     case FontClass::kUnknown:
       break;
   }
-  const std::string phrase = Phrase(fontName);
   for (const std::string_view substitute : substitutes) {
-    if (!SamePhrase(substitute, phrase)) declaration.substitutes.push_back(substitute);
+    if (!SameFace(substitute, fontName)) declaration.substitutes.push_back(substitute);
   }
   // A fixed-pitch symbol face (Line Draw) holds the code page's own line-drawing characters,
   // which the fixed-pitch faces carry; Symbol would show its letters as Greek.
-  if (!IsFaceOfToday(phrase))
+  if (!IsFaceOfToday(fontName))
     declaration.standIn = declaration.family == FontClass::kSymbol && declaration.fixedPitch
                               ? kFixedSubstitutes.front()
                               : substitutes.front();
