@@ -129,6 +129,9 @@ void Render(std::span<const std::uint8_t> bytes, jw::convert::Format format,
   options.layout = layout;
   // The input's length picks the code page, so that the corpus reads its bytes in all of them.
   options.codePage = jw::convert::kCodePages[bytes.size() % jw::convert::kCodePageCount];
+  // And how fonts are named: the document's names go into RTF's table either way.
+  options.fonts = jw::convert::kFontNamings[bytes.size() / jw::convert::kCodePageCount %
+                                            jw::convert::kFontNamings.size()];
   // A document's date, in a format with markup characters, so that date fields are escaped too.
   options.metadata.modified = jw::host::FileTime{736511400, 0};
   options.dateFormat = "<%A> & {\\%B}";

@@ -1,10 +1,13 @@
 #include "convert/package/docx_renderer.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "convert/package/package_fonts.h"
 #include "convert/package/xml_writer.h"
@@ -133,7 +136,7 @@ std::string Styles(const PackageFonts& fonts, const DocxParagraphStyles& paragra
   xml.Start("w:docDefaults");
   xml.Start("w:rPrDefault");
   xml.Start("w:rPr");
-  WriteFontNames(xml, fonts.DefaultName());
+  WriteFontNames(xml, fonts.Default().textFace);
   xml.Start("w:sz");
   xml.Attribute("w:val", std::int64_t{PackageFonts::kDefaultHalfPoints});
   xml.End();
@@ -220,18 +223,35 @@ std::string AppProperties(const std::string& generator) {
   return xml.TakeText();
 }
 
+// One entry for each face the text names. A stand-in's w:altName keeps the names of the
+// document's fonts it stands in for; another face's names the face that stands in for it.
 std::string FontTable(const PackageFonts& fonts) {
+  struct Entry {
+    const PackageFonts::Face* first;  // of the document's fonts that name the face
+    std::vector<std::string_view> storedNames;
+  };
+  std::vector<Entry> entries;
+  const std::vector<PackageFonts::Face> faces = fonts.Faces();
+  for (const PackageFonts::Face& face : faces) {
+    auto entry = std::ranges::find_if(
+        entries, [&](const Entry& e) { return e.first->textFace == face.textFace; });
+    if (entry == entries.end()) entry = entries.insert(entries.end(), Entry{&face, {}});
+    if (face.name != face.textFace) entry->storedNames.push_back(face.name);
+  }
+
   XmlWriter xml;
   xml.StartDocument();
   xml.Start("w:fonts");
   xml.Attribute("xmlns:w", kWordNamespace);
-  for (const PackageFonts::Face& face : fonts.Faces()) {
-    const FontDeclaration& declared = face.declaration;
+  for (const Entry& entry : entries) {
+    const FontDeclaration& declared = entry.first->declaration;
     xml.Start("w:font");
-    xml.Attribute("w:name", face.name);
-    if (!declared.substitutes.empty()) {
+    xml.Attribute("w:name", entry.first->textFace);
+    std::string altName = fmt::format("{}", fmt::join(entry.storedNames, ", "));
+    if (altName.empty() && !declared.substitutes.empty()) altName = declared.substitutes.front();
+    if (!altName.empty()) {
       xml.Start("w:altName");
-      xml.Attribute("w:val", declared.substitutes.front());
+      xml.Attribute("w:val", altName);
       xml.End();
     }
     xml.Start("w:family");
@@ -328,8 +348,8 @@ void DocxRenderer::WriteParagraphProperties(XmlWriter& xml, const ParagraphForma
 }
 
 const std::string& DocxRenderer::RunStart(const CharFormat& format) {
-  const std::string* fontName = format.font ? fonts_.Find(*format.font) : nullptr;
-  return runStarts_.Get({format, fontName}, [&] {
+  const PackageFonts::Font* font = format.font ? fonts_.Find(*format.font) : nullptr;
+  return runStarts_.Get({format, font}, [&] {
     XmlWriter xml;
     WriteRunProperties(xml, format);
     return "<w:r>" + xml.TakeText();
@@ -340,8 +360,9 @@ void DocxRenderer::WriteRunProperties(XmlWriter& xml, const CharFormat& format) 
   // The font and size the document's text starts in are the defaults styles.xml declares, and
   // a run in them says nothing of them. (Once the table names a font, the first name, which is
   // the default, stays.)
-  const std::string* fontName = format.font ? fonts_.Find(*format.font) : nullptr;
-  if (fontName != nullptr && *fontName == fonts_.DefaultName()) fontName = nullptr;
+  const PackageFonts::Font* font = format.font ? fonts_.Find(*format.font) : nullptr;
+  const std::string* fontName = font != nullptr ? &font->textFace : nullptr;
+  if (fontName != nullptr && *fontName == fonts_.Default().textFace) fontName = nullptr;
   std::optional<std::uint16_t> halfPoints;
   if (format.halfPoints && *format.halfPoints > 0 &&
       *format.halfPoints != PackageFonts::kDefaultHalfPoints)

@@ -67,7 +67,7 @@ class DocxRenderer final : public PackageRenderer<DocxRenderer> {
   Metadata metadata_;
   // A run's properties are keyed by the font's name as the font table had it when they were made
   // (a name, once defined, stays where it is and never changes).
-  MarkupCache<std::pair<CharFormat, const std::string*>> runStarts_;
+  MarkupCache<std::pair<CharFormat, const PackageFonts::Font*>> runStarts_;
   MarkupCache<ParagraphFormat> paragraphProperties_;
   DocxParagraphStyles paragraphStyles_;
 };

@@ -32,6 +32,8 @@ jw_package_options OptionsFor(Format format, const RenderOptions& options) {
       c.field_style = JW_PACKAGE_FIELDS_TEXT;
       break;
   }
+  c.font_naming =
+      options.fonts == FontNaming::kStored ? JW_PACKAGE_FONTS_STORED : JW_PACKAGE_FONTS_MODERN;
   c.date_format = options.dateFormat.data();
   c.date_format_size = options.dateFormat.size();
   c.wrap_width = options.wrapWidth;

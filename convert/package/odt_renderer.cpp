@@ -182,8 +182,8 @@ bool OdtRenderer::ReadsAsDefault(const CharFormat& format) const {
     return false;
   if (!format.font) return true;
   // A font the table does not define yet may be defined before the styles are written.
-  const std::string* name = fonts_.Find(*format.font);
-  return name != nullptr && *name == fonts_.DefaultName();
+  const PackageFonts::Font* font = fonts_.Find(*format.font);
+  return font != nullptr && font->name == fonts_.Default().name;
 }
 
 void OdtRenderer::StartRun(const CharFormat& format) {
@@ -358,12 +358,15 @@ void OdtRenderer::EndParagraph() {
   PackageRenderer::EndParagraph();
 }
 
+// The styles name the document's fonts; each font's face is the one its text names, which is
+// what the reading program looks for.
 void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
   xml.Start("office:font-face-decls");
   for (const PackageFonts::Face& face : fonts_.Faces()) {
     xml.Start("style:font-face");
     xml.Attribute("style:name", face.name);
-    xml.Attribute("svg:font-family", FontFamilyValue(face.name, face.declaration.substitutes));
+    xml.Attribute("svg:font-family",
+                  FontFamilyValue(face.textFace, DeclarationOf(face.textFace).substitutes));
     xml.Attribute("style:font-family-generic", OfficeFamilyClass(face.declaration.family));
     xml.Attribute("style:font-pitch", face.declaration.fixedPitch ? "fixed" : "variable");
     xml.End();
@@ -374,8 +377,8 @@ void OdtRenderer::WriteFontFaces(XmlWriter& xml) const {
 void OdtRenderer::WriteTextProperties(XmlWriter& xml, const CharFormat& format) const {
   xml.Start("style:text-properties");
   if (format.font) {
-    if (const std::string* name = fonts_.Find(*format.font))
-      xml.Attribute("style:font-name", *name);
+    if (const PackageFonts::Font* font = fonts_.Find(*format.font))
+      xml.Attribute("style:font-name", font->name);
   }
   if (format.halfPoints && *format.halfPoints > 0)
     xml.Attribute("fo:font-size", HalfPointsToPoints(*format.halfPoints) + "pt");
@@ -526,7 +529,7 @@ void OdtRenderer::DoFinish() {
     styles.End();
   }
   styles.Start("style:text-properties");
-  styles.Attribute("style:font-name", fonts_.DefaultName());
+  styles.Attribute("style:font-name", fonts_.Default().name);
   styles.Attribute("fo:font-size", HalfPointsToPoints(PackageFonts::kDefaultHalfPoints) + "pt");
   styles.End();
   styles.End();

@@ -104,6 +104,8 @@ jw::convert::RenderOptions RenderOptionsFrom(const jw_package_options& options) 
       break;
   }
   render.dateFormat.assign(options.date_format, options.date_format_size);
+  render.fonts = options.font_naming == JW_PACKAGE_FONTS_STORED ? jw::convert::FontNaming::kStored
+                                                                : jw::convert::FontNaming::kModern;
   render.wrapWidth = options.wrap_width;
   render.compression = options.compression == JW_PACKAGE_COMPRESSION_SMALL
                            ? jw::convert::PackageCompression::kSmall

@@ -23,7 +23,7 @@
 
 /* Raised whenever anything below changes, so that a stale module is refused when it is loaded
    rather than misread when it is called. */
-#define JW_PACKAGE_MODULE_VERSION 4
+#define JW_PACKAGE_MODULE_VERSION 5
 /* The module's one exported name: a function returning its table. */
 #define JW_PACKAGE_MODULE_ENTRY "jw_package_module"
 
@@ -38,6 +38,11 @@ enum jw_package_field_style {
 
 /* How hard the parts are compressed (jw::convert::PackageCompression). */
 enum jw_package_compression { JW_PACKAGE_COMPRESSION_FAST = 0, JW_PACKAGE_COMPRESSION_SMALL = 1 };
+/* Which name the text gives a font (jw::convert::FontNaming). */
+enum jw_package_font_naming {
+  JW_PACKAGE_FONTS_MODERN = 0, /* a modern face of the font's class where systems lack the font */
+  JW_PACKAGE_FONTS_STORED = 1  /* the document's names */
+};
 
 /* What each call returns: done, or how it failed. The first four are the host's error
    categories. */
@@ -93,6 +98,7 @@ typedef struct jw_package_options {
   int64_t modified_seconds; /* when its file was last written: since 1970-01-01 00:00:00 UTC */
   uint32_t modified_nanoseconds;
   int compression; /* a jw_package_compression */
+  int font_naming; /* a jw_package_font_naming */
 } jw_package_options;
 
 /* The renderer's run of plain characters, which the caller's driver appends to without a call:

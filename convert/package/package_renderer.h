@@ -40,6 +40,7 @@ class PackageRenderer : public FormattedRenderer<Derived> {
   PackageRenderer(std::ostream& out, const RenderOptions& options)
       : FormattedRenderer<Derived>(options.codePage),
         package_(out, options.compression),
+        fonts_(options.fonts),
         text_(this->run_) {
     this->run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
       if (!Derived::AppendedAsItIs(c)) return host::CharacterRun::Spelling{};

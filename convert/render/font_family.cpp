@@ -135,6 +135,16 @@ constexpr std::array<std::string_view, 2> kSerifSubstitutes = {"Times New Roman"
                                                                "Liberation Serif"};
 constexpr std::array<std::string_view, 2> kSansSubstitutes = {"Arial", "Liberation Sans"};
 constexpr std::array<std::string_view, 2> kSymbolSubstitutes = {"Symbol", "OpenSymbol"};
+constexpr std::array<std::span<const std::string_view>, 4> kAllSubstitutes = {
+    kFixedSubstitutes, kSerifSubstitutes, kSansSubstitutes, kSymbolSubstitutes};
+
+// Faces of today besides the substitutes: names of the printers' faces that systems take for a
+// substitute of the same metrics (fontconfig's metric aliases and Windows' font substitutes both
+// know them), and the symbol faces every Windows has, whose pictures Symbol does not hold. A name
+// the systems know only by its class ("Swiss", "Dutch") is not one: they render it in their
+// default face.
+constexpr std::array<std::string_view, 5> kAliasedFaces = {"courier", "times", "helvetica",
+                                                           "wingdings", "webdings"};
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
@@ -220,11 +230,33 @@ std::optional<double> StatedPitch(std::span<const std::string> words) {
   return std::nullopt;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  // std:: rather than std::ranges:: algorithms: the WebAssembly build's library lacks the latter.
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return (IsUpper(x) ? x - 'A' + 'a' : x) == (IsUpper(y) ? y - 'A' + 'a' : y);
-  });
+// One face however its name is spelt: "TimesNewRoman", "times new roman" and "Times-New-Roman"
+// have the same letters and digits.
+bool SameFace(std::string_view a, std::string_view b) {
+  // The next letter or digit from `at`, in lower case; -1 at the end.
+  const auto next = [](std::string_view name, std::size_t& at) {
+    while (at < name.size() && !IsLetter(name[at]) && !IsDigit(name[at])) ++at;
+    if (at == name.size()) return -1;
+    const char c = name[at++];
+    return static_cast<int>(static_cast<unsigned char>(IsUpper(c) ? c - 'A' + 'a' : c));
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    const int x = next(a, i);
+    if (x != next(b, j)) return false;
+    if (x < 0) return true;
+  }
+}
+
+bool IsFaceOfToday(std::string_view fontName) {
+  for (const std::string_view face : kAliasedFaces)
+    if (SameFace(face, fontName)) return true;
+  for (const std::span<const std::string_view> substitutes : kAllSubstitutes) {
+    for (const std::string_view substitute : substitutes)
+      if (SameFace(substitute, fontName)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -286,8 +318,14 @@ FontDeclaration DeclarationOf(std::string_view fontName) {
       break;
   }
   for (const std::string_view substitute : substitutes) {
-    if (!SameName(substitute, fontName)) declaration.substitutes.push_back(substitute);
+    if (!SameFace(substitute, fontName)) declaration.substitutes.push_back(substitute);
   }
+  // A fixed-pitch symbol face (Line Draw) holds the code page's own line-drawing characters,
+  // which the fixed-pitch faces carry; Symbol would show its letters as Greek.
+  if (!IsFaceOfToday(fontName))
+    declaration.standIn = declaration.family == FontClass::kSymbol && declaration.fixedPitch
+                              ? kFixedSubstitutes.front()
+                              : substitutes.front();
   return declaration;
 }
 

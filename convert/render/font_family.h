@@ -34,6 +34,9 @@ struct FontDeclaration {
   // Modern faces of the class that common systems have, most common first, the font itself left
   // out (static strings).
   std::vector<std::string_view> substitutes;
+  // The modern face the text names in the font's place (the first substitute); empty when the
+  // font is itself a face of today: a substitute, or a name that the systems take for one.
+  std::string_view standIn;
 };
 FontDeclaration DeclarationOf(std::string_view fontName);
 

@@ -13,6 +13,7 @@
 #include "convert/render/codepage.h"
 #include "convert/render/document_date.h"
 #include "convert/render/field_style.h"
+#include "convert/render/font_naming.h"
 #include "convert/render/format_registry.h"
 #include "convert/render/package_compression.h"
 #include "convert/render/page_layout.h"
@@ -41,6 +42,8 @@ struct RenderOptions {
   // With FieldStyle::kFile: the strftime format a date field shows the date in (see
   // document_date.h; a format that gives no date text falls back to this default).
   std::string dateFormat = std::string(kDefaultDateFormat);
+  // The font names of DOCX, ODT and RTF; HTML's font lists are right either way.
+  FontNaming fonts = FontNaming::kModern;
   // Text: paragraphs wrapped at this many columns (WrappedTextRenderer); 0 one line each.
   unsigned wrapWidth = 0;
   // Text: paragraphs laid out on a character grid (LayoutTextRenderer), wrapped at wrapWidth

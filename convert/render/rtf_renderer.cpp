@@ -9,6 +9,7 @@
 #include "convert/render/character_spellings.h"
 #include "convert/render/field_text.h"
 #include "convert/render/font_family.h"
+#include "convert/render/font_naming.h"
 #include "convert/render/tab_stops.h"
 #include "convert/render/utf8.h"
 
@@ -50,6 +51,7 @@ RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
       out_(out, run_),
       rtf_(out_, AnsiFallback::For(options.codePage.windowsPage())),
       fields_(options),
+      fontNaming_(options.fonts),
       page_(options.page),
       title_(options.title),
       metadata_(options.metadata) {
@@ -92,19 +94,26 @@ void RtfRenderer::StartFontTable(std::uint16_t defaultFont) {
   header_ = Header::kInFontTable;
 }
 
-// The family and pitch, then the name, and a modern face for a reader that lacks it.
+// The family and pitch, then the face the text names, and in \\falt the other name: the document's
+// behind its stand-in, or a modern face for a reader that lacks the document's.
 void RtfRenderer::WriteFontDeclaration(std::uint16_t number, const std::u32string& name) {
-  const FontDeclaration declared = DeclarationOf(ToUtf8(name));
+  const std::string stored = ToUtf8(name);
+  const FontDeclaration declared = DeclarationOf(stored);
+  const std::string_view face = NamedFace(stored, declared, fontNaming_);
+  const std::u32string named = face == stored ? name : FromUtf8(face);
+  const std::u32string alternative = face != stored ? name
+                                     : declared.substitutes.empty()
+                                         ? std::u32string()
+                                         : FromUtf8(declared.substitutes.front());
   rtf_.Raw("{");
   rtf_.Word("\\f", number);
   rtf_.Word(FamilyWord(declared.family));
   rtf_.Word(declared.fixedPitch ? "\\fprq1" : "\\fprq2");
-  for (const char32_t c : name) rtf_.Text(c, /*inName=*/true);
-  if (!declared.substitutes.empty()) {
+  for (const char32_t c : named) rtf_.Text(c, /*inName=*/true);
+  if (!alternative.empty()) {
     rtf_.Raw("{\\*");
     rtf_.Word("\\falt");
-    for (const char c : declared.substitutes.front())
-      rtf_.Text(static_cast<char32_t>(c), /*inName=*/true);
+    for (const char32_t c : alternative) rtf_.Text(c, /*inName=*/true);
     rtf_.Raw("}");
   }
   rtf_.Raw(";}");

@@ -8,9 +8,10 @@
 // FieldText decides, real DATE and PAGE fields with an empty result in the run's formatting, for
 // the reading program to fill in; the document's date as a locked DATE field (\fldlock) whose
 // picture (\@) shows it as its result does; or their text. Each font is declared with its family
-// (\froman, \fswiss, \fmodern, \ftech), its pitch (\fprq1 fixed, \fprq2 variable) and a modern face
-// that stands in for it (\falt). A document without a font table gets a one-entry table of
-// kDefaultFontName, so that \deff0 names a font.
+// (\froman, \fswiss, \fmodern, \ftech), its pitch (\fprq1 fixed, \fprq2 variable) and the face the
+// text names (FontNaming), with the other name in \falt: the document's behind a stand-in, or a
+// modern face that stands in for the document's. A document without a font table gets a
+// one-entry table of kDefaultFontName, so that \deff0 names a font.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 
 #include "convert/render/char_format.h"
 #include "convert/render/field_text.h"
+#include "convert/render/font_naming.h"
 #include "convert/render/formatted_renderer.h"
 #include "convert/render/output.h"
 #include "convert/render/paragraph_format.h"
@@ -65,6 +67,7 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   Output out_;
   RtfWriter rtf_;
   FieldText fields_;
+  FontNaming fontNaming_;
   std::optional<PageLayout> page_;
   std::string title_;
   Metadata metadata_;

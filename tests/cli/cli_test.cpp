@@ -11,7 +11,9 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/run_process.h"
+#include "convert/package_reader.h"
 #include "convert/render/codepage.h"
+#include "docwriter/markup.h"
 #include "tests/support/documents.h"
 
 namespace jw {
@@ -454,6 +456,48 @@ TEST_F(Cli, OptionsOfTheDocumentsFactsAreCheckedForUse) {
       Run({"--width", "10", Write("long.jw", test::Letter(3, {"one two three four"})).string()});
   EXPECT_EQ(wrapped.exitCode, 0) << wrapped.err;
   EXPECT_EQ(wrapped.out, "one two\nthree four\n");
+}
+
+// The choice crosses into the package module, which writes DOCX and ODT.
+TEST_F(Cli, FontNamesAreModernUnlessTheStoredOnesAreAskedFor) {
+  const auto document =
+      Write("gothic.jw",
+            docwriter::ParseMarkup(".font \"Letter Gothic\" code=16\n{font Letter Gothic}x\n", 3)
+                .Serialize());
+  struct Case {
+    std::vector<std::string> args;
+    const char* format;
+    const char* part;
+    const char* xpath;
+    const char* expected;
+  };
+  const char* const docxFace = "//w:docDefaults//w:rFonts/@w:ascii";
+  const char* const odtFace = "//style:font-face[@style:name='Letter Gothic']/@svg:font-family";
+  const Case cases[] = {
+      {{}, "docx", "word/styles.xml", docxFace, "Courier New"},
+      {{"--fonts", "stored"}, "docx", "word/styles.xml", docxFace, "Letter Gothic"},
+      {{}, "odt", "styles.xml", odtFace, "'Courier New', 'Liberation Mono'"},
+      {{"--fonts", "Stored"},
+       "odt",
+       "styles.xml",
+       odtFace,
+       "'Letter Gothic', 'Courier New', 'Liberation Mono'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-q", "-t", c.format, "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(document.string());
+    const auto r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto entries = convert::testing::ReadPackage(r.out);
+    const auto part = std::ranges::find(entries, c.part, &convert::testing::PackageEntry::name);
+    ASSERT_NE(part, entries.end()) << c.format;
+    EXPECT_EQ(convert::testing::XmlPart(part->data).Eval(c.xpath), c.expected)
+        << c.format << " " << (c.args.empty() ? "" : c.args.back());
+  }
+  const auto wrong = Run({"--fonts", "document", document.string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.err.find("choose one of: modern, stored"), std::string::npos) << wrong.err;
 }
 
 TEST_F(Cli, TheFilterIsFoundThroughTheEnvironment) {

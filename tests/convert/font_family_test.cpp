@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/render/font_naming.h"
+
 namespace jw::convert::testing {
 namespace {
 
@@ -122,32 +124,59 @@ struct Declared {
   FontClass family;
   bool fixedPitch;
   std::vector<std::string_view> substitutes;
+  std::string_view standIn;  // empty: a face of today
 };
 
 TEST(FontDeclaration, NamesTheClassAndModernFacesThatStandIn) {
   const Declared cases[] = {
-      {"Letter Gothic", kFixed, true, {"Courier New", "Liberation Mono"}},
-      {"CG Times", kSerif, false, {"Times New Roman", "Liberation Serif"}},
-      {"Helv", kSans, false, {"Arial", "Liberation Sans"}},
-      {"Wingdings", kSymbol, false, {"Symbol", "OpenSymbol"}},
+      {"Letter Gothic", kFixed, true, {"Courier New", "Liberation Mono"}, "Courier New"},
+      {"CG Times", kSerif, false, {"Times New Roman", "Liberation Serif"}, "Times New Roman"},
+      {"Helv", kSans, false, {"Arial", "Liberation Sans"}, "Arial"},
+      {"Zapf Dingbats", kSymbol, false, {"Symbol", "OpenSymbol"}, "Symbol"},
+      {"Wingdings", kSymbol, false, {"Symbol", "OpenSymbol"}, ""},
+      // Its characters are the code page's line-drawing ones, not pictures.
+      {"Line Draw", kSymbol, true, {"Symbol", "OpenSymbol"}, "Courier New"},
       // A name nothing is known of is declared as a word processor's default face, serif, and
       // of variable pitch.
-      {"Quillwort", kSerif, false, {"Times New Roman", "Liberation Serif"}},
-      // A substitute does not stand in for itself.
-      {"courier new", kFixed, true, {"Liberation Mono"}},
-      {"Liberation Serif", kSerif, false, {"Times New Roman"}},
-      {kDefaultFontName, kFixed, true, {"Liberation Mono"}},
+      {"Quillwort", kSerif, false, {"Times New Roman", "Liberation Serif"}, "Times New Roman"},
+      // A substitute does not stand in for itself, however its name is spelt, and is a face
+      // of today.
+      {"courier new", kFixed, true, {"Liberation Mono"}, ""},
+      {"TimesNewRoman", kSerif, false, {"Liberation Serif"}, ""},
+      {"Liberation Serif", kSerif, false, {"Times New Roman"}, ""},
+      {"OpenSymbol", kSymbol, false, {"Symbol"}, ""},
+      {kDefaultFontName, kFixed, true, {"Liberation Mono"}, ""},
+      // Names the systems take for a substitute are faces of today; a longer name or one with
+      // a pitch is not.
+      {"Courier", kFixed, true, {"Courier New", "Liberation Mono"}, ""},
+      {"HELVETICA", kSans, false, {"Arial", "Liberation Sans"}, ""},
+      {"Times", kSerif, false, {"Times New Roman", "Liberation Serif"}, ""},
+      {"Times Roman", kSerif, false, {"Times New Roman", "Liberation Serif"}, "Times New Roman"},
+      {"Courier 12cpi", kFixed, true, {"Courier New", "Liberation Mono"}, "Courier New"},
+      {"Helvetica Narrow", kSans, false, {"Arial", "Liberation Sans"}, "Arial"},
   };
   for (const Declared& c : cases) {
     const FontDeclaration d = DeclarationOf(c.name);
     EXPECT_EQ(d.family, c.family) << c.name;
     EXPECT_EQ(d.fixedPitch, c.fixedPitch) << c.name;
     EXPECT_EQ(d.substitutes, c.substitutes) << c.name;
+    EXPECT_EQ(d.standIn, c.standIn) << c.name;
+    EXPECT_EQ(NamedFace(c.name, d, FontNaming::kModern), c.standIn.empty() ? c.name : c.standIn)
+        << c.name;
+    EXPECT_EQ(NamedFace(c.name, d, FontNaming::kStored), c.name);
   }
   EXPECT_EQ(OfficeFamilyClass(kSerif), "roman");
   EXPECT_EQ(OfficeFamilyClass(kSans), "swiss");
   EXPECT_EQ(OfficeFamilyClass(kFixed), "modern");
   EXPECT_EQ(OfficeFamilyClass(kSymbol), "decorative");
+}
+
+TEST(FontNaming, ReadsItsNamesInAnyLetterCase) {
+  EXPECT_EQ(ParseFontNaming("modern"), FontNaming::kModern);
+  EXPECT_EQ(ParseFontNaming("Stored"), FontNaming::kStored);
+  EXPECT_EQ(ParseFontNaming("document"), std::nullopt);
+  for (const FontNaming naming : kFontNamings)
+    EXPECT_EQ(ParseFontNaming(FontNamingName(naming)), naming);
 }
 
 }  // namespace

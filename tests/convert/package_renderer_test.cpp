@@ -27,6 +27,11 @@ std::string ReadBody(Format format, const std::vector<PackageEntry>& entries) {
   return format == Format::kDocx ? ResolvedDocxDocument(entries) : OdtDocument(entries);
 }
 
+std::string PartOf(const std::vector<PackageEntry>& entries, const char* name) {
+  const auto part = std::ranges::find(entries, name, &PackageEntry::name);
+  return part == entries.end() ? std::string() : part->data;
+}
+
 // Every paragraph format and every character attribute, fields, and the specials.
 Script RichDocument() {
   return std::move(Script()
@@ -112,7 +117,7 @@ const std::vector<Check> kDocxChecks = {
     {"//w:r[w:rPr/w:strike]", "s"},
     {"//w:r[w:rPr/w:vertAlign/@w:val='superscript']", "2"},
     {"//w:r[w:rPr/w:vertAlign/@w:val='subscript']", "3"},
-    {"//w:r[w:rPr/w:rFonts/@w:ascii='Helv & Co']", "a<b&c"},
+    {"//w:r[w:rPr/w:rFonts/@w:ascii='Arial']", "a<b&c"},
     {"//w:r[w:rPr/w:sz/@w:val='20']", "a<b&c"},
     {"//w:r[w:rPr/w:sz/@w:val='24'][1]", "Plain "},
     {"(//w:p)[2]/w:pPr/w:jc/@w:val", "right"},
@@ -164,8 +169,7 @@ const std::vector<Check> kOdtChecks = {
     {OdtSpan("starts-with(@style:text-position,'super')"), "2"},
     {OdtSpan("starts-with(@style:text-position,'sub')"), "3"},
     {OdtSpan("@style:font-name='Helv & Co' and @fo:font-size='10pt'"), "a<b&c"},
-    {"//style:font-face[@style:name='Helv & Co']/@svg:font-family",
-     "'Helv & Co', 'Arial', 'Liberation Sans'"},
+    {"//style:font-face[@style:name='Helv & Co']/@svg:font-family", "'Arial', 'Liberation Sans'"},
     {"//style:font-face[@style:name='Courier']/@style:font-pitch", "fixed"},
     {OdtParagraphProperty(2, "@fo:text-align"), "end"},
     {"count(" + OdtParagraphProperty(2, "style:tab-stops") + ")", "0"},
@@ -277,12 +281,14 @@ TEST_P(PackageRendering, ReadsTextAndFontNamesInTheChosenCodePage) {
   const auto entries = ReadPackage(Render(
       GetParam().format,
       Script().Section().Fonts({{0, "F\x01\x9B"}}).Font(0).Text("\x9B\x01").Para().End(), options));
+  const bool docx = GetParam().format == Format::kDocx;
   const XmlPart xml(ReadBody(GetParam().format, entries));
   ASSERT_TRUE(xml.ok());
-  const Check docx[] = {{"//w:p", "\u00F8"}, {"//w:rPr/w:rFonts/@w:ascii", "F\u00F8"}};
-  const Check odt[] = {{"//text:p", "\u00F8"}, {"//style:font-face/@style:name", "F\u00F8"}};
-  for (const Check& check : GetParam().format == Format::kDocx ? docx : odt)
-    EXPECT_EQ(xml.Eval(check.xpath), check.expected) << check.xpath;
+  EXPECT_EQ(xml.Eval(docx ? "//w:p" : "//text:p"), "\u00F8");
+  // The name is one nothing is known of, which the text gives a serif stand-in for.
+  const XmlPart fonts(PartOf(entries, docx ? "word/fontTable.xml" : "content.xml"));
+  EXPECT_EQ(fonts.Eval(docx ? "//w:font/w:altName/@w:val" : "//style:font-face/@style:name"),
+            "F\u00F8");
 }
 
 TEST(OdtRenderer, KeepsRunsOfSpaces) {
@@ -396,12 +402,8 @@ TEST(DocxRenderer, DeclaresTheFontTable) {
   EXPECT_EQ(XmlPart(styles->data).Eval("//w:docDefaults//w:rFonts/@w:ascii"), "Times");
 }
 
-std::string PartOf(const std::vector<PackageEntry>& entries, const char* name) {
-  const auto part = std::ranges::find(entries, name, &PackageEntry::name);
-  return part == entries.end() ? std::string() : part->data;
-}
-
-// What a font is declared with, in DOCX's font table and ODT's font faces alike.
+// What a font is declared with, in DOCX's font table and ODT's font faces alike, when the text
+// names the document's fonts.
 struct FontDeclared {
   std::string name;
   std::string family;  // w:family, style:font-family-generic
@@ -424,12 +426,15 @@ const FontDeclared kDeclared[] = {
     {"Courier New", "modern", "fixed", "Liberation Mono", "'Courier New', 'Liberation Mono'"},
 };
 
-TEST_P(PackageRendering, DeclaresEachFontsFamilyPitchAndModernFaces) {
+TEST_P(PackageRendering, WithStoredNamesDeclaresEachFontsFamilyPitchAndModernFaces) {
   Script script;
   script.Section();
   std::uint16_t number = 0;
   for (const FontDeclared& d : kDeclared) script.Fonts({{number++, d.name}});
-  const auto entries = ReadPackage(Render(GetParam().format, script.Text("x").Para().End()));
+  RenderOptions options;
+  options.fonts = FontNaming::kStored;
+  const auto entries =
+      ReadPackage(Render(GetParam().format, script.Text("x").Para().End(), options));
   const bool docx = GetParam().format == Format::kDocx;
   const XmlPart xml(docx ? PartOf(entries, "word/fontTable.xml") : OdtDocument(entries));
   ASSERT_TRUE(xml.ok());
@@ -449,6 +454,92 @@ TEST_P(PackageRendering, DeclaresEachFontsFamilyPitchAndModernFaces) {
       EXPECT_EQ(xml.Eval(entry + "/@svg:font-family"), d.fontFamily) << d.name;
     }
   }
+  if (docx) {  // the text is in the document's font
+    EXPECT_EQ(XmlPart(ResolvedDocxDocument(entries)).Eval("//w:rPr/w:rFonts/@w:ascii"),
+              "Letter Gothic");
+  }
+}
+
+// With modern names, the face of its class that the text names for each font, and what the
+// package keeps of the document's name. One paragraph per font, its name for text.
+struct FontNamed {
+  std::string name;
+  std::string face;    // the face the text names
+  std::string family;  // w:family, style:font-family-generic
+  std::string pitch;   // w:pitch, style:font-pitch
+};
+
+const FontNamed kNamed[] = {
+    {"Letter Gothic", "Courier New", "modern", "fixed"},
+    {"CG Times", "Times New Roman", "roman", "variable"},
+    {"Helv & Co", "Arial", "swiss", "variable"},
+    {"Quillwort", "Times New Roman", "roman", "variable"},  // nothing is known of it
+    // Faces of today keep their names.
+    {"Courier New", "Courier New", "modern", "fixed"},
+    {"Times", "Times", "roman", "variable"},
+    // Shares its stand-in with Letter Gothic.
+    {"Line Printer", "Courier New", "modern", "fixed"},
+};
+
+Script NamedFontsDocument() {
+  Script script;
+  script.Section();
+  std::uint16_t number = 0;
+  for (const FontNamed& f : kNamed) script.Fonts({{number++, f.name}});
+  number = 0;
+  for (const FontNamed& f : kNamed) script.Font(number++).Text(f.name).Para();
+  return std::move(script.End());
+}
+
+TEST(DocxRenderer, NamesAModernFaceOfEachFontsClassAndKeepsTheDocumentsNamesBesideIt) {
+  const auto entries = ReadPackage(Render(Format::kDocx, NamedFontsDocument()));
+  const XmlPart body(ResolvedDocxDocument(entries));
+  for (std::size_t i = 0; i < std::size(kNamed); ++i) {
+    const std::string p = "(//w:p)[" + std::to_string(i + 1) + "]";
+    EXPECT_EQ(body.Eval(p), kNamed[i].name);
+    EXPECT_EQ(body.Eval(p + "//w:rPr/w:rFonts/@w:ascii"), kNamed[i].face) << kNamed[i].name;
+  }
+  // One entry for each face the text names; a stand-in's alternative names are the document's
+  // fonts it stands in for, a kept face's the modern face that stands in for it.
+  const XmlPart table(PartOf(entries, "word/fontTable.xml"));
+  EXPECT_EQ(table.Eval("count(//w:font)"), "4");
+  const std::pair<std::string, std::string> altNames[] = {
+      {"Courier New", "Letter Gothic, Line Printer"},
+      {"Times New Roman", "CG Times, Quillwort"},
+      {"Arial", "Helv & Co"},
+      {"Times", "Times New Roman"},
+  };
+  for (const auto& [face, altName] : altNames)
+    EXPECT_EQ(table.Eval("//w:font[@w:name='" + face + "']/w:altName/@w:val"), altName) << face;
+  for (const FontNamed& f : kNamed) {
+    const std::string entry = "//w:font[@w:name='" + f.face + "']";
+    EXPECT_EQ(table.Eval(entry + "/w:family/@w:val"), f.family) << f.name;
+    EXPECT_EQ(table.Eval(entry + "/w:pitch/@w:val"), f.pitch) << f.name;
+  }
+  EXPECT_EQ(XmlPart(PartOf(entries, "word/styles.xml")).Eval("//w:docDefaults//w:rFonts/@w:ascii"),
+            "Courier New");
+}
+
+TEST(OdtRenderer, KeepsAFaceForEachDocumentFontThatNamesAModernFaceOfItsClass) {
+  const auto entries = ReadPackage(Render(Format::kOdt, NamedFontsDocument()));
+  for (const char* part : {"content.xml", "styles.xml"}) {
+    const XmlPart faces(PartOf(entries, part));
+    EXPECT_EQ(faces.Eval("count(//style:font-face)"), std::to_string(std::size(kNamed))) << part;
+    for (const FontNamed& f : kNamed) {
+      const std::string face = "//style:font-face[@style:name='" + f.name + "']";
+      const std::string family = faces.Eval(face + "/@svg:font-family");
+      EXPECT_EQ(family.substr(0, f.face.size() + 3), "'" + f.face + "',") << f.name;
+      EXPECT_EQ(faces.Eval(face + "/@style:font-family-generic"), f.family) << f.name;
+      EXPECT_EQ(faces.Eval(face + "/@style:font-pitch"), f.pitch) << f.name;
+    }
+  }
+  // The styles name the document's fonts.
+  const XmlPart content(PartOf(entries, "content.xml"));
+  EXPECT_EQ(content.Eval(OdtSpan("@style:font-name='CG Times'")), "CG Times");
+  EXPECT_EQ(content.Eval(OdtSpan("@style:font-name='Line Printer'")), "Line Printer");
+  EXPECT_EQ(XmlPart(PartOf(entries, "styles.xml"))
+                .Eval("//style:default-style/style:text-properties/@style:font-name"),
+            "Letter Gothic");
 }
 
 // A document without a font table is in one fixed-pitch face, declared alike in every format.

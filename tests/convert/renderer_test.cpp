@@ -95,7 +95,7 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
       {Format::kText, {"\u00F8\n"}},
       {Format::kMarkdown, {"\u00F8\n"}},
       {Format::kHtml, {"font-family: 'F\u00F8'", ">\u00F8</span>"}},
-      {Format::kRtf, {"\\fprq2 F\\u248\\'f8{", "\\f0\\u248\\'f8\\par"}},
+      {Format::kRtf, {"\\falt F\\u248\\'f8}", "\\f0\\u248\\'f8\\par"}},
   };
   RenderOptions options;
   options.codePage = CodePage::Of(850);

@@ -27,32 +27,45 @@ std::string WithDefaultHeader(std::string_view body) {
   return std::string(kDefaultHeader) + std::string(body) + "}\n";
 }
 
+// A fixed-pitch, a serif, a sans, an unknown, a symbol font, two faces of today, a second font
+// with Letter Gothic's stand-in, and line-drawing characters.
+Script FacesDocument() {
+  return std::move(Script()
+                       .Section()
+                       .Fonts({{0, "Letter Gothic"},
+                               {1, "CG Times"},
+                               {2, "Helv"},
+                               {3, "Quillwort"},
+                               {4, "Zapf Dingbats"},
+                               {5, "Courier New"},
+                               {6, "Times"},
+                               {7, "Line Printer"},
+                               {8, "Line Draw"}})
+                       .End());
+}
+
 std::vector<Case> RtfCases() {
   return {
       {"FontTableFromDocument",
        Script().Section().Fonts({{2, "Times"}, {5, "Odd{;}\\\x81"}}).Text("x").Para().End(),
        "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff2{\\fonttbl{\\f2\\froman\\fprq2 Times{\\*\\falt Times "
        "New Roman};}"
-       "{\\f5\\froman\\fprq2 Odd\\{\\'3b\\}\\\\\\u252\\'fc{\\*\\falt Times New Roman};}}\n"
+       "{\\f5\\froman\\fprq2 Times New Roman{\\*\\falt Odd\\{\\'3b\\}\\\\\\u252\\'fc};}}\n"
        "\\pard\\ql x\\par\n}\n"},
       {"NoFontTable", Script().Section().End(), WithDefaultHeader("")},
-      {"EachFontWithItsFamilyPitchAndAModernFace",
-       Script()
-           .Section()
-           .Fonts({{0, "Letter Gothic"},
-                   {1, "CG Times"},
-                   {2, "Helv"},
-                   {3, "Quillwort"},
-                   {4, "Wingdings"},
-                   {5, "Courier New"}})
-           .End(),
+      // A modern face of each font's class, with the document's name as the alternative; a face
+      // of today as it is, with the face that stands in for it.
+      {"EachFontAsAModernFaceOfItsClass", FacesDocument(),
        "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl"
-       "{\\f0\\fmodern\\fprq1 Letter Gothic{\\*\\falt Courier New};}"
-       "{\\f1\\froman\\fprq2 CG Times{\\*\\falt Times New Roman};}"
-       "{\\f2\\fswiss\\fprq2 Helv{\\*\\falt Arial};}"
-       "{\\f3\\froman\\fprq2 Quillwort{\\*\\falt Times New Roman};}"
-       "{\\f4\\ftech\\fprq2 Wingdings{\\*\\falt Symbol};}"
-       "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}}\n}\n"},
+       "{\\f0\\fmodern\\fprq1 Courier New{\\*\\falt Letter Gothic};}"
+       "{\\f1\\froman\\fprq2 Times New Roman{\\*\\falt CG Times};}"
+       "{\\f2\\fswiss\\fprq2 Arial{\\*\\falt Helv};}"
+       "{\\f3\\froman\\fprq2 Times New Roman{\\*\\falt Quillwort};}"
+       "{\\f4\\ftech\\fprq2 Symbol{\\*\\falt Zapf Dingbats};}"
+       "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}"
+       "{\\f6\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
+       "{\\f7\\fmodern\\fprq1 Courier New{\\*\\falt Line Printer};}"
+       "{\\f8\\ftech\\fprq1 Courier New{\\*\\falt Line Draw};}}\n}\n"},
       {"TextEscapes", OneParagraph("a{b}c\\d \x81\xE1\xB0"),
        WithDefaultHeader("\\pard\\ql a\\{b\\}c\\\\d \\u252\\'fc\\u223\\'df\\u9617?\\par\n")},
       {"ParagraphProperties",
@@ -119,8 +132,8 @@ std::vector<Case> RtfCases() {
            .Text("b")
            .Para()
            .End(),
-       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Helv{\\*\\falt "
-       "Arial};}}\n"
+       "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff1{\\fonttbl{\\f1\\fswiss\\fprq2 Arial{\\*\\falt "
+       "Helv};}}\n"
        "\\pard\\ql\\b\\f1\\fs24 a\\par\n\\pard\\ql b\\par\n}\n"},
       {"UnknownFontNotReferenced",
        Script().Section().Fonts({{0, "Times"}}).Font(7).Height(20).Text("a").Para().End(),
@@ -170,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RtfRendering, ::testing::ValuesIn(RtfCases()),
 
 // The stops the default interval makes after the document's own are left to \deftab; a stop
 // off that grid, or with a type or leader, is the document's own.
+// The document's names, each with the modern face that stands in for it.
+TEST(RtfRenderer, WithStoredNamesDeclaresEachFontAsTheDocumentNamesIt) {
+  RenderOptions options;
+  options.fonts = FontNaming::kStored;
+  EXPECT_EQ(Render(Format::kRtf, FacesDocument(), options),
+            "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl"
+            "{\\f0\\fmodern\\fprq1 Letter Gothic{\\*\\falt Courier New};}"
+            "{\\f1\\froman\\fprq2 CG Times{\\*\\falt Times New Roman};}"
+            "{\\f2\\fswiss\\fprq2 Helv{\\*\\falt Arial};}"
+            "{\\f3\\froman\\fprq2 Quillwort{\\*\\falt Times New Roman};}"
+            "{\\f4\\ftech\\fprq2 Zapf Dingbats{\\*\\falt Symbol};}"
+            "{\\f5\\fmodern\\fprq1 Courier New{\\*\\falt Liberation Mono};}"
+            "{\\f6\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
+            "{\\f7\\fmodern\\fprq1 Line Printer{\\*\\falt Courier New};}"
+            "{\\f8\\ftech\\fprq1 Line Draw{\\*\\falt Symbol};}}\n}\n");
+}
+
 TEST(RtfRenderer, PageMetadataAndDefaultTabInterval) {
   RenderOptions options;
   options.page = PageLayout{.width = 11906, .leftMargin = 1800, .defaultTabInterval = 600};

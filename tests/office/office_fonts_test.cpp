@@ -10,8 +10,10 @@
 // there by the first name of svg:font-family with its weight, slant and pitch only, so the pitch
 // brings a fixed-pitch face and the generic family nothing (fontconfig's default is sans). So a
 // face the system has, or knows by another name (Courier, Times, Helvetica), is used in every
-// format; a missing fixed-pitch face gets a fixed-pitch one from ODT; and a missing serif face
-// gets sans from all three, which no declaration changes, so it is not checked here.
+// format, and that is what the default `--fonts modern` gives the text: a modern face of the
+// font's class wherever the document's is one of the printers' own. With `--fonts stored` a
+// missing fixed-pitch face gets a fixed-pitch one from ODT only, and a missing serif face sans
+// from all three: kept here as the record of why the default is what it is.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -58,7 +60,9 @@ Face FaceOf(const std::string& pdfFont) {
 struct Font {
   std::string name;  // also its paragraph's text
   Face face;
-  std::vector<std::string> formats;  // where LibreOffice shows it in a face of its class
+  // Where LibreOffice shows it in a face of its class with `--fonts stored`; with the default,
+  // every format does.
+  std::vector<std::string> storedFormats;
 };
 
 const std::vector<std::string> kAll = {"docx", "odt", "rtf"};
@@ -70,10 +74,17 @@ const Font kFonts[] = {
     {"Letter Gothic", Face::kFixed, {"odt"}},
     {"Prestige Elite", Face::kFixed, {"odt"}},
     {"Line Printer", Face::kFixed, {"odt"}},
+    {"CG Times", Face::kSerif, {}},
+    {"Dutch", Face::kSerif, {}},
+    {"Roman", Face::kSerif, {}},
     {"Swiss", Face::kSans, kAll},
     {"Helv", Face::kSans, kAll},
     {"Univers", Face::kSans, kAll},
+    // Nothing is known of it: a word processor's default face, serif.
+    {"Quillwort Grotesk", Face::kSerif, {}},
 };
+
+const char* const kNamings[] = {"modern", "stored"};
 
 // The text of each line of a PDF and the font it is in, as pdftohtml -xml tells them.
 std::map<std::string, std::string> FontsOfLines(const std::string& xml) {
@@ -95,7 +106,7 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
 }
 
-TEST(OfficeFonts, LibreOfficeShowsEachFontInAFaceOfItsClassWhereItCan) {
+TEST(OfficeFonts, LibreOfficeShowsEachFontInAFaceOfItsClass) {
   const auto soffice = RunProcess({"/bin/sh", "-c", "command -v soffice"});
   const auto pdftohtml = RunProcess({"/bin/sh", "-c", "command -v pdftohtml"});
   if (soffice.exitCode != 0 || pdftohtml.exitCode != 0)
@@ -116,12 +127,18 @@ TEST(OfficeFonts, LibreOfficeShowsEachFontInAFaceOfItsClassWhereItCan) {
 
   std::vector<std::string> outputs;
   for (const char* document : {"faces", "plain"}) {
-    for (const std::string& format : kAll) {
-      const fs::path out = dir / (std::string(document) + "-" + format + "." + format);
-      const auto r = RunProcess({JWCONVERT_PATH, "-q", "-t", format, "-o", out.string(),
-                                 (dir / (std::string(document) + ".jw")).string()});
-      ASSERT_EQ(r.exitCode, 0) << document << " " << format << ": " << r.err;
-      outputs.push_back(out.string());
+    for (const char* naming : kNamings) {
+      for (const std::string& format : kAll) {
+        const std::string name = std::string(document) + "-" + naming + "-" + format;
+        const fs::path out = dir / (name + "." + format);
+        std::vector<std::string> args = {JWCONVERT_PATH, "-q", "-t", format, "-o", out.string()};
+        // The default is modern.
+        if (std::string(naming) != "modern") args.insert(args.end(), {"--fonts", naming});
+        args.push_back((dir / (std::string(document) + ".jw")).string());
+        const auto r = RunProcess(args);
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        outputs.push_back(out.string());
+      }
     }
   }
   std::vector<std::string> argv = {soffice.out.substr(0, soffice.out.find('\n')),
@@ -143,19 +160,24 @@ TEST(OfficeFonts, LibreOfficeShowsEachFontInAFaceOfItsClassWhereItCan) {
     EXPECT_EQ(r.exitCode, 0) << pdf << ": " << r.err;
     return FontsOfLines(r.out);
   };
-  for (const std::string& format : kAll) {
-    const auto lines = linesOf("faces-" + format + ".pdf");
-    for (const Font& f : kFonts) {
-      if (std::ranges::find(f.formats, format) == f.formats.end()) continue;
-      ASSERT_TRUE(lines.contains(f.name)) << format << ": no line " << f.name;
-      EXPECT_EQ(FaceName(FaceOf(lines.at(f.name))), std::string(FaceName(f.face)))
-          << format << ": " << f.name << " is in " << lines.at(f.name);
+  for (const std::string naming : kNamings) {
+    for (const std::string& format : kAll) {
+      const std::string name = naming + "-" + format;
+      const auto lines = linesOf("faces-" + name + ".pdf");
+      for (const Font& f : kFonts) {
+        if (naming == "stored" &&
+            std::ranges::find(f.storedFormats, format) == f.storedFormats.end())
+          continue;
+        ASSERT_TRUE(lines.contains(f.name)) << name << ": no line " << f.name;
+        EXPECT_EQ(FaceName(FaceOf(lines.at(f.name))), std::string(FaceName(f.face)))
+            << name << ": " << f.name << " is in " << lines.at(f.name);
+      }
+      // A document without a font table is in a fixed-pitch face everywhere.
+      const auto plain = linesOf("plain-" + name + ".pdf");
+      ASSERT_TRUE(plain.contains("No font table")) << name;
+      EXPECT_EQ(FaceName(FaceOf(plain.at("No font table"))), std::string("fixed-pitch"))
+          << name << ": " << plain.at("No font table");
     }
-    // A document without a font table is in a fixed-pitch face everywhere.
-    const auto plain = linesOf("plain-" + format + ".pdf");
-    ASSERT_TRUE(plain.contains("No font table")) << format;
-    EXPECT_EQ(FaceName(FaceOf(plain.at("No font table"))), std::string("fixed-pitch"))
-        << format << ": " << plain.at("No font table");
   }
   fs::remove_all(dir);
 }

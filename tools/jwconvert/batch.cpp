@@ -164,6 +164,7 @@ TaskResult Batch::Work(std::size_t i, int outputFd,
   request.render.fields = o_.fields;
   request.render.dateFormat = o_.dateFormat;
   request.render.compression = o_.compression;
+  request.render.fonts = o_.fonts;
   request.render.wrapWidth = o_.width;
   request.render.layout = o_.layout;
   request.render.title = task.readWhole && task.input == kStandardInputName

@@ -350,6 +350,21 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->check(CLI::Validator(
           [](std::string& value) -> std::string { return convert::DateFormatValueProblem(value); },
           "", "date-format"));
+  std::string fonts(convert::FontNamingName(o.fonts));
+  app.add_option("--fonts", fonts,
+                 fmt::format("Font names in RTF, DOCX and ODT. modern (default): the text names a "
+                             "modern face of each font's class (Courier New, Times New Roman, "
+                             "Arial) where systems of today lack the document's font, whose name "
+                             "the file keeps beside it. stored: the document's names"))
+      ->group(kContentGroup)
+      ->option_text(fmt::format("{}", fmt::join(convert::FontNamingNames(), "|")))
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (convert::ParseFontNaming(value)) return {};
+            return fmt::format("unknown font naming '{}'; choose one of: {}", value,
+                               Choices(convert::FontNamingNames()));
+          },
+          "", "fonts"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at N columns (1 to 100000), keeping their indents "
                  "(default: one line per paragraph)")
@@ -440,6 +455,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   o.paper = *convert::ParsePaper(paper);
   o.fields = *convert::ParseFieldStyle(fields);
   o.compression = *convert::ParsePackageCompression(compression);
+  o.fonts = *convert::ParseFontNaming(fonts);
   o.format = *convert::ParseFormat(format);
   o.formatGiven = app.count("--to") > 0;
   o.codePage = *convert::ParseCodePage(codePage);

@@ -31,6 +31,7 @@ struct Options {
   convert::FieldStyle fields = convert::RenderOptions{}.fields;
   std::string dateFormat = std::string(convert::kDefaultDateFormat);
   convert::PackageCompression compression = convert::RenderOptions{}.compression;
+  convert::FontNaming fonts = convert::RenderOptions{}.fonts;
   unsigned width = 0;   // text wrapped at this many columns; 0: one line per paragraph
   bool layout = false;  // text laid out on a character grid
   bool json = false;
