@@ -286,7 +286,7 @@ TEST_P(PackageRendering, ReadsTextAndFontNamesInTheChosenCodePage) {
   ASSERT_TRUE(xml.ok());
   EXPECT_EQ(xml.Eval(docx ? "//w:p" : "//text:p"), "\u00F8");
   // The name is one nothing is known of, which the text gives a serif stand-in for.
-  const XmlPart fonts(PartOf(entries, docx ? "word/fontTable.xml" : "content.xml"));
+  const XmlPart fonts(PartOf(entries, docx ? "word/fontTable.xml" : "styles.xml"));
   EXPECT_EQ(fonts.Eval(docx ? "//w:font/w:altName/@w:val" : "//style:font-face/@style:name"),
             "F\u00F8");
 }
@@ -522,7 +522,8 @@ TEST(DocxRenderer, NamesAModernFaceOfEachFontsClassAndKeepsTheDocumentsNamesBesi
 
 TEST(OdtRenderer, KeepsAFaceForEachDocumentFontThatNamesAModernFaceOfItsClass) {
   const auto entries = ReadPackage(Render(Format::kOdt, NamedFontsDocument()));
-  for (const char* part : {"content.xml", "styles.xml"}) {
+  // The faces are declared with the styles that name them, which follow the body.
+  for (const char* part : {"styles.xml"}) {
     const XmlPart faces(PartOf(entries, part));
     EXPECT_EQ(faces.Eval("count(//style:font-face)"), std::to_string(std::size(kNamed))) << part;
     for (const FontNamed& f : kNamed) {
@@ -534,7 +535,7 @@ TEST(OdtRenderer, KeepsAFaceForEachDocumentFontThatNamesAModernFaceOfItsClass) {
     }
   }
   // The styles name the document's fonts.
-  const XmlPart content(PartOf(entries, "content.xml"));
+  const XmlPart content(OdtDocument(entries));
   EXPECT_EQ(content.Eval(OdtSpan("@style:font-name='CG Times'")), "CG Times");
   EXPECT_EQ(content.Eval(OdtSpan("@style:font-name='Line Printer'")), "Line Printer");
   EXPECT_EQ(XmlPart(PartOf(entries, "styles.xml"))
