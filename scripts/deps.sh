@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, when they are missing: the one list of them, in groups.
 #   scripts/deps.sh [GROUP...]     (default: all)
-#   build   the compiler, CMake and the libraries of the release build of jwfilter, jwconvert and
+#   build   the compiler, CMake, python3 (it writes a table at build time) and the libraries of the
+#           release build of jwfilter, jwconvert and
 #           jwmake (the demo preset; scripts/demo.sh)
 #   test    what the test suite adds: the test and benchmark frameworks, the Python package's
 #           build and tests, the tools the outputs are checked with, file(1), the MIME database,
@@ -11,7 +12,7 @@
 #   all     every group
 set -euo pipefail
 declare -A groups
-groups[build]="cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libfmt-dev
+groups[build]="cmake g++ make pkg-config python3 libcli11-dev nlohmann-json3-dev libfmt-dev
                libxml2-dev libisal-dev zlib1g-dev"
 groups[test]="googletest libgtest-dev libbenchmark-dev libzip-dev
               pybind11-dev python3-dev python3-pytest python3-distributed
