@@ -2,8 +2,7 @@
 # Installs the Debian packages a job needs, when they are missing: the one list of them, in groups.
 #   scripts/deps.sh [GROUP...]     (default: all)
 #   build   the compiler, CMake, python3 (it writes a table at build time) and the libraries of the
-#           release build of jwfilter, jwconvert and
-#           jwmake (the demo preset; scripts/demo.sh)
+#           release build of jwfilter, jwconvert and jwmake (the demo preset; scripts/demo.sh)
 #   test    what the test suite adds: the test and benchmark frameworks, the Python package's
 #           build and tests, the tools the outputs are checked with, file(1), the MIME database,
 #           man and the Debian packaging tools, and clang for the fuzz targets and the format check
