@@ -181,18 +181,21 @@ std::vector<std::string> Words(std::string_view name) {
   return words;
 }
 
-// How many words `phrase` has when the name's words hold it in a row; 0 when they do not.
+// How many words `phrase` has when the name's words hold it in a row; 0 when they do not. It is
+// asked of every face in the table for every font, so it allocates nothing.
 std::size_t MatchLength(std::span<const std::string> words, std::string_view phrase) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0; start <= phrase.size();) {
-    const std::size_t space = std::min(phrase.find(' ', start), phrase.size());
-    parts.push_back(phrase.substr(start, space - start));
-    start = space + 1;
-  }
-  if (parts.size() > words.size()) return 0;
-  for (std::size_t at = 0; at + parts.size() <= words.size(); ++at) {
-    if (std::equal(parts.begin(), parts.end(), words.begin() + static_cast<std::ptrdiff_t>(at)))
-      return parts.size();
+  const std::size_t parts =
+      1 + static_cast<std::size_t>(std::count(phrase.begin(), phrase.end(), ' '));
+  if (parts > words.size()) return 0;
+  for (std::size_t at = 0; at + parts <= words.size(); ++at) {
+    std::size_t start = 0;
+    std::size_t k = 0;
+    for (; k < parts; ++k) {
+      const std::size_t space = std::min(phrase.find(' ', start), phrase.size());
+      if (words[at + k] != phrase.substr(start, space - start)) break;
+      start = space + 1;
+    }
+    if (k == parts) return parts;
   }
   return 0;
 }
