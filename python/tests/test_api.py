@@ -456,8 +456,10 @@ def test_threads_convert_in_parallel_with_the_same_results():
 
 
 def test_python_runs_while_a_conversion_is_in_the_filter(make_document):
+    # Long enough (2 MB of text) that the conversion outlasts the time a loaded machine takes to
+    # schedule this thread again once the lock is free.
     big = make_document("\n\n".join("Some words to make a long paragraph. " * 20
-                                    for _ in range(300)), name="big.jw")
+                                    for _ in range(3000)), name="big.jw")
     data = big.read_bytes()
     state = {"phase": "before"}
 
