@@ -105,15 +105,16 @@ void CheckWrappedText(std::string_view text) {
   }
 }
 
-// Laid-out text: every line is whole UTF-8 (code page 437 gives every byte a character, so a
-// U+FFFD can only be a cut sequence) and holds at most the width, or one long word after an
-// indent and leading spaces that stay inside it.
+// Laid-out text: every line is whole UTF-8 (a cut sequence does not survive decoding and encoding
+// again; a U+FFFD that an undefined byte of the code page stands for does) and holds at most the
+// width, or one long word after an indent and leading spaces that stay inside it.
 void CheckLaidOutText(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t end = 0; end <= text.size(); ++end) {
     if (end < text.size() && text[end] != '\n') continue;
-    const std::u32string line = jw::convert::FromUtf8(text.substr(start, end - start));
-    if (line.find(U'\uFFFD') != std::u32string::npos) std::abort();
+    const std::string_view bytes = text.substr(start, end - start);
+    const std::u32string line = jw::convert::FromUtf8(bytes);
+    if (jw::convert::ToUtf8(line) != bytes) std::abort();
     if (line.size() > 2 * kWrapWidth + jw::convert::LayoutTextRenderer::kLongestWord) std::abort();
     start = end + 1;
   }
