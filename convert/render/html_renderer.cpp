@@ -86,9 +86,13 @@ std::string FontStack(std::string_view name, const FontDeclaration& declared) {
     stack += family;
   };
   std::string quoted;
+  // Escaped as CSS, not as HTML: the head's <style> is raw text, where an entity would be read as
+  // it stands. Neither '<' (which could close the element) nor '&' is left bare in the page.
   for (const char c : CssStringEscaped(name)) {
     if (c == '<') {
       quoted += "\\3c ";
+    } else if (c == '&') {
+      quoted += "\\26 ";
     } else {
       quoted += c;
     }

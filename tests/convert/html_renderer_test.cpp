@@ -232,7 +232,7 @@ TEST(HtmlRenderer, EachFontIsAStackOfItsNameModernFacesAndGenericFamily) {
                                         {3, "Quillwort"},
                                         {4, "Wingdings"},
                                         {5, "Arial"},
-                                        {6, "A</style><b>"},
+                                        {6, "A</style><b>&c"},
                                         {2, "Helv"}})  // a number again: its first entry stays
                                 .Font(2)
                                 .Text("x")
@@ -246,7 +246,7 @@ TEST(HtmlRenderer, EachFontIsAStackOfItsNameModernFacesAndGenericFamily) {
       ".f3 { font-family: 'Quillwort', 'Times New Roman', 'Liberation Serif', serif; }\n"
       ".f4 { font-family: 'Wingdings', 'Symbol', 'OpenSymbol'; }\n"  // CSS has no generic
       ".f5 { font-family: 'Arial', 'Liberation Sans', sans-serif; }\n"
-      ".f6 { font-family: 'A\\3c /style>\\3c b>', 'Times New Roman', 'Liberation Serif', "
+      ".f6 { font-family: 'A\\3c /style>\\3c b>\\26 c', 'Times New Roman', 'Liberation Serif', "
       "serif; }\n";
   EXPECT_NE(page.find(rules), std::string::npos) << page;
   EXPECT_EQ(Body(page), "<p><span class=\"f2\">x</span></p>\n");
