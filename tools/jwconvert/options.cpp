@@ -209,9 +209,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->option_text(fmt::format("{}", fmt::join(convert::PackageCompressionNames(), "|")))
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
-            if (convert::ParsePackageCompression(value)) return {};
-            return fmt::format("unknown compression '{}'; choose one of: {}", value,
-                               Choices(convert::PackageCompressionNames()));
+            return convert::PackageCompressionProblem(value);
           },
           "", "compression"));
 
@@ -265,12 +263,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->group(kContentGroup)
       ->option_text(fmt::format("{}", fmt::join(convert::FontNamingNames(), "|")))
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            if (convert::ParseFontNaming(value)) return {};
-            return fmt::format("unknown font naming '{}'; choose one of: {}", value,
-                               Choices(convert::FontNamingNames()));
-          },
-          "", "fonts"));
+          [](std::string& value) -> std::string { return convert::FontNamingProblem(value); }, "",
+          "fonts"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at N columns (1 to 100000), keeping their indents "
                  "(default: one line per paragraph)")
