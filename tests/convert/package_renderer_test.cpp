@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "convert/package/docx_paragraph_styles.h"
 #include "convert/package/xml_writer.h"
 #include "convert/package_reader.h"
+#include "host/error.h"
 
 namespace jw::convert::testing {
 namespace {
@@ -599,6 +601,187 @@ TEST(XmlWriter, EscapesTextAsLibxml2Does) {
     xmlBufferFree(buffer);
     EXPECT_EQ(ours.TakeText(), expected) << piece.size() << " bytes";
   }
+}
+
+// The calls of one part, given to this writer and to libxml2's, which wrote the packages before,
+// so that a package is the same bytes with either.
+struct XmlCall {
+  enum Kind { kDeclare, kStart, kAttribute, kNumber, kText, kRaw, kEnd, kEndDocument };
+  Kind kind;
+  std::string name;   // kStart, kAttribute, kNumber
+  std::string value;  // kAttribute, kText, kRaw
+  std::int64_t number = 0;
+};
+
+XmlCall Declare() { return {XmlCall::kDeclare, "", "", 0}; }
+XmlCall Start(std::string name) { return {XmlCall::kStart, std::move(name), "", 0}; }
+XmlCall Attribute(std::string name, std::string value) {
+  return {XmlCall::kAttribute, std::move(name), std::move(value), 0};
+}
+XmlCall Number(std::string name, std::int64_t number) {
+  return {XmlCall::kNumber, std::move(name), "", number};
+}
+XmlCall Text(std::string text) { return {XmlCall::kText, "", std::move(text), 0}; }
+XmlCall Raw(std::string markup) { return {XmlCall::kRaw, "", std::move(markup), 0}; }
+XmlCall End() { return {XmlCall::kEnd, "", "", 0}; }
+XmlCall EndDocument() { return {XmlCall::kEndDocument, "", "", 0}; }
+
+struct XmlScript {
+  const char* what;
+  std::vector<XmlCall> calls;
+  friend void PrintTo(const XmlScript& s, std::ostream* os) { *os << s.what; }
+};
+
+std::string EveryAsciiByte() {
+  std::string bytes;
+  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+const XmlScript kXmlScripts[] = {
+    {"a declared document, each kind of content",
+     {Declare(), Start("w:document"), Attribute("xmlns:w", "http://example.org/w"),
+      Attribute("ascii", EveryAsciiByte()), Attribute("utf8", "Caf\u00E9 \u20AC \U0001F600"),
+      Attribute("empty", ""), Start("empty"), End(), Start("text"),
+      Text("a < b & c > d \"e\" \r\n"), End(), Start("raw"), Raw("<w:r><w:t/></w:r>"),
+      Start("after-raw"), End(), End(), EndDocument()}},
+    // Run and paragraph properties are made ahead by writers that write no declaration.
+    {"undeclared: non-ASCII attributes as references",
+     {Start("w:rPr"), Start("w:rFonts"),
+      Attribute("w:ascii", "Caf\u00E9 \u20AC \U0001F600 & <Co>\t"), End(), Start("w:b"), End(),
+      End()}},
+    {"empty text and markup leave an element empty",
+     {Start("a"), Text(""), Raw(""), End(), Start("b"), Text("x"), End()}},
+    {"the end of the document closes what is open",
+     {Declare(), Start("a"), Start("bb"), Text("t"), Start("ccc"), Number("n", 7), EndDocument()}},
+    {"numbers",
+     {Start("n"), Number("zero", 0), Number("negative", -1440), Number("least", INT64_MIN),
+      Number("most", INT64_MAX), End()}},
+};
+
+std::string WrittenByUs(const std::vector<XmlCall>& calls) {
+  XmlWriter xml;
+  for (const XmlCall& call : calls) {
+    switch (call.kind) {
+      case XmlCall::kDeclare:
+        xml.StartDocument();
+        break;
+      case XmlCall::kStart:
+        xml.Start(call.name);
+        break;
+      case XmlCall::kAttribute:
+        xml.Attribute(call.name, call.value);
+        break;
+      case XmlCall::kNumber:
+        xml.Attribute(call.name, call.number);
+        break;
+      case XmlCall::kText:
+        xml.Text(call.value);
+        break;
+      case XmlCall::kRaw:
+        xml.Raw(call.value);
+        break;
+      case XmlCall::kEnd:
+        xml.End();
+        break;
+      case XmlCall::kEndDocument:
+        xml.EndDocument();
+        break;
+    }
+  }
+  return xml.TakeText();
+}
+
+std::string WrittenByLibxml2(const std::vector<XmlCall>& calls) {
+  const auto x = [](const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); };
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
+  for (const XmlCall& call : calls) {
+    switch (call.kind) {
+      case XmlCall::kDeclare:
+        xmlTextWriterStartDocument(writer, "1.0", "UTF-8", "yes");
+        break;
+      case XmlCall::kStart:
+        xmlTextWriterStartElement(writer, x(call.name));
+        break;
+      case XmlCall::kAttribute:
+        xmlTextWriterWriteAttribute(writer, x(call.name), x(call.value));
+        break;
+      case XmlCall::kNumber:
+        xmlTextWriterWriteAttribute(writer, x(call.name), x(std::to_string(call.number)));
+        break;
+      case XmlCall::kText:
+        if (!call.value.empty()) xmlTextWriterWriteString(writer, x(call.value));
+        break;
+      case XmlCall::kRaw:
+        if (!call.value.empty())
+          xmlTextWriterWriteRawLen(writer, x(call.value), static_cast<int>(call.value.size()));
+        break;
+      case XmlCall::kEnd:
+        xmlTextWriterEndElement(writer);
+        break;
+      case XmlCall::kEndDocument:
+        xmlTextWriterEndDocument(writer);
+        break;
+    }
+  }
+  xmlFreeTextWriter(writer);  // flushes into the buffer
+  std::string written(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                      static_cast<std::size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  return written;
+}
+
+class XmlWriterScript : public ::testing::TestWithParam<XmlScript> {};
+
+TEST_P(XmlWriterScript, WritesWhatLibxml2Wrote) {
+  EXPECT_EQ(WrittenByUs(GetParam().calls), WrittenByLibxml2(GetParam().calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, XmlWriterScript, ::testing::ValuesIn(kXmlScripts));
+
+// A writer into a sink hands on what it gathers a buffer at a time, and a piece of markup longer
+// than its buffer whole: the bytes and their order are those of the writer into memory.
+TEST(XmlWriter, IntoASinkWritesWhatItWritesIntoMemory) {
+  struct Collected final : ByteSink {
+    void Write(std::string_view bytes) override {
+      text.append(bytes);
+      ++writes;
+    }
+    std::string text;
+    int writes = 0;
+  };
+  const std::string longMarkup(1 << 17, 'm');
+  const auto write = [&longMarkup](XmlWriter& xml) {
+    xml.StartDocument();
+    xml.Start("body");
+    for (int i = 0; i < 20000; ++i) {
+      xml.Start("p");
+      xml.Attribute("n", std::int64_t{i});
+      xml.Text("text & more");
+      xml.End();
+      if (i == 10000) xml.Raw(longMarkup);
+    }
+    xml.EndDocument();
+  };
+  Collected sink;
+  XmlWriter intoSink(sink);
+  write(intoSink);
+  intoSink.Flush();
+  XmlWriter intoMemory;
+  write(intoMemory);
+  EXPECT_EQ(sink.text, intoMemory.TakeText());
+  EXPECT_GT(sink.writes, 2);
+}
+
+// A call out of turn is the renderer's fault: it fails, rather than writing XML that is not.
+TEST(XmlWriter, RefusesCallsOutOfTurn) {
+  XmlWriter nothingOpen;
+  EXPECT_THROW(nothingOpen.End(), host::Error);
+  XmlWriter afterContent;
+  afterContent.Start("a");
+  afterContent.Text("x");
+  EXPECT_THROW(afterContent.Attribute("late", "1"), host::Error);
 }
 
 }  // namespace
