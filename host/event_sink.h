@@ -90,8 +90,9 @@ struct FontInfo {
 // empty and at least kMaxSpelling + 1 bytes are left before `end`; otherwise it sends the event.
 // It closes the run before every event it sends, so the sink reopens it when the state allows.
 struct CharacterRun {
-  static constexpr std::size_t kMaxSpelling = 7;
-  // What one byte of the code page becomes in the sink's format. The driver copies all eight
+  // RTF's \uN with its fallback byte is the longest spelling of a code page's character.
+  static constexpr std::size_t kMaxSpelling = 15;
+  // What one byte of the code page becomes in the sink's format. The driver copies all sixteen
   // bytes of the record and advances by `size`, so the copy is a single move.
   struct Spelling {
     std::array<char, kMaxSpelling> bytes{};

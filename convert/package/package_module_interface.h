@@ -23,7 +23,7 @@
 
 /* Raised whenever anything below changes, so that a stale module is refused when it is loaded
    rather than misread when it is called. */
-#define JW_PACKAGE_MODULE_VERSION 5
+#define JW_PACKAGE_MODULE_VERSION 6
 /* The module's one exported name: a function returning its table. */
 #define JW_PACKAGE_MODULE_ENTRY "jw_package_module"
 
@@ -103,10 +103,10 @@ typedef struct jw_package_options {
 
 /* The renderer's run of plain characters, which the caller's driver appends to without a call:
    while `open`, a byte whose record in `spellings` has a non-zero last byte (its size) has that
-   many bytes copied to `next`, as long as 8 bytes are left before `end`. The caller writes `next`
+   many bytes copied to `next`, as long as 16 bytes are left before `end`. The caller writes `next`
    and `open` back before each call, and the module sets all three after it. */
 typedef struct jw_package_run {
-  const unsigned char* spellings; /* 256 records of 8 bytes; null: every character is a call */
+  const unsigned char* spellings; /* 256 records of 16 bytes; null: every character is a call */
   int open;
   char* next;
   char* end;
