@@ -150,7 +150,7 @@ struct jw_package_renderer {
     if (run == nullptr) return;
     shared.open = run->active == run->spellings;
     shared.next = run->next;
-    shared.end = run->end;
+    shared.limit = run->limit;
   }
 
   // `event` is called on the renderer as its own class, whose handlers are final: the calls are
