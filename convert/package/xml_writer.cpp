@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -31,41 +32,38 @@ struct TextEscapes {
 };
 constexpr TextEscapes kTextEscapes;
 
-// Whether any of the 8 bytes in `word` is one of kEscapes: for each such byte value, a
-// byte of `word ^ value` is zero exactly where `word` holds it, and the usual test finds whether a
-// word has a zero byte. Most of the text has none, and is looked at a word at a time.
-bool MayNeedEscape(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  const auto hasByte = [word](unsigned char value) {
-    const std::uint64_t x = word ^ (kOnes * value);
-    return (x - kOnes) & ~x & kHighs;
-  };
-  std::uint64_t found = 0;
-  for (const Escape& e : kEscapes) found |= hasByte(static_cast<unsigned char>(e.byte));
-  return found != 0;
+// Whether any of the kBlock bytes at `bytes` is one of kEscapes. Most of the text has none, and
+// is looked at a block at a time, compared in one vector register with each byte of kEscapes.
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = sizeof(Block);
+bool MayNeedEscape(const char* bytes) {
+  Block block;
+  std::memcpy(&block, bytes, kBlock);
+  auto found = block == static_cast<unsigned char>(kEscapes[0].byte);
+  for (const Escape& e : std::span(kEscapes).subspan(1))
+    found |= block == static_cast<unsigned char>(e.byte);
+  std::uint64_t halves[2];
+  static_assert(sizeof found == sizeof halves);
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
-void AppendEscaped(std::string& out, std::string_view utf8) {
+void AppendEscaped(XmlBuffer& out, std::string_view utf8) {
   const char* const data = utf8.data();
   const std::size_t size = utf8.size();
   std::size_t plain = 0;  // start of the bytes not yet appended
   std::size_t i = 0;
   while (i < size) {
-    if (size - i >= sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, sizeof word);
-      if (!MayNeedEscape(word)) {
-        i += sizeof word;
-        continue;
-      }
+    if (size - i >= kBlock && !MayNeedEscape(data + i)) {
+      i += kBlock;
+      continue;
     }
-    const std::size_t end = std::min(size, i + sizeof(std::uint64_t));
+    const std::size_t end = std::min(size, i + kBlock);
     for (; i < end; ++i) {
       const char* escape = kTextEscapes.spelling[static_cast<unsigned char>(data[i])];
       if (escape == nullptr) continue;
       out.append(data + plain, i - plain);
-      out.append(escape);
+      out += escape;
       plain = i + 1;
     }
   }
@@ -76,7 +74,7 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
   throw host::Error(host::ErrorCategory::kIo, "cannot write XML: " + std::string(what));
 }
 
-void AppendHexReference(std::string& out, std::uint32_t value) {
+void AppendHexReference(XmlBuffer& out, std::uint32_t value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   char digits[8];
   char* first = std::end(digits);
@@ -85,7 +83,7 @@ void AppendHexReference(std::string& out, std::uint32_t value) {
     value >>= 4;
   } while (value != 0);
   out += "&#x";
-  out.append(first, std::end(digits));
+  out.append(first, static_cast<std::size_t>(std::end(digits) - first));
   out += ';';
 }
 
@@ -107,7 +105,7 @@ std::size_t DecodeSequence(std::string_view bytes, std::uint32_t& value) {
 // An attribute's value: the bytes of kEscapes but CR, and tab, line feed and CR as references,
 // which an XML reader would otherwise read as spaces. Without the declaration's encoding,
 // non-ASCII characters are references too, and a byte of no whole sequence is one of its own.
-void AppendAttributeValue(std::string& out, std::string_view value, bool keepUtf8) {
+void AppendAttributeValue(XmlBuffer& out, std::string_view value, bool keepUtf8) {
   std::size_t i = 0;
   while (i < value.size()) {
     const auto byte = static_cast<unsigned char>(value[i]);
@@ -182,7 +180,7 @@ void XmlWriter::End() {
     startTagOpen_ = false;
   } else {
     out_ += "</";
-    out_.append(openNames_, nameStart);
+    out_ += std::string_view(openNames_).substr(nameStart);
     out_ += '>';
   }
   openNames_.resize(nameStart);
@@ -224,9 +222,23 @@ void XmlWriter::Raw(std::string_view markup) {
   HandOnWhenFull();
 }
 
+XmlBuffer::XmlBuffer(std::size_t capacity)
+    : bytes_(new char[capacity]), next_(bytes_.get()), end_(bytes_.get() + capacity) {}
+
+void XmlBuffer::Grow(std::size_t size) {
+  const std::size_t used = this->size();
+  const std::size_t capacity =
+      std::max(2 * static_cast<std::size_t>(end_ - bytes_.get()), used + size);
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  std::memcpy(grown.get(), bytes_.get(), used);
+  bytes_ = std::move(grown);
+  next_ = bytes_.get() + used;
+  end_ = bytes_.get() + capacity;
+}
+
 void XmlWriter::HandOn() {
   if (out_.empty()) return;
-  sink_->Write(out_);
+  sink_->Write(out_.view());
   out_.clear();
 }
 
@@ -236,7 +248,9 @@ void XmlWriter::Flush() {
 
 std::string XmlWriter::TakeText() {
   Flush();
-  return std::exchange(out_, {});
+  std::string text(out_.view());
+  out_.clear();
+  return text;
 }
 
 }  // namespace jw::convert

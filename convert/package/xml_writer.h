@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +23,43 @@
 
 namespace jw::convert {
 
+// Bytes appended at a cursor: a std::string's append costs several times the copy of the short
+// pieces of markup a package is mostly made of.
+class XmlBuffer {
+ public:
+  explicit XmlBuffer(std::size_t capacity);
+  void append(const char* data, std::size_t size) {
+    if (static_cast<std::size_t>(end_ - next_) < size) Grow(size);
+    std::memcpy(next_, data, size);
+    next_ += size;
+  }
+  XmlBuffer& operator+=(std::string_view bytes) {
+    append(bytes.data(), bytes.size());
+    return *this;
+  }
+  XmlBuffer& operator+=(char c) {
+    if (next_ == end_) Grow(1);
+    *next_++ = c;
+    return *this;
+  }
+  std::string_view view() const { return {bytes_.get(), size()}; }
+  std::size_t size() const { return static_cast<std::size_t>(next_ - bytes_.get()); }
+  bool empty() const { return next_ == bytes_.get(); }
+  void clear() { next_ = bytes_.get(); }
+
+ private:
+  void Grow(std::size_t size);
+
+  std::unique_ptr<char[]> bytes_;
+  char* next_;
+  char* end_;
+};
+
 class XmlWriter {
  public:
-  XmlWriter() = default;                                // into memory
-  explicit XmlWriter(ByteSink& sink) : sink_(&sink) {}  // into `sink`, which must outlive it
+  XmlWriter() : out_(kMemoryStart) {}  // into memory
+  // Into `sink`, which must outlive the writer.
+  explicit XmlWriter(ByteSink& sink) : sink_(&sink), out_(2 * kHandOnSize) {}
   XmlWriter(const XmlWriter&) = delete;
   XmlWriter& operator=(const XmlWriter&) = delete;
 
@@ -54,6 +89,7 @@ class XmlWriter {
   // What is gathered goes to the sink once it is this long: one sink call per small piece would
   // cost more than the piece.
   static constexpr std::size_t kHandOnSize = 1 << 16;
+  static constexpr std::size_t kMemoryStart = 1024;  // a small part's size, or a run's start
 
   void CloseStartTag() {
     if (!startTagOpen_) return;
@@ -66,7 +102,7 @@ class XmlWriter {
   void HandOn();
 
   ByteSink* sink_ = nullptr;
-  std::string out_;  // written, not yet handed on
+  XmlBuffer out_;  // written, not yet handed on
   // The open elements' names, one after another, and where each ends.
   std::string openNames_;
   std::vector<std::size_t> nameEnds_;
