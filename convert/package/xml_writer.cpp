@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "convert/package/byte_block.h"
 #include "host/error.h"
 
 namespace jw::convert {
@@ -32,20 +33,13 @@ struct TextEscapes {
 };
 constexpr TextEscapes kTextEscapes;
 
-// Whether any of the kBlock bytes at `bytes` is one of kEscapes. Most of the text has none, and
-// is looked at a block at a time, compared in one vector register with each byte of kEscapes.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kBlock = sizeof(Block);
+// Whether any of the kByteBlockSize bytes at `bytes` is one of kEscapes. Most of the text has
+// none, and is looked at a block at a time.
 bool MayNeedEscape(const char* bytes) {
-  Block block;
-  std::memcpy(&block, bytes, kBlock);
-  auto found = block == static_cast<unsigned char>(kEscapes[0].byte);
-  for (const Escape& e : std::span(kEscapes).subspan(1))
-    found |= block == static_cast<unsigned char>(e.byte);
-  std::uint64_t halves[2];
-  static_assert(sizeof found == sizeof halves);
-  std::memcpy(halves, &found, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  const ByteBlock block = LoadBlock(bytes);
+  ByteMask found = Equal(block, kEscapes[0].byte);
+  for (const Escape& e : std::span(kEscapes).subspan(1)) found |= Equal(block, e.byte);
+  return Any(found);
 }
 
 void AppendEscaped(XmlBuffer& out, std::string_view utf8) {
@@ -54,11 +48,11 @@ void AppendEscaped(XmlBuffer& out, std::string_view utf8) {
   std::size_t plain = 0;  // start of the bytes not yet appended
   std::size_t i = 0;
   while (i < size) {
-    if (size - i >= kBlock && !MayNeedEscape(data + i)) {
-      i += kBlock;
+    if (size - i >= kByteBlockSize && !MayNeedEscape(data + i)) {
+      i += kByteBlockSize;
       continue;
     }
-    const std::size_t end = std::min(size, i + kBlock);
+    const std::size_t end = std::min(size, i + kByteBlockSize);
     for (; i < end; ++i) {
       const char* escape = kTextEscapes.spelling[static_cast<unsigned char>(data[i])];
       if (escape == nullptr) continue;

@@ -298,10 +298,21 @@ TEST(OdtRenderer, KeepsRunsOfSpaces) {
     std::string text;
     std::string expectedParagraph;  // the content of text:p
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a b", "a b"},       {"a  b", "a <text:s/>b"}, {"a    b", "a <text:s text:c=\"3\"/>b"},
       {" a", "<text:s/>a"}, {"a ", "a<text:s/>"},
   };
+  // Longer text is searched for two spaces a block of bytes at a time: two spaces at each
+  // place across the first blocks' edges, a space at the end, single spaces at every place.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+  for (std::size_t at = 1; at + 2 < letters.size(); ++at) {
+    cases.push_back({letters.substr(0, at) + "  " + letters.substr(at + 2),
+                     letters.substr(0, at) + " <text:s/>" + letters.substr(at + 2)});
+  }
+  cases.push_back({letters + " ", letters + "<text:s/>"});
+  std::string spaced;
+  for (std::size_t i = 0; i < letters.size(); ++i) spaced += (i % 2 == 1 ? ' ' : letters[i]);
+  cases.push_back({spaced + "z", spaced + "z"});
   for (const Case& c : cases) {
     const auto entries = ReadPackage(Render(Format::kOdt, OneParagraph(c.text)));
     const auto part = std::ranges::find(entries, "content.xml", &PackageEntry::name);
