@@ -24,6 +24,9 @@ inline ByteMask Equal(ByteBlock block, char byte) {
   return block == static_cast<unsigned char>(byte);
 }
 
+// Each byte below `bound`, as unsigned bytes.
+inline ByteMask Below(ByteBlock block, unsigned char bound) { return block < bound; }
+
 inline bool Any(ByteMask mask) {
   std::uint64_t halves[2];
   static_assert(sizeof mask == sizeof halves);

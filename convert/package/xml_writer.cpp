@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -24,21 +23,31 @@ constexpr Escape kEscapes[] = {
     {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\r', "&#13;"},
 };
 
+// XML cannot hold the control characters but tab, line feed and CR, not even as references (a
+// reader refuses the whole part), so each is written as U+FFFD, as a character the text lost.
+constexpr const char* kLostCharacter = "\uFFFD";
+constexpr std::uint32_t kLostCodePoint = 0xFFFD;
+constexpr bool XmlHolds(unsigned char byte) {
+  return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
 // What each byte of character data becomes; nullptr: the byte itself.
 struct TextEscapes {
   const char* spelling[256] = {};
   constexpr TextEscapes() {
+    for (int byte = 0; byte < 0x20; ++byte)
+      if (!XmlHolds(static_cast<unsigned char>(byte))) spelling[byte] = kLostCharacter;
     for (const Escape& e : kEscapes) spelling[static_cast<unsigned char>(e.byte)] = e.spelling;
   }
 };
 constexpr TextEscapes kTextEscapes;
 
-// Whether any of the kByteBlockSize bytes at `bytes` is one of kEscapes. Most of the text has
-// none, and is looked at a block at a time.
+// Whether any of the kByteBlockSize bytes at `bytes` is one of kEscapes or a control character.
+// Most of the text has none, and is looked at a block at a time.
 bool MayNeedEscape(const char* bytes) {
   const ByteBlock block = LoadBlock(bytes);
-  ByteMask found = Equal(block, kEscapes[0].byte);
-  for (const Escape& e : std::span(kEscapes).subspan(1)) found |= Equal(block, e.byte);
+  ByteMask found = Below(block, 0x20);
+  for (const Escape& e : kEscapes) found |= Equal(block, e.byte);
   return Any(found);
 }
 
@@ -97,8 +106,9 @@ std::size_t DecodeSequence(std::string_view bytes, std::uint32_t& value) {
 }
 
 // An attribute's value: the bytes of kEscapes but CR, and tab, line feed and CR as references,
-// which an XML reader would otherwise read as spaces. Without the declaration's encoding,
-// non-ASCII characters are references too, and a byte of no whole sequence is one of its own.
+// which an XML reader would otherwise read as spaces; other control characters as U+FFFD.
+// Without the declaration's encoding, non-ASCII characters are references too, and a byte of no
+// whole sequence is one of its own.
 void AppendAttributeValue(XmlBuffer& out, std::string_view value, bool keepUtf8) {
   std::size_t i = 0;
   while (i < value.size()) {
@@ -126,6 +136,13 @@ void AppendAttributeValue(XmlBuffer& out, std::string_view value, bool keepUtf8)
         out += "&#13;";
         break;
       default:
+        if (!XmlHolds(byte)) {
+          if (keepUtf8)
+            out += kLostCharacter;
+          else
+            AppendHexReference(out, kLostCodePoint);
+          break;
+        }
         if (byte < 0x80 || keepUtf8) {
           out += static_cast<char>(byte);
           break;

@@ -588,11 +588,19 @@ TEST(Renderers, ADocumentWithoutAFontTableIsInOneFixedPitchFaceEverywhere) {
             std::string::npos);
 }
 
-// Character data comes out as libxml2's own writer escapes it, for every ASCII byte and for text
-// longer than what the writer gathers before it hands it on.
+// Every ASCII byte XML can hold: all but the control characters other than tab, line feed and
+// CR, which libxml2's writer wrote as they are, making the part unreadable.
+std::string EveryAsciiByte() {
+  std::string bytes;
+  for (int c = 1; c < 0x80; ++c)
+    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') bytes += static_cast<char>(c);
+  return bytes;
+}
+
+// Character data comes out as libxml2's own writer escapes it, for every ASCII byte XML can hold
+// and for text longer than what the writer gathers before it hands it on.
 TEST(XmlWriter, EscapesTextAsLibxml2Does) {
-  std::string text;
-  for (int c = 1; c < 0x80; ++c) text += static_cast<char>(c);
+  std::string text = EveryAsciiByte();
   text += "\u00E9\u20AC]]>";
   std::string longText;
   while (longText.size() < (1 << 17)) longText += text;
@@ -642,12 +650,6 @@ struct XmlScript {
   std::vector<XmlCall> calls;
   friend void PrintTo(const XmlScript& s, std::ostream* os) { *os << s.what; }
 };
-
-std::string EveryAsciiByte() {
-  std::string bytes;
-  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c);
-  return bytes;
-}
 
 const XmlScript kXmlScripts[] = {
     {"a declared document, each kind of content",
@@ -783,6 +785,51 @@ TEST(XmlWriter, IntoASinkWritesWhatItWritesIntoMemory) {
   write(intoMemory);
   EXPECT_EQ(sink.text, intoMemory.TakeText());
   EXPECT_GT(sink.writes, 2);
+}
+
+// The control characters XML cannot hold, even as references, are each U+FFFD, in character data
+// and in attributes, and in a package's part that the document's file name titles, which a
+// reader would otherwise refuse whole.
+TEST(XmlWriter, WritesControlCharactersAsLostCharacters) {
+  std::string controls(1, '\0');
+  for (char c = 1; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') controls += c;
+  std::string lost;
+  for (std::size_t i = 0; i < controls.size(); ++i) lost += "\uFFFD";
+  // Long enough that the text is looked at a block at a time, with one control in the middle.
+  const std::string longText = std::string(20, 'x') + '\x1B' + std::string(20, 'y');
+  const std::string longLost = std::string(20, 'x') + "\uFFFD" + std::string(20, 'y');
+  struct Case {
+    const char* what;
+    std::vector<XmlCall> calls;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"text", {Start("t"), Text("a" + controls + "\t\nb"), End()}, "<t>a" + lost + "\t\nb</t>"},
+      {"long text", {Start("t"), Text(longText), End()}, "<t>" + longLost + "</t>"},
+      {"declared attribute",
+       {Declare(), Start("a"), Attribute("v", "a" + controls + "b"), End()},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a v=\"a" + lost + "b\"/>"},
+      {"undeclared attribute",
+       {Start("a"),
+        Attribute("v",
+                  "a\x01"
+                  "b"),
+        End()},
+       "<a v=\"a&#xFFFD;b\"/>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrittenByUs(c.calls), c.expected) << c.what;
+
+  for (const Format format : {Format::kDocx, Format::kOdt}) {
+    RenderOptions options;
+    options.title = "ctl\x01name";
+    options.metadata.generator = "jwfilter test";
+    const auto entries = ReadPackage(Render(format, OneParagraph("x"), options));
+    const XmlPart meta(PartOf(entries, format == Format::kDocx ? "docProps/core.xml" : "meta.xml"));
+    ASSERT_TRUE(meta.ok()) << FormatName(format);
+    EXPECT_EQ(meta.Eval("string(//*[local-name()='title'])"), "ctl\uFFFDname")
+        << FormatName(format);
+  }
 }
 
 // A call out of turn is the renderer's fault: it fails, rather than writing XML that is not.
