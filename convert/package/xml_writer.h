@@ -4,6 +4,7 @@
 // are alike: an empty element closes as "<a/>", the declaration ends in a newline and so does
 // the document, and an attribute of a writer without the declaration spells each non-ASCII
 // character as a character reference (the run and paragraph properties made ahead are such).
+// Only a control character XML cannot hold, which the library wrote as it is, is U+FFFD here.
 // Loading a library for this cost more than the rest of a one-page package, and its calls more
 // than the escaping.
 //
