@@ -70,18 +70,18 @@ std::string Entry(std::string term, std::string_view meaning, std::size_t column
 }
 
 std::string ManualStyleHelp::make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const {
-    std::string out = "Usage: " + app->get_name() + " [options]";
-    for (const CLI::Option* positional :
-         app->get_options([](const CLI::Option* o) { return o->get_positional(); }))
-      out += " " + positional->get_option_text();
-    out += "\n\n" + Paragraphs(app->get_description());
-    for (const auto& group : groups_) {
-      out += "\n" + group + ":\n";
-      for (const CLI::Option* option : app->get_options(
-               [&](const CLI::Option* o) { return o->nonpositional() && o->get_group() == group; }))
-        out += Entry(OptionLabel(*option), option->get_description());
-    }
-    return out + app->get_footer();
+  std::string out = "Usage: " + app->get_name() + " [options]";
+  for (const CLI::Option* positional :
+       app->get_options([](const CLI::Option* o) { return o->get_positional(); }))
+    out += " " + positional->get_option_text();
+  out += "\n\n" + Paragraphs(app->get_description());
+  for (const auto& group : groups_) {
+    out += "\n" + group + ":\n";
+    for (const CLI::Option* option : app->get_options(
+             [&](const CLI::Option* o) { return o->nonpositional() && o->get_group() == group; }))
+      out += Entry(OptionLabel(*option), option->get_description());
   }
+  return out + app->get_footer();
+}
 
 }  // namespace jw::help
