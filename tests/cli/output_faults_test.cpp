@@ -173,6 +173,41 @@ TEST_F(OutputFaults, AFullDeviceIsAWriteErrorAndLeavesNothing) {
   EXPECT_EQ(Entries(dir_), (std::set<std::string>{"full", "letter.jw", "tmp"}));
 }
 
+// Over the file-size limit a write fails as on a full disk, in the run and in its workers, and
+// leaves no part of an output.
+TEST_F(OutputFaults, AFileSizeLimitIsAWriteErrorAndLeavesNothing) {
+  // Letters that do not compress, so that a package is over the limit too.
+  std::string paragraph;
+  std::minstd_rand random(7);
+  for (int i = 0; i < 40000; ++i) paragraph += static_cast<char>('a' + random() % 26);
+  Write("in/a.jw", test::Letter(3, {paragraph}));
+  Write("in/b.jw", test::Letter(8, {paragraph}));
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> messages;
+  };
+  const std::string out = (dir_ / "out").string();
+  const Case cases[] = {
+      {"one file", {"-t", "html", "-o", out + "/a.html", (dir_ / "in/a.jw").string()}, {"a.html"}},
+      {"a package", {"-t", "docx", "-o", out + "/a.docx", (dir_ / "in/a.jw").string()}, {"a.docx"}},
+      {"a batch in workers", {"-j", "2", "-o", out, (dir_ / "in").string()}, {"a.txt", "b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(out);
+    std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$@\"", "sh",
+                                     JWCONVERT_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunProcess(args, {"TMPDIR=" + (dir_ / "tmp").string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (const auto& name : c.messages)
+      EXPECT_NE(r.err.find(name + ": cannot write: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(dir_ / "out"), std::set<std::string>{}) << "no part of an output is left";
+    fs::remove_all(out);
+  }
+}
+
 // A process id that is sure to have ended: a child's, once it is reaped.
 pid_t EndedProcess() {
   const pid_t pid = ::fork();
