@@ -357,6 +357,49 @@ TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
   }
 }
 
+// Sanitizer builds reserve terabytes of address space, so their workers run unbounded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryBoundWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryBoundWorks = false;
+#else
+constexpr bool kMemoryBoundWorks = true;
+#endif
+#else
+constexpr bool kMemoryBoundWorks = true;
+#endif
+
+// A worker that runs out of its memory reports the limit, as the other limits are reported, and
+// is replaced; it is never a crash or a damaged document. A worker holds more than 64 KiB before
+// it starts, so every document meets this bound.
+TEST_F(Cli, MemoryIsALimitLikeTheOthers) {
+  if (!kMemoryBoundWorks) GTEST_SKIP() << "sanitizer builds set no memory bound";
+  const auto a = Write("in/a.jw", test::Letter(3, {"Alpha"}));
+  const auto b = Write("in/b.jw", test::Letter(8, {"Beta"}));
+  const auto out = dir_ / "out";
+  for (const char* format : {"text", "docx"}) {
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string(format) + " with -j " + jobs);
+      fs::remove_all(out);
+      const auto r = Run({(dir_ / "in").string(), "-o", out.string(), "-t", format, "-j", jobs,
+                          "--max-memory", "64KiB"});
+      EXPECT_EQ(r.exitCode, 5) << r.err;
+      for (const auto& doc : {a, b})
+        EXPECT_NE(
+            r.err.find(doc.string() + ": stopped: converting needs more than 65536 bytes of memory "
+                                      "(--max-memory)\n"),
+            std::string::npos)
+            << r.err;
+      EXPECT_NE(r.err.find("0 of 2 documents converted"), std::string::npos) << r.err;
+      EXPECT_EQ(Tree(out), std::vector<std::string>{}) << "nothing is left of either output";
+      const auto unbounded = Run({(dir_ / "in").string(), "-o", out.string(), "-t", format, "-j",
+                                  jobs, "--max-memory", "0"});
+      EXPECT_EQ(unbounded.exitCode, 0) << unbounded.err;
+    }
+  }
+}
+
 TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
   const auto crash = WriteText("crash.jw", "Crash here");
   const auto other = WriteText("other.jw", "other");

@@ -604,6 +604,8 @@ TEST_F(Workflow, TheCommandLineSaysWhatIsWrong) {
       {{"--timeout", "-1", doc.string()}, "--timeout: '-1' is not a number of seconds"},
       {{"--max-output", "-5", doc.string()}, "--max-output: '-5' is not a size"},
       {{"--max-input", "lots", "-"}, "--max-input: 'lots' is not a size"},
+      {{"--max-memory", "-1", doc.string()}, "--max-memory: '-1' is not a size"},
+      {{"--max-memory", "4GB!", doc.string()}, "--max-memory: '4GB!' is not a size"},
       {{"-j", "1.5", doc.string()}, "--jobs: '1.5' is not a whole number of jobs"},
       {{"--bogus", doc.string()}, "--bogus"},
       {{"--report", "-", doc.string()}, "the converted text needs -o"},
