@@ -49,8 +49,8 @@ void BoundMemory(std::uint64_t bytes, std::string_view limitName) noexcept {
   rlimit limit{};
   if (::getrlimit(RLIMIT_DATA, &limit) != 0) return;
   const rlim_t wanted = bytes == 0 ? RLIM_INFINITY : static_cast<rlim_t>(bytes);
-  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max ? wanted
-                                                                               : limit.rlim_max;
+  limit.rlim_cur =
+      limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max ? wanted : limit.rlim_max;
   if (::setrlimit(RLIMIT_DATA, &limit) != 0) return;
   convert::NoteMemoryLimit({bytes, limitName});
   if (reserve == nullptr) reserve = std::malloc(kReserveBytes);

@@ -252,32 +252,38 @@ TEST_F(Cli, EveryEntryOfATreeIsAccountedFor) {
   }
 }
 
-// A directory its user cannot read is reported, not passed over. Root reads every directory, so
-// the run is an ordinary user's.
+// A directory its user cannot read is reported, not passed over, and so is each entry of one it
+// can list but not enter. Root reads every directory, so the run is an ordinary user's.
 TEST_F(Cli, ADirectoryThatCannotBeReadIsReported) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run jwconvert as another user";
   if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
   const auto in = dir_ / "in";
   Write("in/ok/good.jw", test::Letter());
   Write("in/locked/hidden.jw", test::Letter());
+  Write("in/listed/doc.jw", test::Letter());
+  fs::create_directories(in / "listed/sub");
   const auto out = dir_ / "out";
   fs::create_directories(out);
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(out, fs::perms::all);
   fs::permissions(in / "locked", fs::perms::none);
+  fs::permissions(in / "listed",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const auto r = RunProcess({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
                              "--clear-groups", JWCONVERT_PATH, in.string(), "-o", out.string(),
                              "--report", (out / "report.jsonl").string()});
   if (r.exitCode == 127 || r.err.find("setpriv:") != std::string::npos)
     GTEST_SKIP() << "cannot run as nobody here: " << r.err;
-  const std::string message = (in / "locked").string() + ": cannot open: Permission denied";
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("1 of 2 documents converted"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 of 4 documents converted"), std::string::npos) << r.err;
   const std::string reported = Read(out / "report.jsonl");
-  EXPECT_NE(reported.find(R"("error":")" + message + R"(")"), std::string::npos) << reported;
-  EXPECT_NE(reported.find(R"("status":"io-error")"), std::string::npos) << reported;
+  for (const char* entry : {"locked", "listed/doc.jw", "listed/sub"}) {
+    SCOPED_TRACE(entry);
+    const std::string message = (in / entry).string() + ": cannot open: Permission denied";
+    EXPECT_NE(r.err.find(message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(reported.find(R"("error":")" + message + R"(")"), std::string::npos) << reported;
+  }
   EXPECT_TRUE(fs::exists(out / "ok/good.txt"));
 }
 
