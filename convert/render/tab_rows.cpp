@@ -67,8 +67,8 @@ TabRows::Shape TabRows::Measure() const {
 
 ColumnAlignment TabRows::AlignmentOf(std::size_t column) const {
   // A cell's text starts at the stop its tab goes to, as the stops come.
-  const host::TabType type = column >= 1 && column - 1 < stops_.size() ? stops_[column - 1].type
-                                                                        : host::TabType::kLeft;
+  const host::TabType type =
+      column >= 1 && column - 1 < stops_.size() ? stops_[column - 1].type : host::TabType::kLeft;
   switch (type) {
     case host::TabType::kRight:
     case host::TabType::kDecimal:

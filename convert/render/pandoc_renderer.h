@@ -1,0 +1,119 @@
+// Pandoc's JSON document model, in the form of pandoc-types 1.22 (Debian 12's pandoc), for
+// `pandoc -f json` to write EPUB, LaTeX, DocBook and the rest from.
+//
+// Each paragraph is a Div of class "paragraph" whose "align" attribute is its alignment (left,
+// right, center, justify), holding a Para. Bold, italic, underline, strike-through, super- and
+// subscript are Strong, Emph, Underline, Strikeout, Superscript and Subscript, nested in one order
+// and closed and opened again where the text's attributes change; words are Str and each run of
+// spaces one Space; the no-break space and hyphen are characters of their Str. A line break is a
+// LineBreak, except at the end of a paragraph, where it would show nothing. A page break ends the
+// paragraph and is an empty-looking Div of class "page-break" holding the raw page breaks of DOCX
+// and LaTeX; the paragraph goes on in a Div of its own after it. Tabs are Space, except in lines
+// typed as the rows of a table (tab_rows.h), which are a Table with the columns' alignments, its
+// first row the head and a cell's content a Plain. Fields are a Span of class "field-date" or
+// "field-page" holding the text that plain text shows (FieldText). Optional hyphens write nothing.
+// Empty paragraphs are empty Paras, except at the end of the document. The document's title is the
+// meta's "title", and its file's date, as its fields show it by default, the meta's "date".
+//
+// Written as events come: a paragraph is out when its break has come, and only a line that may be
+// a table row, and the rows of a table, are held back as events.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "convert/render/char_format.h"
+#include "convert/render/decoding_renderer.h"
+#include "convert/render/field_text.h"
+#include "convert/render/output.h"
+#include "convert/render/renderer.h"
+#include "convert/render/tab_rows.h"
+
+namespace jw::convert {
+
+class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
+ public:
+  PandocRenderer(std::ostream& out, const RenderOptions& options);
+  PandocRenderer(const PandocRenderer&) = delete;
+  PandocRenderer& operator=(const PandocRenderer&) = delete;
+
+  void AttributeChanged(host::Attribute attribute, bool on) override {
+    paragraphEmpty_ = false;
+    if (Held({HeldEvent::kAttribute, static_cast<char32_t>(attribute), on})) return;
+    wanted_.Set(attribute, on);
+  }
+  void AlignmentChanged(host::Alignment alignment) override { alignment_ = alignment; }
+  void BeginTabStops() override { stops_.clear(); }
+  void TabStopDefined(const host::TabStop& stop) override;
+
+ private:
+  friend DecodingRenderer<PandocRenderer>;
+  void WriteCharacter(char32_t c) {
+    paragraphEmpty_ = false;
+    if (Held({HeldEvent::kCharacter, c, false})) return;
+    PlayCharacter(c);
+  }
+  void WriteSpecial(host::Special special);
+  void DoFinish() override;
+  void EndParagraph() override;
+
+  // Holding the line in progress while it may be a row.
+  bool Held(const HeldEvent& event);
+  void BeginLine();
+  void StopHolding();
+  void EndLine(LineEnd ending);
+  void AddRow(LineEnd ending);
+  void EndTable();
+  void Replay(HeldEvents events);
+  void ReplayEvent(const HeldEvent& event);
+
+  // Writing.
+  void PlayCharacter(char32_t c);
+  void PlaySpecial(host::Special special);
+  void PlayLineEnd(LineEnd ending);
+  void Element(std::string_view json);  // one element of the array open
+  void OpenArray(std::string_view json);  // an element whose last array stays open
+  void CloseArrays(std::string_view json);  // closes what OpenArray left open
+  void BeginInline();  // the block open, the attributes as wanted, line breaks written
+  void Reconcile();
+  void OpenStr();
+  void CloseStr();
+  void Space();
+  void Visible(char32_t c);
+  void Field(host::Special field);
+  void OpenBlock();
+  void CloseBlock();
+  void WriteEmptyParagraphs();
+  void PageBreak();
+  void WriteTable(const TabRows::Shape& shape);
+  void WriteRow(HeldEvents row, std::size_t skipped, std::size_t columns);
+
+  Output out_;
+  FieldText fields_;
+  host::Alignment alignment_ = host::Alignment::kLeft;  // of the paragraph in progress
+  std::vector<host::TabStop> stops_;                    // of the paragraph in progress
+  bool paragraphEmpty_ = true;  // no content event since the paragraph began
+
+  bool holding_ = false;
+  std::vector<HeldEvent> held_;  // the line in progress, while it may be a row
+  std::size_t heldTabs_ = 0;
+  TabRows table_;
+  std::vector<host::Alignment> rowAlignments_;  // of the paragraph of each row in table_
+
+  // The state of what is written.
+  bool comma_ = false;  // the array open has an element: the next needs a comma
+  host::Alignment blockAlignment_ = host::Alignment::kLeft;  // of the next Div
+  bool blockOpen_ = false;                                   // a paragraph's Div and Para
+  bool inCell_ = false;                                      // a table cell's Plain
+  bool strOpen_ = false;
+  bool afterSpace_ = false;  // the last inline written is a Space
+  std::size_t pendingBreaks_ = 0;
+  std::size_t emptyParagraphs_ = 0;  // not yet written, in case none but empty ones follow
+  AttributeSet wanted_;
+  std::vector<host::Attribute> open_;  // inline elements open, innermost last
+};
+
+}  // namespace jw::convert
