@@ -93,8 +93,8 @@ std::string InlinesOf(std::string_view utf8) {
 }
 
 std::string MetaInlines(std::string_view key, std::string_view utf8) {
-  return std::string("\"") + std::string(key) + R"(":{"t":"MetaInlines","c":[)" +
-         InlinesOf(utf8) + "]}";
+  return std::string("\"") + std::string(key) + R"(":{"t":"MetaInlines","c":[)" + InlinesOf(utf8) +
+         "]}";
 }
 
 std::string MetaOf(const RenderOptions& options) {
@@ -366,8 +366,7 @@ void PandocRenderer::Visible(char32_t c) {
 void PandocRenderer::Field(host::Special field) {
   BeginInline();
   CloseStr();
-  const std::string_view kind =
-      field == host::Special::kDateField ? "field-date" : "field-page";
+  const std::string_view kind = field == host::Special::kDateField ? "field-date" : "field-page";
   OpenArray(std::string(R"({"t":"Span","c":[["",[")") + std::string(kind) + R"("],[]],[)");
   out_.Write(InlinesOf(fields_.Text(field)));
   CloseArrays("]]}");
@@ -401,10 +400,9 @@ void PandocRenderer::WriteEmptyParagraphs() {
 
 void PandocRenderer::PageBreak() {
   WriteEmptyParagraphs();
-  Element(
-      R"({"t":"Div","c":[["",["page-break"],[]],[)"
-      R"({"t":"RawBlock","c":["openxml","<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"]},)"
-      R"({"t":"RawBlock","c":["latex","\\newpage"]}]]})");
+  Element(R"({"t":"Div","c":[["",["page-break"],[]],[)"
+          R"({"t":"RawBlock","c":["openxml","<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"]},)"
+          R"({"t":"RawBlock","c":["latex","\\newpage"]}]]})");
 }
 
 void PandocRenderer::WriteTable(const TabRows::Shape& shape) {

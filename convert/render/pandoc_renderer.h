@@ -74,8 +74,8 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   void PlayCharacter(char32_t c);
   void PlaySpecial(host::Special special);
   void PlayLineEnd(LineEnd ending);
-  void Element(std::string_view json);  // one element of the array open
-  void OpenArray(std::string_view json);  // an element whose last array stays open
+  void Element(std::string_view json);      // one element of the array open
+  void OpenArray(std::string_view json);    // an element whose last array stays open
   void CloseArrays(std::string_view json);  // closes what OpenArray left open
   void BeginInline();  // the block open, the attributes as wanted, line breaks written
   void Reconcile();

@@ -30,7 +30,8 @@ constexpr std::string_view kSpace = R"({"t":"Space"})";
 constexpr std::string_view kBreak = R"({"t":"LineBreak"})";
 std::string Join(std::initializer_list<std::string_view> parts) {
   std::string joined;
-  for (const std::string_view part : parts) joined += (joined.empty() ? "" : ",") + std::string(part);
+  for (const std::string_view part : parts)
+    joined += (joined.empty() ? "" : ",") + std::string(part);
   return joined;
 }
 std::string Wrap(std::string_view type, std::string_view inlines) {
@@ -81,62 +82,141 @@ std::vector<Case> Cases() {
        "[" + Paragraph("left", Join({Str("a"), kSpace, Str("b"), kSpace, Str(R"(\"c\\d\")")})) +
            "]"},
       {"AlignmentOfEachParagraph",
-       Script().Section().Align(Alignment::kCentre).Text("c").Para().Align(Alignment::kRight)
-           .Text("r").Para().Align(Alignment::kJustified).Text("j").Para().End(),
+       Script()
+           .Section()
+           .Align(Alignment::kCentre)
+           .Text("c")
+           .Para()
+           .Align(Alignment::kRight)
+           .Text("r")
+           .Para()
+           .Align(Alignment::kJustified)
+           .Text("j")
+           .Para()
+           .End(),
        "[" + Paragraph("center", Str("c")) + "," + Paragraph("right", Str("r")) + "," +
            Paragraph("justify", Str("j")) + "]"},
       {"AttributesNestAndReopenWhereTheyChange",
-       Script().Section().On(Attribute::kBold).Text("b").On(Attribute::kItalic).Text("bi")
-           .Off(Attribute::kBold).Text("i").Off(Attribute::kItalic).Text(" x").Para().End(),
-       "[" + Paragraph("left", Join({Wrap("Strong", Join({Str("b"), Wrap("Emph", Str("bi"))})),
-                                     Wrap("Emph", Str("i")), kSpace, Str("x")})) +
+       Script()
+           .Section()
+           .On(Attribute::kBold)
+           .Text("b")
+           .On(Attribute::kItalic)
+           .Text("bi")
+           .Off(Attribute::kBold)
+           .Text("i")
+           .Off(Attribute::kItalic)
+           .Text(" x")
+           .Para()
+           .End(),
+       "[" +
+           Paragraph("left", Join({Wrap("Strong", Join({Str("b"), Wrap("Emph", Str("bi"))})),
+                                   Wrap("Emph", Str("i")), kSpace, Str("x")})) +
            "]"},
       {"EveryAttribute",
-       Script().Section().On(Attribute::kUnderline).Text("u").Off(Attribute::kUnderline)
-           .On(Attribute::kStrikethrough).Text("s").Off(Attribute::kStrikethrough)
-           .On(Attribute::kSuperscript).Text("p").Off(Attribute::kSuperscript)
-           .On(Attribute::kSubscript).Text("b").Off(Attribute::kSubscript).Para().End(),
-       "[" + Paragraph("left", Join({Wrap("Underline", Str("u")), Wrap("Strikeout", Str("s")),
-                                     Wrap("Superscript", Str("p")),
-                                     Wrap("Subscript", Str("b"))})) +
+       Script()
+           .Section()
+           .On(Attribute::kUnderline)
+           .Text("u")
+           .Off(Attribute::kUnderline)
+           .On(Attribute::kStrikethrough)
+           .Text("s")
+           .Off(Attribute::kStrikethrough)
+           .On(Attribute::kSuperscript)
+           .Text("p")
+           .Off(Attribute::kSuperscript)
+           .On(Attribute::kSubscript)
+           .Text("b")
+           .Off(Attribute::kSubscript)
+           .Para()
+           .End(),
+       "[" +
+           Paragraph("left", Join({Wrap("Underline", Str("u")), Wrap("Strikeout", Str("s")),
+                                   Wrap("Superscript", Str("p")), Wrap("Subscript", Str("b"))})) +
            "]"},
       {"AttributesStillOnCloseAtTheParagraphsEnd",
        Script().Section().On(Attribute::kBold).Text("a").Para().Text("b").Para().End(),
        "[" + Paragraph("left", Wrap("Strong", Str("a"))) + "," +
            Paragraph("left", Wrap("Strong", Str("b"))) + "]"},
       {"LineBreaksWithinAndNoneAtTheEnd",
-       Script().Section().Do(Special::kLineBreak).Text("a").Do(Special::kLineBreak)
-           .Do(Special::kLineBreak).Text("b").Do(Special::kLineBreak).Para().End(),
+       Script()
+           .Section()
+           .Do(Special::kLineBreak)
+           .Text("a")
+           .Do(Special::kLineBreak)
+           .Do(Special::kLineBreak)
+           .Text("b")
+           .Do(Special::kLineBreak)
+           .Para()
+           .End(),
        "[" + Paragraph("left", Join({kBreak, Str("a"), kBreak, kBreak, Str("b")})) + "]"},
       {"PageBreakSplitsTheParagraph",
-       Script().Section().Align(Alignment::kCentre).Text("a").Do(Special::kPageBreak).Text("b")
-           .Para().End(),
-       "[" + Paragraph("center", Str("a")) + "," + pageBreak + "," +
-           Paragraph("center", Str("b")) + "]"},
+       Script()
+           .Section()
+           .Align(Alignment::kCentre)
+           .Text("a")
+           .Do(Special::kPageBreak)
+           .Text("b")
+           .Para()
+           .End(),
+       "[" + Paragraph("center", Str("a")) + "," + pageBreak + "," + Paragraph("center", Str("b")) +
+           "]"},
       {"SpecialCharacters",
-       Script().Section().Text("a").Do(Special::kNonBreakingSpace).Text("b")
-           .Do(Special::kNonBreakingHyphen).Text("c").Do(Special::kOptionalHyphen).Text("d")
-           .Do(Special::kTab).Text("e").Para().End(),
+       Script()
+           .Section()
+           .Text("a")
+           .Do(Special::kNonBreakingSpace)
+           .Text("b")
+           .Do(Special::kNonBreakingHyphen)
+           .Text("c")
+           .Do(Special::kOptionalHyphen)
+           .Text("d")
+           .Do(Special::kTab)
+           .Text("e")
+           .Para()
+           .End(),
        "[" + Paragraph("left", Join({Str("a\u00A0b\u2011cd"), kSpace, Str("e")})) + "]"},
       {"FieldsAreSpansOfTheirText",
-       Script().Section().Text("p. ").Do(Special::kPageNumberField).Text(" ")
-           .Do(Special::kDateField).Para().End(),
-       "[" + Paragraph("left",
-                       Join({Str("p."), kSpace,
-                             R"({"t":"Span","c":[["",["field-page"],[]],[)" + Str("[page]") + "]]}",
-                             kSpace,
-                             R"({"t":"Span","c":[["",["field-date"],[]],[)" + Str("[date]") +
-                                 "]]}"})) +
+       Script()
+           .Section()
+           .Text("p. ")
+           .Do(Special::kPageNumberField)
+           .Text(" ")
+           .Do(Special::kDateField)
+           .Para()
+           .End(),
+       "[" +
+           Paragraph(
+               "left",
+               Join({Str("p."), kSpace,
+                     R"({"t":"Span","c":[["",["field-page"],[]],[)" + Str("[page]") + "]]}", kSpace,
+                     R"({"t":"Span","c":[["",["field-date"],[]],[)" + Str("[date]") + "]]}"})) +
            "]"},
       {"EmptyParagraphsKeptButNotAtTheEnd",
        Script().Section().Text("a").Para().Para().Text("b").Para().Para().Para().End(),
        "[" + Paragraph("left", Str("a")) + "," + Paragraph("left", "") + "," +
            Paragraph("left", Str("b")) + "]"},
       {"TabbedLinesOnTheSameStopsAreATable",
-       Script().Section().Text("intro").Do(Special::kLineBreak).Tabs({kRightStop, kCentreStop})
-           .On(Attribute::kBold).Text("Item").Do(Special::kTab).Text("Price").Do(Special::kTab)
-           .Text("Note").Off(Attribute::kBold).Do(Special::kLineBreak).Text("Rope")
-           .Do(Special::kTab).Text("3.15").Para().Text("no tab").Para().End(),
+       Script()
+           .Section()
+           .Text("intro")
+           .Do(Special::kLineBreak)
+           .Tabs({kRightStop, kCentreStop})
+           .On(Attribute::kBold)
+           .Text("Item")
+           .Do(Special::kTab)
+           .Text("Price")
+           .Do(Special::kTab)
+           .Text("Note")
+           .Off(Attribute::kBold)
+           .Do(Special::kLineBreak)
+           .Text("Rope")
+           .Do(Special::kTab)
+           .Text("3.15")
+           .Para()
+           .Text("no tab")
+           .Para()
+           .End(),
        "[" + Paragraph("left", Str("intro")) + "," +
            Table(Join({Col("AlignDefault"), Col("AlignRight"), Col("AlignCenter")}),
                  Row({Cell(Wrap("Strong", Str("Item"))), Cell(Wrap("Strong", Str("Price"))),
@@ -144,24 +224,62 @@ std::vector<Case> Cases() {
                  Row({Cell(Str("Rope")), Cell(Str("3.15")), kEmptyCell})) +
            "," + Paragraph("left", Join({Str("no"), kSpace, Str("tab")})) + "]"},
       {"LeadingColumnsEmptyInEveryRowAreLeftOut",
-       Script().Section().Tabs({kLeftStop, kRightStop, kCentreStop}).Do(Special::kTab).Text("a")
-           .Do(Special::kTab).Text("1").Do(Special::kTab).Text("x").Para()
-           .Do(Special::kTab).Text("b").Do(Special::kTab).Text("2").Para().End(),
-       "[" + Table(Join({Col("AlignDefault"), Col("AlignRight"), Col("AlignCenter")}),
-                   Row({Cell(Str("a")), Cell(Str("1")), Cell(Str("x"))}),
-                   Row({Cell(Str("b")), Cell(Str("2")), kEmptyCell})) +
+       Script()
+           .Section()
+           .Tabs({kLeftStop, kRightStop, kCentreStop})
+           .Do(Special::kTab)
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("1")
+           .Do(Special::kTab)
+           .Text("x")
+           .Para()
+           .Do(Special::kTab)
+           .Text("b")
+           .Do(Special::kTab)
+           .Text("2")
+           .Para()
+           .End(),
+       "[" +
+           Table(Join({Col("AlignDefault"), Col("AlignRight"), Col("AlignCenter")}),
+                 Row({Cell(Str("a")), Cell(Str("1")), Cell(Str("x"))}),
+                 Row({Cell(Str("b")), Cell(Str("2")), kEmptyCell})) +
            "]"},
       {"OneTabbedLineIsNoTable",
-       Script().Section().Align(Alignment::kRight).Tabs({kLeftStop}).Text("a").Do(Special::kTab)
-           .Text("b").Para().Align(Alignment::kLeft).Text("c").Para().End(),
+       Script()
+           .Section()
+           .Align(Alignment::kRight)
+           .Tabs({kLeftStop})
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("b")
+           .Para()
+           .Align(Alignment::kLeft)
+           .Text("c")
+           .Para()
+           .End(),
        "[" + Paragraph("right", Join({Str("a"), kSpace, Str("b")})) + "," +
            Paragraph("left", Str("c")) + "]"},
       {"APageBreakEndsTheTable",
-       Script().Section().Tabs({kLeftStop}).Text("a").Do(Special::kTab).Text("1")
-           .Do(Special::kLineBreak).Text("b").Do(Special::kTab).Text("2")
-           .Do(Special::kPageBreak).Text("c").Do(Special::kTab).Text("3").Para().End(),
-       "[" + Table(Join({Col("AlignDefault"), Col("AlignDefault")}),
-                   Row({Cell(Str("a")), Cell(Str("1"))}), Row({Cell(Str("b")), Cell(Str("2"))})) +
+       Script()
+           .Section()
+           .Tabs({kLeftStop})
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("1")
+           .Do(Special::kLineBreak)
+           .Text("b")
+           .Do(Special::kTab)
+           .Text("2")
+           .Do(Special::kPageBreak)
+           .Text("c")
+           .Do(Special::kTab)
+           .Text("3")
+           .Para()
+           .End(),
+       "[" +
+           Table(Join({Col("AlignDefault"), Col("AlignDefault")}),
+                 Row({Cell(Str("a")), Cell(Str("1"))}), Row({Cell(Str("b")), Cell(Str("2"))})) +
            "," + pageBreak + "," + Paragraph("left", Join({Str("c"), kSpace, Str("3")})) + "]"},
   };
 }
@@ -188,9 +306,9 @@ TEST(PandocFields, DateFieldShowsTheDocumentsDateWithFieldsFile) {
   setenv("TZ", "UTC", 1);
   tzset();
   const Script script = Script().Section().Do(Special::kDateField).Para().End();
-  for (const auto& [style, shown] : {std::pair{FieldStyle::kFile, "04 May 1993"},
-                                     std::pair{FieldStyle::kText, "[date]"},
-                                     std::pair{FieldStyle::kLive, "[date]"}}) {
+  for (const auto& [style, shown] :
+       {std::pair{FieldStyle::kFile, "04 May 1993"}, std::pair{FieldStyle::kText, "[date]"},
+        std::pair{FieldStyle::kLive, "[date]"}}) {
     RenderOptions options;
     options.fields = style;
     options.dateFormat = "%d %B %Y";
