@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/render/character_spellings.h"
 #include "convert/render/document_date.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/utf8.h"
@@ -113,6 +114,13 @@ std::string MetaOf(const RenderOptions& options) {
 
 PandocRenderer::PandocRenderer(std::ostream& out, const RenderOptions& options)
     : DecodingRenderer(options.codePage), out_(out, run_), fields_(options) {
+  // Within a word the driver may append characters itself; a space ends the word.
+  run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
+    if (c == ' ') return host::CharacterRun::Spelling{};
+    std::string json;
+    AppendJsonCharacter(json, c);
+    return MakeSpelling(json);
+  });
   out_.Write(R"({"pandoc-api-version":[1,22],"meta":{)");
   out_.Write(MetaOf(options));
   out_.Write(R"(},"blocks":[)");
@@ -156,6 +164,7 @@ bool PandocRenderer::Held(const HeldEvent& event) {
 }
 
 void PandocRenderer::BeginLine() {
+  run_.Close();  // the line's characters are held as events
   held_.clear();
   heldTabs_ = 0;
   holding_ = true;
@@ -341,6 +350,7 @@ void PandocRenderer::OpenStr() {
 }
 
 void PandocRenderer::CloseStr() {
+  run_.Close();
   if (!strOpen_) return;
   CloseArrays("\"}");
   strOpen_ = false;
@@ -361,6 +371,8 @@ void PandocRenderer::Visible(char32_t c) {
   AppendJsonCharacter(json, c);
   out_.Write(json);
   afterSpace_ = false;
+  // The word goes on as the driver appends to it, in a line too long to be a table's row.
+  run_.Open(!holding_);
 }
 
 void PandocRenderer::Field(host::Special field) {

@@ -16,7 +16,8 @@
 // meta's "title", and its file's date, as its fields show it by default, the meta's "date".
 //
 // Written as events come: a paragraph is out when its break has come, and only a line that may be
-// a table row, and the rows of a table, are held back as events.
+// a table row, and the rows of a table, are held back as events. Past that, in a line too long
+// to be a row, the driver appends the characters of a word to it itself.
 #pragma once
 
 #include <cstddef>
