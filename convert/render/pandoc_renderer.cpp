@@ -325,22 +325,24 @@ void PandocRenderer::BeginInline() {
 // Closes from the innermost element out to the outermost one no longer wanted, and opens what is
 // wanted and not open, so the elements always nest in kAttributeOrder.
 void PandocRenderer::Reconcile() {
+  if (openBits_ == wanted_.Bits()) return;  // as nearly always: nothing to close or open
   std::size_t keep = 0;
   while (keep < open_.size() && wanted_.Has(open_[keep])) ++keep;
-  std::uint8_t openBits = 0;
-  for (std::size_t i = 0; i < keep; ++i) openBits |= AttributeSet::BitOf(open_[i]);
-  const bool opens = (wanted_.Bits() & ~openBits) != 0;
-  if (keep == open_.size() && !opens) return;
   CloseStr();
-  while (open_.size() > keep) {
-    CloseArrays("]}");
-    open_.pop_back();
-  }
+  while (open_.size() > keep) CloseInline();
   for (const host::Attribute attribute : kAttributeOrder) {
-    if (!wanted_.Has(attribute) || (openBits & AttributeSet::BitOf(attribute)) != 0) continue;
+    const std::uint8_t bit = AttributeSet::BitOf(attribute);
+    if (!wanted_.Has(attribute) || (openBits_ & bit) != 0) continue;
     OpenArray(std::string(R"({"t":")") + std::string(ElementName(attribute)) + R"(","c":[)");
     open_.push_back(attribute);
+    openBits_ |= bit;
   }
+}
+
+void PandocRenderer::CloseInline() {
+  CloseArrays("]}");
+  openBits_ &= static_cast<std::uint8_t>(~AttributeSet::BitOf(open_.back()));
+  open_.pop_back();
 }
 
 void PandocRenderer::OpenStr() {
@@ -367,9 +369,8 @@ void PandocRenderer::Space() {
 void PandocRenderer::Visible(char32_t c) {
   BeginInline();
   OpenStr();
-  std::string json;
-  AppendJsonCharacter(json, c);
-  out_.Write(json);
+  if (c == '"' || c == '\\') out_.Put('\\');
+  out_.PutUtf8(c);  // no control character reaches here: DecodingRenderer drops them
   afterSpace_ = false;
   // The word goes on as the driver appends to it, in a line too long to be a table's row.
   run_.Open(!holding_);
@@ -398,7 +399,7 @@ void PandocRenderer::CloseBlock() {
   pendingBreaks_ = 0;  // a break at the end of a paragraph shows nothing
   if (!blockOpen_) return;
   CloseStr();
-  for (; !open_.empty(); open_.pop_back()) CloseArrays("]}");
+  while (!open_.empty()) CloseInline();
   CloseArrays("]}]]}");
   blockOpen_ = false;
   afterSpace_ = false;
@@ -452,7 +453,7 @@ void PandocRenderer::WriteRow(HeldEvents row, std::size_t skipped, std::size_t c
   const auto endCell = [&] {
     if (cell >= skipped) {
       CloseStr();
-      for (; !open_.empty(); open_.pop_back()) CloseArrays("]}");
+      while (!open_.empty()) CloseInline();
       CloseArrays("]}]]");
       inCell_ = false;
     }

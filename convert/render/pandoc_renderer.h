@@ -80,6 +80,7 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   void CloseArrays(std::string_view json);  // closes what OpenArray left open
   void BeginInline();  // the block open, the attributes as wanted, line breaks written
   void Reconcile();
+  void CloseInline();  // the innermost of open_
   void OpenStr();
   void CloseStr();
   void Space();
@@ -115,6 +116,7 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   std::size_t emptyParagraphs_ = 0;  // not yet written, in case none but empty ones follow
   AttributeSet wanted_;
   std::vector<host::Attribute> open_;  // inline elements open, innermost last
+  std::uint8_t openBits_ = 0;          // of open_, as AttributeSet's bits
 };
 
 }  // namespace jw::convert
