@@ -389,8 +389,13 @@ void PandocRenderer::Field(host::Special field) {
 void PandocRenderer::OpenBlock() {
   if (blockOpen_ || inCell_) return;
   WriteEmptyParagraphs();
-  OpenArray(std::string(R"({"t":"Div","c":[["",["paragraph"],[["align",")") +
-            std::string(AlignName(blockAlignment_)) + R"("]]],[{"t":"Para","c":[)");
+  const std::string align(AlignName(blockAlignment_));
+  // The style, which pandoc's HTML and EPUB writers keep, shows the alignment there.
+  const std::string style = blockAlignment_ == host::Alignment::kLeft
+                                ? ""
+                                : R"(,["style","text-align: )" + align + R"("])";
+  OpenArray(R"({"t":"Div","c":[["",["paragraph"],[["align",")" + align + "\"]" + style +
+            R"(]],[{"t":"Para","c":[)");
   blockOpen_ = true;
   afterSpace_ = false;
 }

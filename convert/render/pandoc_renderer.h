@@ -2,7 +2,8 @@
 // `pandoc -f json` to write EPUB, LaTeX, DocBook and the rest from.
 //
 // Each paragraph is a Div of class "paragraph" whose "align" attribute is its alignment (left,
-// right, center, justify), holding a Para. Bold, italic, underline, strike-through, super- and
+// right, center, justify), with a "style" attribute of its CSS text-align where it is not left,
+// holding a Para. Bold, italic, underline, strike-through, super- and
 // subscript are Strong, Emph, Underline, Strikeout, Superscript and Subscript, nested in one order
 // and closed and opened again where the text's attributes change; words are Str and each run of
 // spaces one Space; the no-break space and hyphen are characters of their Str. A line break is a

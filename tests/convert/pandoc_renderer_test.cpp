@@ -22,8 +22,10 @@ json Blocks(const Script& script, const RenderOptions& options = {}) {
 
 // The JSON of a paragraph's Div holding its inlines.
 std::string Paragraph(std::string_view align, std::string_view inlines) {
-  return R"({"t":"Div","c":[["",["paragraph"],[["align",")" + std::string(align) +
-         R"("]]],[{"t":"Para","c":[)" + std::string(inlines) + "]}]]}";
+  const std::string style =
+      align == "left" ? "" : R"(,["style","text-align: )" + std::string(align) + "\"]";
+  return R"({"t":"Div","c":[["",["paragraph"],[["align",")" + std::string(align) + "\"]" + style +
+         R"(]],[{"t":"Para","c":[)" + std::string(inlines) + "]}]]}";
 }
 std::string Str(std::string_view text) { return R"({"t":"Str","c":")" + std::string(text) + "\"}"; }
 constexpr std::string_view kSpace = R"({"t":"Space"})";

@@ -116,7 +116,10 @@ def check_edition(jwconvert, fixture, work):
     """What pandoc's writers keep of the fixture: alignment, the page break, the table and the
     title and date."""
     html = open(os.path.join(work, "edition.html"), encoding="utf-8").read()
-    check('<div class="paragraph" data-align="center">' in html, "HTML: no centred paragraph")
+    check('<div class="paragraph" data-align="center" style="text-align: center">' in html,
+          "HTML: no centred paragraph")
+    check('<div class="paragraph" data-align="right" style="text-align: right">' in html,
+          "HTML: no right-aligned paragraph")
     check('<div class="page-break">' in html, "HTML: no page break")
     check("<title>edition</title>" in html, "HTML: the title is not the file's name")
     check(re.search(r'<td style="text-align: right;">140</td>', html) is not None,
