@@ -113,7 +113,10 @@ std::string MetaOf(const RenderOptions& options) {
 }  // namespace
 
 PandocRenderer::PandocRenderer(std::ostream& out, const RenderOptions& options)
-    : DecodingRenderer(options.codePage), out_(out, run_), fields_(options) {
+    : DecodingRenderer(options.codePage),
+      out_(out, run_),
+      fields_(options),
+      heldText_(new char[kHeldTextCapacity]) {
   // Within a word the driver may append characters itself; a space ends the word.
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     if (c == ' ') return host::CharacterRun::Spelling{};
@@ -138,7 +141,7 @@ void PandocRenderer::WriteSpecial(host::Special special) {
   if (special == host::Special::kLineBreak) return EndLine(LineEnd::kLineBreak);
   if (special == host::Special::kPageBreak) return EndLine(LineEnd::kPageBreak);
   if (holding_ && special == host::Special::kTab) ++heldTabs_;
-  if (Held({HeldEvent::kSpecial, static_cast<char32_t>(special), false})) return;
+  if (Held({HeldEvent::kSpecial, static_cast<char32_t>(special), false}, 0)) return;
   PlaySpecial(special);
 }
 
@@ -156,23 +159,65 @@ void PandocRenderer::DoFinish() {
 
 // --- Holding lines back ---
 
-bool PandocRenderer::Held(const HeldEvent& event) {
+// The output's buffer is its own again before Output hands on what it gathered.
+PandocRenderer::~PandocRenderer() { RunIntoOutput(); }
+
+bool PandocRenderer::Held(const HeldEvent& event, std::uint64_t counted) {
   if (!holding_) return false;
+  CollectRun(counted);
   held_.push_back(event);
-  if (held_.size() > TabRows::kLongestRow) StopHolding();
+  if (++heldCount_ > TabRows::kLongestRow) {
+    StopHolding();
+  } else {
+    run_.Open();
+  }
   return true;
 }
 
+void PandocRenderer::CollectRun(std::uint64_t counted) {
+  if (!runInHeldText_) return;
+  if (run_.next != collected_) {
+    held_.push_back({HeldEvent::kText, static_cast<char32_t>(collected_ - heldText_.get()), false,
+                     static_cast<std::uint32_t>(run_.next - collected_)});
+    heldCount_ += run_.characters - counted - collectedCharacters_;
+    collected_ = run_.next;
+  }
+  collectedCharacters_ = run_.characters;
+}
+
+void PandocRenderer::RunIntoHeldText() {
+  if (!runInHeldText_) {
+    outputNext_ = run_.next;
+    outputEnd_ = run_.end;
+    runInHeldText_ = true;
+  }
+  run_.next = heldText_.get();
+  run_.end = heldText_.get() + kHeldTextCapacity;
+  collected_ = run_.next;
+  collectedCharacters_ = run_.characters;
+  run_.Open();
+}
+
+void PandocRenderer::RunIntoOutput() {
+  run_.Close();
+  if (!runInHeldText_) return;
+  run_.next = outputNext_;
+  run_.end = outputEnd_;
+  runInHeldText_ = false;
+}
+
 void PandocRenderer::BeginLine() {
-  run_.Close();  // the line's characters are held as events
   held_.clear();
   heldTabs_ = 0;
+  heldCount_ = 0;
   holding_ = true;
+  RunIntoHeldText();
 }
 
 // The line is too long to be a row: what is held goes out, and the rest as it comes.
 void PandocRenderer::StopHolding() {
   holding_ = false;
+  RunIntoOutput();
   EndTable();
   blockAlignment_ = alignment_;
   Replay(held_);
@@ -181,7 +226,9 @@ void PandocRenderer::StopHolding() {
 
 void PandocRenderer::EndLine(LineEnd ending) {
   if (holding_) {
+    CollectRun(0);
     holding_ = false;
+    RunIntoOutput();
     if (heldTabs_ > 0) {
       AddRow(ending);
     } else {
@@ -201,9 +248,32 @@ void PandocRenderer::EndLine(LineEnd ending) {
   BeginLine();
 }
 
+std::vector<HeldEvent> PandocRenderer::RowEvents() const {
+  std::vector<HeldEvent> events;
+  events.reserve(heldCount_);
+  for (const HeldEvent& e : held_) {
+    if (e.kind != HeldEvent::kText) {
+      events.push_back(e);
+      continue;
+    }
+    // Spelled as in a Str: a quote or backslash after a backslash.
+    bool escaped = false;
+    for (const char32_t c : FromUtf8(std::string_view(heldText_.get() + e.value, e.size))) {
+      if (c == '\\' && !escaped) {
+        escaped = true;
+        continue;
+      }
+      escaped = false;
+      events.push_back({HeldEvent::kCharacter, c, false});
+    }
+  }
+  return events;
+}
+
 void PandocRenderer::AddRow(LineEnd ending) {
-  if (!table_.Continues(stops_, held_.size())) EndTable();
-  table_.Add(held_, heldTabs_, ending, stops_);
+  const std::vector<HeldEvent> row = RowEvents();
+  if (!table_.Continues(stops_, row.size())) EndTable();
+  table_.Add(row, heldTabs_, ending, stops_);
   rowAlignments_.push_back(alignment_);
   if (TabRows::EndsAfter(ending)) EndTable();
 }
@@ -242,7 +312,13 @@ void PandocRenderer::ReplayEvent(const HeldEvent& e) {
       wanted_.Set(static_cast<host::Attribute>(e.value), e.on);
       break;
     case HeldEvent::kText:
-      break;  // this renderer holds no text of its own
+      // Characters the run spelled as in a Str.
+      BeginInline();
+      OpenStr();
+      out_.Write(std::string_view(heldText_.get() + e.value, e.size));
+      afterSpace_ = false;
+      run_.Open(!holding_);
+      break;
   }
 }
 

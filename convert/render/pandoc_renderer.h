@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,11 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   PandocRenderer(std::ostream& out, const RenderOptions& options);
   PandocRenderer(const PandocRenderer&) = delete;
   PandocRenderer& operator=(const PandocRenderer&) = delete;
+  ~PandocRenderer() override;
 
   void AttributeChanged(host::Attribute attribute, bool on) override {
     paragraphEmpty_ = false;
-    if (Held({HeldEvent::kAttribute, static_cast<char32_t>(attribute), on})) return;
+    if (Held({HeldEvent::kAttribute, static_cast<char32_t>(attribute), on}, 0)) return;
     wanted_.Set(attribute, on);
   }
   void AlignmentChanged(host::Alignment alignment) override { alignment_ = alignment; }
@@ -55,15 +57,27 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   friend DecodingRenderer<PandocRenderer>;
   void WriteCharacter(char32_t c) {
     paragraphEmpty_ = false;
-    if (Held({HeldEvent::kCharacter, c, false})) return;
+    if (Held({HeldEvent::kCharacter, c, false}, 1)) return;
     PlayCharacter(c);
+  }
+  void DropControl() {
+    if (!holding_) return;
+    CollectRun(1);
+    run_.Open();
   }
   void WriteSpecial(host::Special special);
   void DoFinish() override;
   void EndParagraph() override;
 
-  // Holding the line in progress while it may be a row.
-  bool Held(const HeldEvent& event);
+  // Holding the line in progress while it may be a row. While it is held, the character run
+  // writes into heldText_, spelled as in a Str, and what it wrote is held as kText events.
+  // `counted`: the characters of the event, already in run_.characters.
+  bool Held(const HeldEvent& event, std::uint64_t counted);
+  void CollectRun(std::uint64_t counted);
+  void RunIntoHeldText();
+  void RunIntoOutput();
+  // The line's events with its held text as characters, for a row: its cells are split at tabs.
+  std::vector<HeldEvent> RowEvents() const;
   void BeginLine();
   void StopHolding();
   void EndLine(LineEnd ending);
@@ -103,6 +117,17 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   bool holding_ = false;
   std::vector<HeldEvent> held_;  // the line in progress, while it may be a row
   std::size_t heldTabs_ = 0;
+  std::size_t heldCount_ = 0;  // events and characters of the line held
+  // Room for the longest line held, every character spelled at its longest.
+  static constexpr std::size_t kHeldTextCapacity =
+      (TabRows::kLongestRow + 2) * (host::CharacterRun::kMaxSpelling + 1);
+  std::unique_ptr<char[]> heldText_;
+  char* collected_ = nullptr;              // in heldText_: where what the run wrote is not yet held
+  std::uint64_t collectedCharacters_ = 0;  // run_.characters there
+  // The output's cursor, while the run writes into heldText_.
+  char* outputNext_ = nullptr;
+  char* outputEnd_ = nullptr;
+  bool runInHeldText_ = false;
   TabRows table_;
   std::vector<host::Alignment> rowAlignments_;  // of the paragraph of each row in table_
 

@@ -53,6 +53,14 @@ TEST_P(PandocRendering, WritesTheExpectedBlocks) {
   EXPECT_EQ(Blocks(GetParam().script), json::parse(GetParam().blocks)) << GetParam().name;
 }
 
+// The driver appends what the renderer's run takes without an event, also into a line held while
+// it may be a row: the output is the same.
+TEST_P(PandocRendering, WritesTheSameThroughTheCharacterRun) {
+  EXPECT_EQ(RenderThroughRun(Format::kPandoc, GetParam().script),
+            Render(Format::kPandoc, GetParam().script))
+      << GetParam().name;
+}
+
 const TabStop kLeftStop{TabType::kLeft, '.', 0, 1440};
 const TabStop kRightStop{TabType::kRight, '.', 0, 2880};
 const TabStop kCentreStop{TabType::kCentre, '.', 0, 4320};
@@ -212,7 +220,7 @@ std::vector<Case> Cases() {
            .Text("Note")
            .Off(Attribute::kBold)
            .Do(Special::kLineBreak)
-           .Text("Rope")
+           .Text("Rope \"x\\y\"")
            .Do(Special::kTab)
            .Text("3.15")
            .Para()
@@ -223,7 +231,8 @@ std::vector<Case> Cases() {
            Table(Join({Col("AlignDefault"), Col("AlignRight"), Col("AlignCenter")}),
                  Row({Cell(Wrap("Strong", Str("Item"))), Cell(Wrap("Strong", Str("Price"))),
                       Cell(Wrap("Strong", Str("Note")))}),
-                 Row({Cell(Str("Rope")), Cell(Str("3.15")), kEmptyCell})) +
+                 Row({Cell(Join({Str("Rope"), kSpace, Str(R"(\"x\\y\")")})), Cell(Str("3.15")),
+                      kEmptyCell})) +
            "," + Paragraph("left", Join({Str("no"), kSpace, Str("tab")})) + "]"},
       {"LeadingColumnsEmptyInEveryRowAreLeftOut",
        Script()
