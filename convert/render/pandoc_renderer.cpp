@@ -136,7 +136,7 @@ void PandocRenderer::TabStopDefined(const host::TabStop& stop) {
 }
 
 void PandocRenderer::WriteSpecial(host::Special special) {
-  paragraphEmpty_ = false;
+  paragraphSpecials_ = true;
   // Breaks end lines; they are never held, and so never replayed.
   if (special == host::Special::kLineBreak) return EndLine(LineEnd::kLineBreak);
   if (special == host::Special::kPageBreak) return EndLine(LineEnd::kPageBreak);
@@ -146,9 +146,11 @@ void PandocRenderer::WriteSpecial(host::Special special) {
 }
 
 void PandocRenderer::EndParagraph() {
-  EndLine(LineEnd::kParagraph);
-  if (paragraphEmpty_) ++emptyParagraphs_;
-  paragraphEmpty_ = true;
+  const bool empty = !paragraphSpecials_ && run_.characters == paragraphCharacters_;
+  EndLine(LineEnd::kParagraph);  // which writes a table the paragraph ends before it
+  if (empty) ++emptyParagraphs_;
+  paragraphSpecials_ = false;
+  paragraphCharacters_ = run_.characters;
 }
 
 void PandocRenderer::DoFinish() {

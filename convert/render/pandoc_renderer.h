@@ -45,7 +45,6 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   ~PandocRenderer() override;
 
   void AttributeChanged(host::Attribute attribute, bool on) override {
-    paragraphEmpty_ = false;
     if (Held({HeldEvent::kAttribute, static_cast<char32_t>(attribute), on}, 0)) return;
     wanted_.Set(attribute, on);
   }
@@ -56,7 +55,6 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
  private:
   friend DecodingRenderer<PandocRenderer>;
   void WriteCharacter(char32_t c) {
-    paragraphEmpty_ = false;
     if (Held({HeldEvent::kCharacter, c, false}, 1)) return;
     PlayCharacter(c);
   }
@@ -112,7 +110,10 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   FieldText fields_;
   host::Alignment alignment_ = host::Alignment::kLeft;  // of the paragraph in progress
   std::vector<host::TabStop> stops_;                    // of the paragraph in progress
-  bool paragraphEmpty_ = true;  // no content event since the paragraph began
+  // Whether a paragraph is empty: no special since it began, and no character (run_.characters,
+  // which counts those the run took, as it was when the paragraph began).
+  bool paragraphSpecials_ = false;
+  std::uint64_t paragraphCharacters_ = 0;
 
   bool holding_ = false;
   std::vector<HeldEvent> held_;  // the line in progress, while it may be a row

@@ -203,7 +203,18 @@ std::vector<Case> Cases() {
                      R"({"t":"Span","c":[["",["field-date"],[]],[)" + Str("[date]") + "]]}"})) +
            "]"},
       {"EmptyParagraphsKeptButNotAtTheEnd",
-       Script().Section().Text("a").Para().Para().Text("b").Para().Para().Para().End(),
+       Script()
+           .Section()
+           .Text("a")
+           .Para()
+           .On(Attribute::kBold)
+           .Para()
+           .Off(Attribute::kBold)
+           .Text("b")
+           .Para()
+           .Para()
+           .Para()
+           .End(),
        "[" + Paragraph("left", Str("a")) + "," + Paragraph("left", "") + "," +
            Paragraph("left", Str("b")) + "]"},
       {"TabbedLinesOnTheSameStopsAreATable",
@@ -256,6 +267,26 @@ std::vector<Case> Cases() {
                  Row({Cell(Str("a")), Cell(Str("1")), Cell(Str("x"))}),
                  Row({Cell(Str("b")), Cell(Str("2")), kEmptyCell})) +
            "]"},
+      {"AnEmptyParagraphAfterATableFollowsIt",
+       Script()
+           .Section()
+           .Tabs({kLeftStop})
+           .Text("a")
+           .Do(Special::kTab)
+           .Text("1")
+           .Do(Special::kLineBreak)
+           .Text("b")
+           .Do(Special::kTab)
+           .Text("2")
+           .Para()
+           .Para()
+           .Text("c")
+           .Para()
+           .End(),
+       "[" +
+           Table(Join({Col("AlignDefault"), Col("AlignDefault")}),
+                 Row({Cell(Str("a")), Cell(Str("1"))}), Row({Cell(Str("b")), Cell(Str("2"))})) +
+           "," + Paragraph("left", "") + "," + Paragraph("left", Str("c")) + "]"},
       {"OneTabbedLineIsNoTable",
        Script()
            .Section()
