@@ -84,7 +84,7 @@ constexpr std::array<FormatInfo, 8> kFormats = {{
      &MakePackage<Format::kOdt>},
     {Format::kPandoc,
      "pandoc",
-     "pandoc's JSON document model",
+     "pandoc's JSON",
      kPandocAliases,
      ".json",
      {},
