@@ -94,6 +94,8 @@ string(CONFIGURE [=[
      cat ${jw_magic} >> /etc/magic
    or, for one command: file -m /usr/share/misc/magic:${jw_magic} FILE
    Desktops and xdg-mime: update-mime-database ${jw_data}/mime
-     (${jw_data} must be in XDG_DATA_DIRS, whose default has /usr/local/share and /usr/share)@jw_notice_python@")
+     and, for the double-click, update-desktop-database ${jw_data}/applications
+     (${jw_data} must be in XDG_DATA_DIRS, whose default has /usr/local/share and /usr/share)
+   Recoll: append ${jw_data}/jwfilter/recoll/* to the same files in ~/.recoll@jw_notice_python@")
 ]=] jw_install_notice @ONLY)
 install(CODE "${jw_install_notice}" COMPONENT notice)
