@@ -136,7 +136,9 @@ void PandocRenderer::TabStopDefined(const host::TabStop& stop) {
 }
 
 void PandocRenderer::WriteSpecial(host::Special special) {
-  paragraphSpecials_ = true;
+  // Line breaks and optional hyphens alone show nothing: such a paragraph is an empty one.
+  if (special != host::Special::kLineBreak && special != host::Special::kOptionalHyphen)
+    paragraphSpecials_ = true;
   // Breaks end lines; they are never held, and so never replayed.
   if (special == host::Special::kLineBreak) return EndLine(LineEnd::kLineBreak);
   if (special == host::Special::kPageBreak) return EndLine(LineEnd::kPageBreak);

@@ -13,7 +13,8 @@
 // typed as the rows of a table (tab_rows.h), which are a Table with the columns' alignments, its
 // first row the head and a cell's content a Plain. Fields are a Span of class "field-date" or
 // "field-page" holding the text that plain text shows (FieldText). Optional hyphens write nothing.
-// Empty paragraphs are empty Paras, except at the end of the document. The document's title is the
+// Empty paragraphs (and those of line breaks alone) are empty Paras, except at the end of the
+// document. The document's title is the
 // meta's "title", and its file's date, as its fields show it by default, the meta's "date".
 //
 // Written as events come: a paragraph is out when its break has come, and only a line that may be
@@ -110,8 +111,8 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   FieldText fields_;
   host::Alignment alignment_ = host::Alignment::kLeft;  // of the paragraph in progress
   std::vector<host::TabStop> stops_;                    // of the paragraph in progress
-  // Whether a paragraph is empty: no special since it began, and no character (run_.characters,
-  // which counts those the run took, as it was when the paragraph began).
+  // Whether a paragraph is empty: no special that shows since it began, and no character
+  // (run_.characters, which counts those the run took, as it was when the paragraph began).
   bool paragraphSpecials_ = false;
   std::uint64_t paragraphCharacters_ = 0;
 

@@ -267,6 +267,19 @@ std::vector<Case> Cases() {
                  Row({Cell(Str("a")), Cell(Str("1")), Cell(Str("x"))}),
                  Row({Cell(Str("b")), Cell(Str("2")), kEmptyCell})) +
            "]"},
+      {"AParagraphOfLineBreaksAloneIsAnEmptyOne",
+       Script()
+           .Section()
+           .Text("a")
+           .Para()
+           .Do(Special::kLineBreak)
+           .Do(Special::kLineBreak)
+           .Para()
+           .Text("b")
+           .Para()
+           .End(),
+       "[" + Paragraph("left", Str("a")) + "," + Paragraph("left", "") + "," +
+           Paragraph("left", Str("b")) + "]"},
       {"AnEmptyParagraphAfterATableFollowsIt",
        Script()
            .Section()
