@@ -14,8 +14,8 @@
 // first row the head and a cell's content a Plain. Fields are a Span of class "field-date" or
 // "field-page" holding the text that plain text shows (FieldText). Optional hyphens write nothing.
 // Empty paragraphs (and those of line breaks alone) are empty Paras, except at the end of the
-// document. The document's title is the
-// meta's "title", and its file's date, as its fields show it by default, the meta's "date".
+// document. The document's title is the meta's "title", and its file's date, as its fields show
+// it by default, the meta's "date".
 //
 // Written as events come: a paragraph is out when its break has come, and only a line that may be
 // a table row, and the rows of a table, are held back as events. Past that, in a line too long
