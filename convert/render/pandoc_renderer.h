@@ -3,23 +3,23 @@
 //
 // Each paragraph is a Div of class "paragraph" whose "align" attribute is its alignment (left,
 // right, center, justify), with a "style" attribute of its CSS text-align where it is not left,
-// holding a Para. Bold, italic, underline, strike-through, super- and
-// subscript are Strong, Emph, Underline, Strikeout, Superscript and Subscript, nested in one order
-// and closed and opened again where the text's attributes change; words are Str and each run of
-// spaces one Space; the no-break space and hyphen are characters of their Str. A line break is a
-// LineBreak, except at the end of a paragraph, where it would show nothing. A page break ends the
-// paragraph and is an empty-looking Div of class "page-break" holding the raw page breaks of DOCX
-// and LaTeX; the paragraph goes on in a Div of its own after it. Tabs are Space, except in lines
-// typed as the rows of a table (tab_rows.h), which are a Table with the columns' alignments, its
-// first row the head and a cell's content a Plain. Fields are a Span of class "field-date" or
-// "field-page" holding the text that plain text shows (FieldText). Optional hyphens write nothing.
-// Empty paragraphs (and those of line breaks alone) are empty Paras, except at the end of the
-// document. The document's title is the meta's "title", and its file's date, as its fields show
-// it by default, the meta's "date".
+// holding a Para. Bold, italic, underline, strike-through, super- and subscript are Strong, Emph,
+// Underline, Strikeout, Superscript and Subscript, nested in one order and closed and opened again
+// where the text's attributes change; words are Str and each run of spaces one Space; the no-break
+// space and hyphen are characters of their Str. A line break is a LineBreak, except at the end of a
+// paragraph, where it would show nothing. A page break ends the paragraph and is an empty-looking
+// Div of class "page-break" holding the raw page breaks of DOCX and LaTeX; the paragraph goes on in
+// a Div of its own after it. Tabs are Space, except in lines typed as the rows of a table
+// (tab_rows.h), which are a Table with the columns' alignments, its first row the head and a cell's
+// content a Plain. Fields are a Span of class "field-date" or "field-page" holding the text that
+// plain text shows (FieldText). Optional hyphens write nothing. Empty paragraphs (and those of line
+// breaks alone) are empty Paras, except at the end of the document. The document's title is the
+// meta's "title", and its file's date, as its fields show it by default, the meta's "date".
 //
 // Written as events come: a paragraph is out when its break has come, and only a line that may be
-// a table row, and the rows of a table, are held back as events. Past that, in a line too long
-// to be a row, the driver appends the characters of a word to it itself.
+// a table row, and the rows of a table, are held back as events. The driver appends the
+// characters of a word itself (the character run): to the output, or in a line held, to a buffer
+// of the line's own, whose text is then held as one event.
 #pragma once
 
 #include <cstddef>
