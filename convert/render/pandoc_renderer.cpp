@@ -507,7 +507,7 @@ void PandocRenderer::WriteTable(const TabRows::Shape& shape) {
   CloseBlock();  // the lines before the table
   WriteEmptyParagraphs();
   const std::string attr(kNoAttr);
-  // Attr, caption, column specs, head, bodies, foot.
+  // Attr, caption, the columns' alignments and widths, head, bodies, foot.
   OpenArray(R"({"t":"Table","c":[)" + attr + R"(,[null,[]],[)");
   for (std::size_t column = shape.skipped; column < shape.columns; ++column) {
     Element("[" + std::string(ColumnAlign(table_.AlignmentOf(column))) +

@@ -73,8 +73,8 @@ constexpr std::string_view kEmptyCell = R"([["",[],[]],{"t":"AlignDefault"},1,1,
 std::string Row(std::initializer_list<std::string_view> cells) {
   return R"([["",[],[]],[)" + Join(cells) + "]]";
 }
-std::string Table(std::string_view colspecs, std::string_view head, std::string_view rows) {
-  return R"({"t":"Table","c":[["",[],[]],[null,[]],[)" + std::string(colspecs) +
+std::string Table(std::string_view columns, std::string_view head, std::string_view rows) {
+  return R"({"t":"Table","c":[["",[],[]],[null,[]],[)" + std::string(columns) +
          R"(],[["",[],[]],[)" + std::string(head) + R"(]],[[["",[],[]],0,[],[)" +
          std::string(rows) + R"(]]],[["",[],[]],[]]]})";
 }
