@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render/format_registry.h"
 #include "convert/service/option_values.h"
 
 namespace jw::python::protocol {
@@ -99,7 +100,8 @@ TEST(WorkerProtocol, ARequestWithAValueOutOfItsOptionIsRefused) {
   };
   const Case cases[] = {
       {"mode", [](Request& r) { r.mode = Request::Mode::kEvents; }, 2},
-      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; }, 7},
+      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; },
+       convert::Formats().size()},
       {"code page", [](Request& r) { r.convert.codePage = convert::CodePage::Of(1258); }, 999},
       {"fields", [](Request& r) { r.convert.fields = convert::FieldStyle::kText; }, 3},
       {"paper", [](Request& r) { r.convert.paper = convert::Paper::kA4; }, 2},
