@@ -192,11 +192,11 @@ void PandocRenderer::CollectRun(std::uint64_t counted) {
 void PandocRenderer::RunIntoHeldText() {
   if (!runInHeldText_) {
     outputNext_ = run_.next;
-    outputEnd_ = run_.end;
+    outputLimit_ = run_.limit;
     runInHeldText_ = true;
   }
   run_.next = heldText_.get();
-  run_.end = heldText_.get() + kHeldTextCapacity;
+  run_.limit = heldText_.get() + kHeldTextCapacity - host::CharacterRun::kMaxSpelling;
   collected_ = run_.next;
   collectedCharacters_ = run_.characters;
   run_.Open();
@@ -206,7 +206,7 @@ void PandocRenderer::RunIntoOutput() {
   run_.Close();
   if (!runInHeldText_) return;
   run_.next = outputNext_;
-  run_.end = outputEnd_;
+  run_.limit = outputLimit_;
   runInHeldText_ = false;
 }
 

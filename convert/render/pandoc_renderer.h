@@ -128,7 +128,7 @@ class PandocRenderer final : public DecodingRenderer<PandocRenderer> {
   std::uint64_t collectedCharacters_ = 0;  // run_.characters there
   // The output's cursor, while the run writes into heldText_.
   char* outputNext_ = nullptr;
-  char* outputEnd_ = nullptr;
+  char* outputLimit_ = nullptr;
   bool runInHeldText_ = false;
   TabRows table_;
   std::vector<host::Alignment> rowAlignments_;  // of the paragraph of each row in table_
