@@ -18,7 +18,7 @@ groups[test]="googletest libgtest-dev libbenchmark-dev libzip-dev
               python3-html5lib unrtf cmark-gfm pandoc binutils unzip libreoffice-writer-nogui poppler-utils
               file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db dpkg-dev
               clang libclang-rt-14-dev clang-format"
-groups[web]="emscripten node-acorn chromium"
+groups[web]="emscripten node-acorn chromium npm"
 
 wanted=("$@")
 ((${#wanted[@]})) || wanted=(all)

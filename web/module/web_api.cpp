@@ -185,8 +185,6 @@ EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size
     return Answer({{"path", name}, {"status", "usage"}, {"message", problem}});
   request.render.title = Stem(name);
   request.salvageHint = "the Salvage button below recovers what the file still holds";
-  // As jwconvert's: the limit the page promises is on bytes.
-  request.maxOutputCalls = jw::convert::OutputCallCeiling(maxOutput);
   // A document stopped by its output limit may be far from the break at which the filter would
   // return: as jwconvert's worker does, the module answers at once and ends, and the page
   // replaces the worker.

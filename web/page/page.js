@@ -139,7 +139,12 @@ function requestOutput(doc, format, { first = false } = {}) {
       const job = { doc, format, settings, first, resolve, reject };
       if (first) page.queue.push(job);
       else page.queue.unshift(job);
-    }).catch((error) => {
+    }).then((output) => {
+      // The formats made so far, for whoever checks that only what was asked for was made.
+      doc.converted.add(format);
+      doc.row.dataset.converted = [...doc.converted].join(' ');
+      return output;
+    }, (error) => {
       doc.outputs.delete(key);  // asked again, it is tried again
       throw error;
     }));
@@ -158,7 +163,7 @@ async function pump() {
     try {
       bytes = await job.doc.file.arrayBuffer();
     } catch (error) {
-      finishJob(slot, { message: `${job.doc.name}: cannot read the file: ${error.message}` });
+      finishJob(slot, job, { message: `${job.doc.name}: cannot read the file: ${error.message}` });
       continue;
     }
     armTimer(slot);
@@ -175,9 +180,8 @@ async function pump() {
   showProgress();
 }
 
-// Ends the slot's job with its output or its failure, and hands the slot the next one.
-function finishJob(slot, { output = null, record = null, message = null }) {
-  const job = slot.job;
+// Ends `job` with its output or its failure, and hands the slot the next one.
+function finishJob(slot, job, { output = null, record = null, message = null }) {
   clearTimeout(slot.timer);
   slot.job = null;
   if (job && !job.pendingTimeLimit) {
@@ -196,8 +200,7 @@ function onWorkerMessage(slot, message) {
     case 'timeLimitMessage':
       if (job && job.pendingTimeLimit) {
         const timed = job.pendingTimeLimit;
-        slot.job = timed;
-        finishJob(slot, { message: `${timed.doc.name}: ${message.message}` });
+        finishJob(slot, timed, { message: `${timed.doc.name}: ${message.message}` });
       }
       return;
     case 'identity':
@@ -211,7 +214,7 @@ function onWorkerMessage(slot, message) {
       if (record.status === 'ok' || record.status === 'salvaged') {
         const format = formatNamed(job.format);
         const type = format.binary ? format.mimeType : `${format.mimeType};charset=utf-8`;
-        finishJob(slot, {
+        finishJob(slot, job, {
           output: { name: outputName(job.doc, format), blob: new Blob([message.output], { type }),
                     record },
         });
@@ -220,7 +223,7 @@ function onWorkerMessage(slot, message) {
       // A module stopped by its output limit has grown its memory to it; a fresh one starts
       // small.
       if (record.status === 'limit-exceeded') replaceWorker(slot);
-      finishJob(slot, { record, message: record.message });
+      finishJob(slot, job, { record, message: record.message });
       return;
     }
     case 'crashed':
@@ -230,11 +233,15 @@ function onWorkerMessage(slot, message) {
         return;
       }
       replaceWorker(slot);
+      if (!job) return;
       // A worker that fails while it words a time limit's message still ends that job.
-      slot.job = job && job.pendingTimeLimit ? job.pendingTimeLimit : job;
-      finishJob(slot, { message: job && job.pendingTimeLimit
-                          ? `${slot.job.doc.name}: the conversion took longer than the time limit`
-                          : `${job && job.doc.name}: the conversion crashed: ${message.message}` });
+      if (job.pendingTimeLimit) {
+        finishJob(slot, job.pendingTimeLimit, {
+          message: `${job.pendingTimeLimit.doc.name}: the conversion took longer than the time limit`,
+        });
+      } else {
+        finishJob(slot, job, { message: `${job.doc.name}: the conversion crashed: ${message.message}` });
+      }
       return;
   }
 }
@@ -253,7 +260,7 @@ function offeredFormats() {
 
 function addFiles(files) {
   for (const { file, name } of files) {
-    const doc = { file, name, outputs: new Map(), state: 'waiting' };
+    const doc = { file, name, outputs: new Map(), converted: new Set(), state: 'waiting' };
     doc.row = element('li', { class: 'document' });
     doc.heading = element('h3', {}, name);
     doc.identity = element('p', { class: 'identity' }, '');
@@ -312,6 +319,7 @@ function offerSalvage(doc) {
     doc.status.classList.remove('error');
     doc.downloads.replaceChildren();
     doc.outputs.clear();
+    doc.converted.clear();
     setState(doc, 'waiting', 'Waiting');
     startDocument(doc);
   });
@@ -517,6 +525,13 @@ function setUp(capabilities) {
     startWorker(slot);
     page.workers.push(slot);
   }
+}
+
+// After one visit the page converts without a network (service_worker.js).
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('service_worker.js').catch(() => {
+    // Refused (a private window, an address that is no secure context): online only.
+  });
 }
 
 const first = {};
