@@ -154,13 +154,19 @@ def main():
             doc = os.path.join(tmp, f"doc{WEB_MB}.jw")
             subprocess.run([make_doc, str(WEB_MB), doc], check=True)
             native, _ = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0", doc])
-            module, whole = convert_in_page(web_site, doc)
-            print(f"\nthe browser page (headless Chromium), one {WEB_MB} MB document to text")
-            print(f"{'where':>28} {'seconds':>8} {'MB/s':>7} {'vs jwconvert':>13}")
-            for label, seconds in (("jwconvert", native), ("page, the module's text", module),
-                                   ("page, pick to all formats", whole)):
-                print(f"{label:>28} {seconds:>8.2f} {WEB_MB / seconds:>7.1f} "
-                      f"{native / seconds:>12.0%}")
+            native_docx, _ = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0",
+                                    "-t", "docx", doc])
+            page = convert_in_page(web_site, doc)
+            print(f"\nthe browser page (headless Chromium), one {WEB_MB} MB document")
+            print(f"{'where':>30} {'seconds':>8} {'MB/s':>7} {'vs jwconvert':>13}")
+            for label, seconds, reference in (
+                    ("jwconvert -t text", native, native),
+                    ("page, the module's text", page["text"], native),
+                    ("page, pick to the preview", page["preview"], native),
+                    ("jwconvert -t docx", native_docx, native_docx),
+                    ("page, pick to the DOCX saved", page["docx"], native_docx)):
+                print(f"{label:>30} {seconds:>8.2f} {WEB_MB / seconds:>7.1f} "
+                      f"{reference / seconds:>12.0%}")
         else:
             print("\nthe browser page: not measured (bash scripts/build-web.sh; chromium)")
 

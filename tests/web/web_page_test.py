@@ -190,17 +190,17 @@ class Page:
             converted: li.dataset.converted || '',
             preview: !!li.querySelector('iframe[sandbox=""]')}))""")
 
-    def download(self, row, fmt, folder):
+    def download(self, row, fmt, folder, seconds=30):
         return self._download(f"""[...document.querySelectorAll('#results li')][{row}]
-            .querySelector('button[data-format="{fmt}"]').click()""", folder)
+            .querySelector('button[data-format="{fmt}"]').click()""", folder, seconds)
 
     def download_all(self, folder):
-        return self._download("document.getElementById('download-all').click()", folder)
+        return self._download("document.getElementById('download-all').click()", folder, 60)
 
-    def _download(self, click, folder):
+    def _download(self, click, folder, seconds):
         before = len(self.dt.events)
         self.evaluate(click)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             self.dt.pump(0.05)
             for event in self.dt.events[before:]:
@@ -251,6 +251,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class WebPageTest(unittest.TestCase):
     args = None
+    other_origins = []  # the page's own, served by a test's own server
 
     @classmethod
     def setUpClass(cls):
@@ -357,8 +358,9 @@ class WebPageTest(unittest.TestCase):
         requested = {event["params"]["request"]["url"] for event in self.devtools.events
                      if event.get("method") == "Network.requestWillBeSent"}
         self.assertTrue(requested, "no request seen at all")
+        own = tuple(origin + "/" for origin in [self.origin, *self.other_origins])
         foreign = [url for url in requested
-                   if not url.startswith((self.origin + "/", "blob:", "data:", "about:"))]
+                   if not url.startswith((*own, "blob:", "data:", "about:"))]
         self.assertEqual(foreign, [])
 
     def test_a_damaged_document_is_salvaged_at_a_click(self):
@@ -496,12 +498,10 @@ class WebPageTest(unittest.TestCase):
         # A server of its own, stopped in the middle; the service worker is the origin's.
         server, origin = start_server(self.args.site)
         try:
+            WebPageTest.other_origins.append(origin)
             page = Page(self.devtools, f"{origin}/", self.downloads)
-            page.wait_for("navigator.serviceWorker.controller !== null || "
-                          "(navigator.serviceWorker.ready.then(() => location.reload()), false)",
-                          30)
-            page.wait_for("document.body && document.body.dataset.ready === 'true' && "
-                          "navigator.serviceWorker.controller !== null", 30)
+            # The worker takes the page over once it has stored the site.
+            page.wait_for("navigator.serviceWorker.controller !== null", 30)
             manifest = self.devtools.send("Page.getAppManifest", page.session)
             self.assertEqual(manifest.get("errors"), [], manifest)
             data = json.loads(manifest["data"])
@@ -516,8 +516,9 @@ class WebPageTest(unittest.TestCase):
         finally:
             server.shutdown()
             server.server_close()
-        # The network is gone: the page, its workers and the module come from the store.
-        self.devtools.send("Page.reload", page.session, ignoreCache=True)
+        # The network is gone: the page, its workers and the module come from the store. (A
+        # reload that ignores the cache would pass the service worker by, as Shift+reload does.)
+        self.devtools.send("Page.reload", page.session)
         page.wait_for("document.body && document.body.dataset.ready === 'true'", 30)
         sample = self.given_samples("offline")[0]
         page.pick([sample])

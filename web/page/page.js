@@ -350,6 +350,7 @@ function downloadButton(doc, format, label) {
 function offerDownloads(doc) {
   doc.downloads.replaceChildren(
       ...offeredFormats().map((f) => downloadButton(doc, f, `Download ${f.description}`)));
+  doc.downloads.firstChild.classList.add('primary');
   // The filter's events, for someone finding out why a document reads as it does.
   const trace = formatNamed('trace');
   if (doc.developer) doc.developer.remove();
