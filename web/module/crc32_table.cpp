@@ -1,4 +1,4 @@
-// The browser build has neither ISA-L nor zlib: the zip's CRC-32 from a table, four bytes a
+// The browser build has neither ISA-L nor zlib: the zip's CRC-32 from tables, eight bytes a
 // step.
 #include <array>
 #include <cstddef>
@@ -10,7 +10,7 @@
 namespace jw::convert {
 namespace {
 
-using Tables = std::array<std::array<std::uint32_t, 256>, 4>;
+using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
 
 constexpr Tables MakeTables() {
   Tables t{};
@@ -20,7 +20,7 @@ constexpr Tables MakeTables() {
     t[0][n] = c;
   }
   for (std::size_t n = 0; n < 256; ++n)
-    for (std::size_t k = 1; k < 4; ++k) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    for (std::size_t k = 1; k < 8; ++k) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
   return t;
 }
 
@@ -32,11 +32,16 @@ std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
   crc = ~crc;
-  for (; n >= 4; n -= 4, p += 4) {
-    crc ^= static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    crc = kTables[3][crc & 0xFF] ^ kTables[2][(crc >> 8) & 0xFF] ^ kTables[1][(crc >> 16) & 0xFF] ^
-          kTables[0][crc >> 24];
+  const auto word = [](const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  };
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t low = crc ^ word(p);
+    const std::uint32_t high = word(p + 4);
+    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
+          kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^
+          kTables[2][(high >> 8) & 0xFF] ^ kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
   }
   for (; n > 0; --n, ++p) crc = kTables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;

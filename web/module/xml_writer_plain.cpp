@@ -27,28 +27,30 @@ constexpr std::size_t kSinkBlock = std::size_t{1} << 16;
   throw host::Error(host::ErrorCategory::kIo, std::string("cannot write XML: ") + what);
 }
 
-void AppendTextEscaped(std::string& out, std::string_view utf8) {
-  for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
+// What each byte of character data becomes; nullptr: the byte itself.
+struct TextEscapes {
+  const char* spelling[256] = {};
+  constexpr TextEscapes() {
+    spelling[static_cast<unsigned char>('&')] = "&amp;";
+    spelling[static_cast<unsigned char>('<')] = "&lt;";
+    spelling[static_cast<unsigned char>('>')] = "&gt;";
+    spelling[static_cast<unsigned char>('"')] = "&quot;";
+    spelling[static_cast<unsigned char>('\r')] = "&#13;";
   }
+};
+constexpr TextEscapes kTextEscapes;
+
+// The plain stretches between escapes go out whole: most text has no escape at all.
+void AppendTextEscaped(std::string& out, std::string_view utf8) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char* escape = kTextEscapes.spelling[static_cast<unsigned char>(utf8[i])];
+    if (escape == nullptr) continue;
+    out.append(utf8.data() + plain, i - plain);
+    out.append(escape);
+    plain = i + 1;
+  }
+  out.append(utf8.data() + plain, utf8.size() - plain);
 }
 
 void AppendHexReference(std::string& out, std::uint32_t code) {
