@@ -175,6 +175,7 @@ async function pump() {
       modified: job.doc.file.lastModified ?? NaN,
       identify: job.first,
       settings: job.settings,
+      isPackage: formatNamed(job.format).binary,
     }, [bytes]);
   }
   showProgress();

@@ -3,7 +3,7 @@
 // conversion and ends this worker when one runs past the time limit.
 'use strict';
 
-importScripts('jwfilter.js');
+importScripts('jwfilter.js', 'zip_writer.js', 'package_deflater.js');
 
 const ready = createJwFilter();
 
@@ -12,7 +12,7 @@ function call(module, name, types, args) {
   return JSON.parse(module.UTF8ToString(module.ccall(name, 'number', types, args)));
 }
 
-async function convertDocument({ name, bytes, modified, identify, settings }) {
+async function convertDocument({ name, bytes, modified, identify, settings, isPackage }) {
   const module = await ready;
   const size = bytes.byteLength;
   const document = module._malloc(Math.max(size, 1));
@@ -34,8 +34,9 @@ async function convertDocument({ name, bytes, modified, identify, settings }) {
     // As jwconvert's report does, the record says how long the conversion took.
     record.milliseconds = performance.now() - started;
     const kept = record.status === 'ok' || record.status === 'salvaged';
-    const output = kept ? new Blob(self.jwOutputChunks) : null;
+    let output = kept ? new Blob(self.jwOutputChunks) : null;
     self.jwOutputChunks = [];
+    if (output && isPackage) output = await PackageDeflater.deflate(output);
     postMessage({ kind: 'converted', record, output });
   } finally {
     module._free(document);
