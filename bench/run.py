@@ -29,6 +29,7 @@ SMALL_DOCUMENTS = 2000
 REPEATS = 5
 PEERS = ("catdoc", "antiword")  # read the .doc LibreOffice writes from the same text
 WEB_MB = 16
+WEB_LARGE_MB = 100
 DASK_WORKERS = (1, 2, 4, 8)  # clusters of this many worker processes, against jwconvert -j N
 
 
@@ -167,6 +168,13 @@ def main():
                     ("page, pick to the DOCX saved", page["docx"], native_docx)):
                 print(f"{label:>30} {seconds:>8.2f} {WEB_MB / seconds:>7.1f} "
                       f"{reference / seconds:>12.0%}")
+            # A long document: its output leaves the module in blocks, so the tab holds out.
+            large = os.path.join(tmp, f"doc{WEB_LARGE_MB}.jw")
+            subprocess.run([make_doc, str(WEB_LARGE_MB), large], check=True)
+            page = convert_in_page(web_site, large)
+            print(f"page, one {WEB_LARGE_MB} MB document: text {page['text']:.2f} s, preview "
+                  f"{page['preview']:.2f} s, DOCX {page['docx']:.2f} s "
+                  f"({page['docx_bytes'] / 1e6:.1f} MB)")
         else:
             print("\nthe browser page: not measured (bash scripts/build-web.sh; chromium)")
 
