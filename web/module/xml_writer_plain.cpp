@@ -1,9 +1,8 @@
 // The browser build has no libxml2: its XML writer writes the bytes libxml2's text writer writes
-// for these calls (no indentation; an empty element closed as "/>"; attribute values with & < >
-// " and the whitespace controls as references, and characters past ASCII as hexadecimal ones,
-// since that writer has no document to say the encoding), so the parts are jwconvert's.
+// for these calls (no indentation; an element with no content closed as "/>", empty text being
+// no content; attribute values with & < > " and the whitespace controls as references, UTF-8 as
+// it is), so the parts are jwconvert's.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,55 +52,33 @@ void AppendTextEscaped(std::string& out, std::string_view utf8) {
   out.append(utf8.data() + plain, utf8.size() - plain);
 }
 
-void AppendHexReference(std::string& out, std::uint32_t code) {
-  char spelled[16];
-  const int n = std::snprintf(spelled, sizeof spelled, "&#x%X;", code);
-  out.append(spelled, static_cast<std::size_t>(n));
-}
-
 void AppendAttributeEscaped(std::string& out, std::string_view utf8) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* const end = p + utf8.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        case '\n':
-          out += "&#10;";
-          break;
-        case '\r':
-          out += "&#13;";
-          break;
-        case '\t':
-          out += "&#9;";
-          break;
-        default:
-          out += static_cast<char>(c);
-      }
-      ++p;
-      continue;
+  for (const char c : utf8) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      default:
+        out += c;
     }
-    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    if (length == 0 || end - p < length) Fail("an attribute value is not UTF-8");
-    std::uint32_t code = c & (0x3F >> (length - 1));
-    for (int k = 1; k < length; ++k) {
-      if ((p[k] & 0xC0) != 0x80) Fail("an attribute value is not UTF-8");
-      code = code << 6 | (p[k] & 0x3F);
-    }
-    AppendHexReference(out, code);
-    p += length;
   }
 }
 
@@ -128,6 +105,7 @@ int XmlWriter::ToSink(void* /*writer*/, const char* /*data*/, int size) noexcept
 
 // Everything written gathers in pending_ and goes to the sink a block at a time.
 void XmlWriter::WriteRaw(std::string_view markup) {
+  if (markup.empty()) return;  // no content: the element may still close as "/>"
   if (writer_->tagOpen) {
     pending_ += '>';
     writer_->tagOpen = false;
@@ -186,7 +164,11 @@ void XmlWriter::Attribute(const char* name, std::int64_t value) {
 }
 
 void XmlWriter::Text(std::string_view utf8) {
-  WriteRaw({});
+  if (utf8.empty()) return;
+  if (writer_->tagOpen) {
+    pending_ += '>';
+    writer_->tagOpen = false;
+  }
   AppendTextEscaped(pending_, utf8);
   if (sink_ != nullptr && pending_.size() >= kSinkBlock) WritePending();
 }
