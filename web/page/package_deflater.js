@@ -60,7 +60,8 @@ const PackageDeflater = (() => {
       if ([entry.compressedSize, entry.size, entry.offset].includes(0xffffffff)) return null;
       const local = entry.offset;
       if (local + 30 > zip.length || view.getUint32(local, true) !== kLocal) return null;
-      entry.dataAt = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      entry.dataAt =
+          local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
       if (entry.dataAt + entry.compressedSize > zip.length) return null;
       entries.push(entry);
       at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);

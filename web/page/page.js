@@ -238,10 +238,12 @@ function onWorkerMessage(slot, message) {
       // A worker that fails while it words a time limit's message still ends that job.
       if (job.pendingTimeLimit) {
         finishJob(slot, job.pendingTimeLimit, {
-          message: `${job.pendingTimeLimit.doc.name}: the conversion took longer than the time limit`,
+          message:
+              `${job.pendingTimeLimit.doc.name}: the conversion took longer than the time limit`,
         });
       } else {
-        finishJob(slot, job, { message: `${job.doc.name}: the conversion crashed: ${message.message}` });
+        finishJob(slot, job,
+                  { message: `${job.doc.name}: the conversion crashed: ${message.message}` });
       }
       return;
   }
@@ -496,8 +498,12 @@ function setUp(capabilities) {
     $('code-page').append(element('option', { value: name }, `${name} \u2014 ${description}`));
   for (const name of capabilities.fieldStyles)
     $('fields').append(element('option', { value: name }, name));
-  for (const name of capabilities.papers) $('paper').append(element('option', { value: name }, name));
-  for (const [id, value] of Object.entries(capabilities.defaults)) $(id === 'codePage' ? 'code-page' : id).value = value;
+  for (const name of capabilities.papers)
+    $('paper').append(element('option', { value: name }, name));
+  // jwconvert's defaults, unless the reader chose otherwise on an earlier visit.
+  $('code-page').value = capabilities.defaults.codePage;
+  $('fields').value = capabilities.defaults.fields;
+  $('paper').value = capabilities.defaults.paper;
   $('time-limit').value = String(capabilities.timeoutSeconds);
   $('output-limit').value = String(capabilities.maxOutput / MiB);
   restoreSettings();
