@@ -20,12 +20,8 @@ struct StringSink final : jw::convert::ByteSink {
 
 // Values that need each kind of escape, or none; UTF-8 of two, three and four bytes.
 const std::string kValues[] = {
-    "plain",
-    "a&b<c>d\"e'f",
-    "tab\there\nnew\rcr",
-    "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
-    "",
-    "]]>",
+    "plain", "a&b<c>d\"e'f", "tab\there\nnew\rcr", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+    "",      "]]>",
 };
 
 const std::function<void(XmlWriter&)> kScripts[] = {
