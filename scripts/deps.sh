@@ -17,7 +17,8 @@ groups[test]="googletest libgtest-dev libbenchmark-dev libzip-dev
               pybind11-dev python3-dev python3-pytest python3-distributed
               python3-html5lib unrtf cmark-gfm pandoc binutils unzip libreoffice-writer-nogui poppler-utils
               file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db dpkg-dev
-              clang libclang-rt-14-dev clang-format"
+              clang libclang-rt-14-dev clang-format
+              epubcheck python3-jsonschema recollcmd desktop-file-utils"
 groups[web]="emscripten node-acorn chromium npm"
 
 wanted=("$@")

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render/format_registry.h"
 #include "convert/service/option_values.h"
 
 namespace jw::python::protocol {
@@ -68,6 +69,7 @@ TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   sent.salvage = true;
   sent.maxOutput = 123456789;
   request.maxPending = 42;
+  request.maxMemory = std::uint64_t{3} << 40;
   request.directory = "/home/someone";
   const Request got = DecodeRequest(EncodeRequest(request));
   EXPECT_EQ(got.source.path, request.source.path);
@@ -83,6 +85,7 @@ TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   EXPECT_EQ(got.convert.salvage, sent.salvage);
   EXPECT_EQ(got.convert.maxOutput, sent.maxOutput);
   EXPECT_EQ(got.maxPending, request.maxPending);
+  EXPECT_EQ(got.maxMemory, request.maxMemory);
   EXPECT_EQ(got.directory, request.directory);
 }
 
@@ -97,7 +100,8 @@ TEST(WorkerProtocol, ARequestWithAValueOutOfItsOptionIsRefused) {
   };
   const Case cases[] = {
       {"mode", [](Request& r) { r.mode = Request::Mode::kEvents; }, 2},
-      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; }, 7},
+      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; },
+       convert::Formats().size()},
       {"code page", [](Request& r) { r.convert.codePage = convert::CodePage::Of(1258); }, 999},
       {"fields", [](Request& r) { r.convert.fields = convert::FieldStyle::kText; }, 3},
       {"paper", [](Request& r) { r.convert.paper = convert::Paper::kA4; }, 2},

@@ -12,18 +12,19 @@
 namespace jw::convert::testing {
 namespace {
 
-constexpr Format kAllFormats[] = {Format::kText,  Format::kMarkdown, Format::kHtml, Format::kRtf,
-                                  Format::kTrace, Format::kDocx,     Format::kOdt};
+constexpr Format kAllFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml,
+                                  Format::kRtf,  Format::kTrace,    Format::kDocx,
+                                  Format::kOdt,  Format::kPandoc};
 // The formats written as text as the events arrive; the packaged ones are written at the end.
 constexpr Format kStreamedFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml,
-                                       Format::kRtf, Format::kTrace};
+                                       Format::kRtf,  Format::kTrace,    Format::kPandoc};
 
 TEST(ParseFormat, AcceptsNamesAndAliases) {
   const std::pair<std::string_view, Format> cases[] = {
-      {"text", Format::kText},   {"txt", Format::kText},    {"markdown", Format::kMarkdown},
-      {"md", Format::kMarkdown}, {"HTML", Format::kHtml},   {"htm", Format::kHtml},
-      {"rtf", Format::kRtf},     {"trace", Format::kTrace}, {"DOCX", Format::kDocx},
-      {"odt", Format::kOdt},
+      {"text", Format::kText},   {"txt", Format::kText},      {"markdown", Format::kMarkdown},
+      {"md", Format::kMarkdown}, {"HTML", Format::kHtml},     {"htm", Format::kHtml},
+      {"rtf", Format::kRtf},     {"trace", Format::kTrace},   {"DOCX", Format::kDocx},
+      {"odt", Format::kOdt},     {"Pandoc", Format::kPandoc}, {"json", Format::kPandoc},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(ParseFormat(name), expected) << name;
   for (const std::string_view name : {"", "doc", "texts", "pdf"}) {
@@ -45,6 +46,7 @@ TEST(FormatForExtension, KnowsEachFormatsExtensionsInAnyCase) {
       {".html", Format::kHtml},         {".HTM", Format::kHtml},
       {".rtf", Format::kRtf},           {".trace", Format::kTrace},
       {".docx", Format::kDocx},         {".odt", Format::kOdt},
+      {".JSON", Format::kPandoc},
   };
   for (const auto& [extension, expected] : cases)
     EXPECT_EQ(FormatForExtension(extension), expected) << extension;
@@ -106,6 +108,28 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
   }
 }
 
+// The formats that spell a character alike wherever it stands have the driver append each
+// printable character of every code page itself: none is left to its slower event because its
+// spelling is longer than the run's record (RTF's \u233\'e9 is nine bytes).
+TEST(Renderers, RunSpellsEveryPrintableCharacterOfEveryCodePage) {
+  for (const Format format : {Format::kText, Format::kHtml, Format::kRtf}) {
+    for (const CodePage page : kCodePages) {
+      RenderOptions options;
+      options.codePage = page;
+      std::ostringstream out;
+      auto renderer = MakeRenderer(format, out, options);
+      const host::CharacterRun* run = renderer->Run();
+      ASSERT_NE(run, nullptr) << FormatName(format);
+      const DecodingTable& decoding = DecodingTableOf(page);
+      for (std::size_t byte = 0; byte < decoding.size(); ++byte) {
+        if (IsControl(decoding[byte])) continue;
+        EXPECT_NE((*run->spellings)[byte].size, 0)
+            << FormatName(format) << ", code page " << page.number() << ", byte " << byte;
+      }
+    }
+  }
+}
+
 // Renderers must not hold the document back: a paragraph is out once its break has come.
 TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
   for (const Format format : kStreamedFormats) {
@@ -121,7 +145,7 @@ TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
 
 TEST(Renderers, FinishAfterEndOfDocumentWritesNothing) {
   for (const Format format : {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf,
-                              Format::kDocx, Format::kOdt}) {
+                              Format::kDocx, Format::kOdt, Format::kPandoc}) {
     std::ostringstream out;
     auto renderer = MakeRenderer(format, out, {});
     OneParagraph("x").Play(*renderer);
