@@ -34,12 +34,16 @@ from __future__ import annotations
 
 import argparse
 import errno
+import importlib
 import itertools
 import json
 import os
+import queue
 import secrets
+import select
 import shutil
 import signal
+import stat
 import string
 import subprocess
 import sys
@@ -48,9 +52,9 @@ import threading
 import time
 import uuid
 from dataclasses import dataclass
-from typing import Dict, Iterable, List, Optional, Sequence
+from typing import Dict, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
 
-from . import __version__, _jwfilter
+from . import __version__, _jwfilter, identify
 from ._jwfilter import (
     DEFAULT_MAX_OUTPUT, DEFAULT_TIMEOUT, EXIT_IO, EXIT_OK, EXIT_USAGE, MAX_TIMEOUT, exit_code,
     more_severe, parse_size,
@@ -60,15 +64,16 @@ PROGRAM = "jwfilter.batch"
 
 # A jwconvert that is still running this long after its own --timeout is stopped from here.
 _GRACE_SECONDS = 30
-# Tasks handed to the scheduler at once; more are submitted as these end.
+# Tasks the scheduler holds at once; more are submitted as these end.
 _WINDOW = 4096
-# Documents a task converts, at most: enough that starting jwconvert is a small part of a task
-# (measured in bench/run.py); a retried task redoes only what its lost run did not report.
+# Documents a task converts, at most: enough that the scheduler's cost of a task is a small part
+# of it; a retried task redoes only what its lost run did not report.
 DEFAULT_CHUNK = 64
-# Tasks are made small enough that each worker thread gets two, so that one thread's slow
-# documents hold up less of the run; more but smaller tasks start jwconvert more often, which
-# costs more for large documents (bench/dask_batch.py: 48 documents of 1 MB on 8 workers ran at
-# 169 documents/s with four tasks a thread, 266 with two).
+# Bytes of input a task converts, at most (but one document, however large): tasks of large
+# documents are short enough that no thread is left with a long one at the end of the run.
+_CHUNK_BYTES = 2 << 20
+# While the tree is walked, tasks hold at most the documents walked so far over two a worker
+# thread, so that a small tree still keeps every thread busy.
 _TASKS_PER_JOB = 2
 
 
@@ -93,69 +98,154 @@ class Job:
     # The output keeps the input's whole name (LETTER.JW.txt), as another input of its directory
     # shares its stem.
     whole_name: bool = False
+    size: int = 0  # bytes, for sizing tasks
+
+
+def _inode(path: str) -> Optional[Tuple[int, int]]:
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return st.st_dev, st.st_ino
+
+
+def _cannot_open(path: str, error: OSError) -> dict:
+    return failure(path, "io-error", f"{path}: cannot open: {error.strerror}")
+
+
+# What a file that is neither a regular file nor a directory is, in jwconvert's words.
+_KINDS = [(stat.S_ISCHR, "a character device"), (stat.S_ISBLK, "a block device"),
+          (stat.S_ISSOCK, "a socket"), (stat.S_ISFIFO, "a FIFO")]
+
+
+def _kind(mode: int) -> str:
+    return next((name for test, name in _KINDS if test(mode)), "not a regular file")
+
+
+class Walk:
+    """The entries under `input_dir` one after another, in jwconvert's order, each as a Job with
+    its output path, so that the first tasks can start while the rest of the tree is walked.
+
+    Every entry is accounted for: a directory that cannot be listed, a link that leads nowhere
+    or in a loop and an entry that cannot be looked at are each a Job refused with
+    "PATH: cannot open: REASON"; a device, socket or FIFO is a Job skipped, as jwconvert skips
+    it. Directories are not followed through links, and the output directory is not entered,
+    so a second run does not convert the first run's output. Outputs are named as jwconvert
+    names them: inputs of one directory that share a stem keep their whole names
+    (LETTER.JW.txt, LETTER.BAK.txt).
+    """
+
+    def __init__(self, input_dir: str, output_dir: str, to: str) -> None:
+        self.input_dir, self.output_dir, self.to = input_dir, output_dir, to
+        self.excluded = _inode(output_dir)
+        self.inputs: Set[Tuple[int, int]] = set()  # of the files walked so far
+        self.claimed: Dict[str, str] = {}  # normalised output -> the input writing it
+        self.root = os.path.realpath(input_dir)
+        self.output_root = os.path.realpath(output_dir)
+
+    def __iter__(self) -> Iterator[Job]:
+        return self._directory(self.input_dir, "")
+
+    def _directory(self, directory: str, relative: str) -> Iterator[Job]:
+        try:
+            with os.scandir(directory) as listing:
+                entries = sorted(listing, key=lambda e: os.fsencode(e.name))
+        except OSError as e:
+            yield Job(directory, None, _cannot_open(directory, e))
+            return
+        found = []  # (entry, its Job or None for a directory, relative path)
+        files = []
+        for entry in entries:
+            path = os.path.join(directory, entry.name)
+            below = os.path.join(relative, entry.name)
+            try:
+                if entry.is_dir(follow_symlinks=False):
+                    found.append((entry, None, below))
+                    continue
+                st = entry.stat()  # follows a link: a dangling or looping one fails here
+            except OSError as e:
+                found.append((entry, Job(path, None, _cannot_open(path, e)), below))
+                continue
+            if stat.S_ISDIR(st.st_mode):
+                continue  # a link to a directory, not followed
+            if not stat.S_ISREG(st.st_mode):
+                found.append((entry, Job(path, None, skipped(
+                    path, f"it is {_kind(st.st_mode)}, not a regular file")), below))
+                continue
+            self.inputs.add((st.st_dev, st.st_ino))
+            job = Job(path, None, size=st.st_size)
+            found.append((entry, job, below))
+            files.append((job, below))
+        names = _jwfilter.output_names([below for _, below in files], self.to)
+        for (job, below), name in zip(files, names):
+            job.output = os.path.join(self.output_dir, name)
+            job.whole_name = os.path.basename(name) != os.path.basename(
+                _jwfilter.output_name(below, self.to))
+            job.refused = self._refusal(job)
+        for entry, job, below in found:
+            if job is not None:
+                yield job
+                continue
+            path = os.path.join(directory, entry.name)
+            if self.excluded is not None and _inode(path) == self.excluded:
+                continue
+            yield from self._directory(path, below)
+
+    def _refusal(self, job: Job) -> Optional[dict]:
+        """Why `job` must not write its output: it is an input, or another input's output."""
+        key = os.path.normpath(os.path.abspath(job.output))
+        if self._is_input(job.output):
+            return failure(job.input, "io-error",
+                           f"{job.input}: refusing to write {job.output}: it is one of the inputs")
+        if key in self.claimed:
+            return failure(job.input, "io-error",
+                           f"{job.input}: refusing to write {job.output}: {self.claimed[key]} is "
+                           "written there already")
+        self.claimed[key] = job.input
+        return None
+
+    def _is_input(self, output: str) -> bool:
+        # An input walked later is one in the input tree outside the output directory.
+        inode = _inode(output)
+        if inode is None:
+            return False
+        if inode in self.inputs:
+            return True
+        real = os.path.realpath(output)
+        return _inside(real, self.root) and not _inside(real, self.output_root)
+
+
+def _inside(path: str, directory: str) -> bool:
+    return path == directory or path.startswith(directory.rstrip(os.sep) + os.sep)
 
 
 def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
-    """Every regular file under `input_dir`, in jwconvert's order, with its output path.
+    """Every entry under `input_dir`, in jwconvert's order, with its output path (see Walk)."""
+    return list(Walk(input_dir, output_dir, to))
 
-    Directories are not followed through links. An output directory inside the input tree is
-    left out of the walk, so a second run does not convert the first run's output. Outputs are
-    named as jwconvert names them: inputs of one directory that share a stem keep their whole
-    names (LETTER.JW.txt, LETTER.BAK.txt).
-    """
-    skip = os.path.realpath(output_dir)
-    found = []
-    walk_errors = []
 
-    def on_error(error: OSError) -> None:
-        walk_errors.append(error)
-
-    for root, dirs, files in os.walk(input_dir, onerror=on_error):
-        dirs[:] = [d for d in dirs if os.path.realpath(os.path.join(root, d)) != skip]
-        for name in files:
-            path = os.path.join(root, name)
-            if os.path.isfile(path):
-                relative = os.path.relpath(path, input_dir)
-                found.append((tuple(os.fsencode(p) for p in relative.split(os.sep)), path,
-                              relative))
-    found.sort()
-
-    inputs = set()
-    for _, path, _ in found:
-        try:
-            st = os.stat(path)
-            inputs.add((st.st_dev, st.st_ino))
-        except OSError:
-            pass
-
-    jobs = []
-    claimed: Dict[str, str] = {}
-    names = _jwfilter.output_names([relative for _, _, relative in found], to)
-    for (_, path, relative), name in zip(found, names):
-        output = os.path.join(output_dir, name)
-        job = Job(path, output, whole_name=os.path.basename(name) != os.path.basename(
-            _jwfilter.output_name(relative, to)))
-        try:
-            st = os.stat(output)
-            is_input = (st.st_dev, st.st_ino) in inputs
-        except OSError:
-            is_input = False
-        key = os.path.normpath(os.path.abspath(output))
-        if is_input:
-            job.refused = failure(
-                path, "io-error", f"{path}: refusing to write {output}: it is one of the inputs")
-        elif key in claimed:
-            job.refused = failure(
-                path, "io-error",
-                f"{path}: refusing to write {output}: {claimed[key]} is written there already")
-        else:
-            claimed[key] = path
-        jobs.append(job)
-    for error in walk_errors:
-        where = error.filename or input_dir
-        jobs.append(Job(where, None, failure(
-            where, "io-error", f"{where}: cannot open: {error.strerror}")))
-    return jobs
+def output_problem(input_dir: str, output_dir: str) -> Optional[str]:
+    """The usage error of an output directory where a run would lose inputs: the input itself,
+    or a directory inside the input (which the walk does not enter) that holds documents. One
+    that holds only earlier outputs is fine: they are not documents."""
+    root, out = os.path.realpath(input_dir), os.path.realpath(output_dir)
+    if out == root:
+        return f"-o {output_dir}: the output directory cannot also be an input"
+    if not _inside(out, root) or not os.path.isdir(out):
+        return None
+    for directory, subdirectories, names in os.walk(out):
+        subdirectories.sort()
+        for name in sorted(names):
+            path = os.path.join(directory, name)
+            try:
+                document = os.path.isfile(path) and identify(path)["status"] != "not-this-format"
+            except OSError:
+                continue
+            if document:
+                shown = os.path.join(output_dir, os.path.relpath(path, output_dir))
+                return (f"-o {output_dir}: the output directory is inside the input and holds "
+                        f"documents to convert, such as {os.path.normpath(shown)}")
+    return None
 
 
 def up_to_date(job: Job) -> bool:
@@ -195,15 +285,24 @@ def convert_document(task: dict) -> dict:
 
 
 def convert_documents(task: dict) -> List[dict]:
-    """Convert a chunk of documents with one jwconvert; runs on a worker. Never raises.
+    """Convert a chunk of documents with jwconvert; runs on a worker. Never raises, but for a
+    run that is being stopped.
 
     `task` has: documents (each with input and output; the outputs in one directory, each named
     as jwconvert names it there), cwd, to, codepage, timeout, max_output, jwconvert (or None),
     and optionally salvage (jwconvert's --salvage), keep_extension (its --keep-extension: the
-    outputs keep their inputs' whole names) and journal.
+    outputs keep their inputs' whole names), journal and run.
     jwconvert converts each document in a worker process of its own under the same limits as
     when it is given one, and reports each on a line of its own, in order. Returns one
     {"record", "line"} for each document, in order.
+
+    With `run` (an id of the whole batch), the chunk goes to the jwconvert this thread of the
+    worker keeps running for the run, which earlier chunks have found started, their output
+    directories swept and the filter loaded; without, one is started for the chunk alone.
+
+    A jwconvert that is killed while converting costs the document it was converting, which
+    is reported as jwconvert reports a crashed worker; what it left in the output directory
+    is removed at once, and the chunk's other documents go to a jwconvert started anew.
 
     `journal` is a directory (on a file system every worker sees) where jwconvert writes its
     report lines as the documents end. A task that Dask runs again after losing its worker
@@ -217,13 +316,18 @@ def convert_documents(task: dict) -> List[dict]:
         # A run of this task was lost with its worker, perhaps with a temporary in an output
         # directory that this run will not write into (its document may give no output): what
         # that run's jwconvert left is removed now that it has ended.
-        for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
-                          for d in documents}:
-            _jwfilter.remove_orphaned_temporaries(directory)
+        _remove_temporaries_of(task, documents)
     rest = [d for d in documents if d["input"] not in done]
-    if rest:
+    while rest:
         done.update(_convert_with_jwconvert(task, rest, journal))
+        rest = [d for d in rest if d["input"] not in done]
     return [done[d["input"]] for d in documents]
+
+
+def _remove_temporaries_of(task: dict, documents: List[dict]) -> None:
+    for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
+                      for d in documents}:
+        _jwfilter.remove_orphaned_temporaries(directory)
 
 
 def _ran_before(journal: str) -> bool:
@@ -244,7 +348,8 @@ def _journal_results(journal: str) -> Dict[str, dict]:
         return results
     for name in names:
         try:
-            with open(os.path.join(journal, name + ".inputs"), encoding="utf-8") as f:
+            with open(os.path.join(journal, name + ".inputs"), encoding="utf-8",
+                      errors="surrogateescape") as f:
                 paths = json.load(f)
             with open(os.path.join(journal, name + ".jsonl"), "rb") as f:
                 lines = _whole_lines(f.read())
@@ -255,6 +360,19 @@ def _journal_results(journal: str) -> Dict[str, dict]:
             if record is not None:
                 results[path] = {"record": record, "line": line}
     return results
+
+
+def _journal_write(journal: str, paths: List[str], lines: Optional[List[str]] = None) -> str:
+    """A new entry of the journal for `paths`: its name, without the suffixes. `lines`, when
+    given, are their report lines, written before the inputs so that the entry is whole once
+    it is seen."""
+    run = os.path.join(journal, uuid.uuid4().hex)
+    if lines is not None:
+        with open(run + ".jsonl", "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write("".join(line + "\n" for line in lines))
+    with open(run + ".inputs", "w", encoding="utf-8", errors="surrogateescape") as f:
+        json.dump(paths, f)
+    return run
 
 
 def _whole_lines(data: bytes) -> List[str]:
@@ -272,10 +390,190 @@ def _report_record(line: str) -> Optional[dict]:
     return record
 
 
+class _Stopped(Exception):
+    """The run is being stopped: the chunk's jwconvert was ended from outside."""
+
+
+class _Converter:
+    """A `jwconvert --serve`, which converts one chunk after another (the protocol is in
+    tools/jwconvert/serve.h). Its temporaries live in a directory of its own in the worker's
+    temporary directory, removed when it ends; what killed ones left there is removed when one
+    starts."""
+
+    def __init__(self, task: dict, exe: str) -> None:
+        self.key = _converter_key(task)
+        self.run = task.get("run")
+        self.stopping = False
+        self.used = time.monotonic()
+        _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
+        self.scratch = _scratch_directory()
+        try:
+            self.errors = open(os.path.join(self.scratch, "stderr"), "w+b")
+            # Every value is attached to its option, and the inputs come on standard input, so
+            # no file name can be taken for an option. The warnings are in the report; standard
+            # error is left for what stopped jwconvert.
+            argv = [exe, "--serve", "--quiet", "--no-warnings", "--jobs=1", f"--to={task['to']}",
+                    f"--codepage={task['codepage']}",
+                    f"--timeout={format_seconds(float(task['timeout']))}",
+                    f"--max-output={int(task['max_output'])}"]
+            if task.get("salvage"):
+                argv.append("--salvage")
+            self.process = subprocess.Popen(
+                _dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.errors,
+                start_new_session=True, env=dict(os.environ, TMPDIR=self.scratch))
+        except BaseException:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            raise
+        with _converters_lock:
+            _live.add(self)
+
+    def convert(self, output: str, report: str, inputs: List[str], keep_extension: bool,
+                seconds: Optional[float]) -> Optional[int]:
+        """The exit status jwconvert gives the chunk, or None when it ended without giving one
+        (then it has ended) or has not given one in `seconds` (then it is ended here)."""
+        fields = [b"1" if keep_extension else b"0", os.fsencode(output), os.fsencode(report),
+                  *(os.fsencode(p) for p in inputs)]
+        self.used = time.monotonic()
+        try:
+            self.process.stdin.write(b"".join(f + b"\0" for f in fields) + b"\0")
+            self.process.stdin.flush()
+        except OSError:
+            self.end()
+            return None
+        deadline = None if seconds is None else time.monotonic() + seconds
+        answer = b""
+        fd = self.process.stdout.fileno()
+        while not answer.endswith(b"\n"):
+            wait = None if deadline is None else max(0.0, deadline - time.monotonic())
+            if not select.select([fd], [], [], wait)[0]:
+                self.end()
+                return None
+            data = os.read(fd, 64)
+            if not data:
+                self.end()
+                return None
+            answer += data
+        self.used = time.monotonic()
+        try:
+            return int(answer)
+        except ValueError:
+            self.end()
+            return None
+
+    def ended_by_signal(self) -> Optional[int]:
+        code = self.process.returncode
+        return -code if code is not None and code < 0 else None
+
+    def last_error(self) -> str:
+        try:
+            self.errors.seek(0)
+            detail = self.errors.read().decode("utf-8", "replace").strip().splitlines()
+        except (OSError, ValueError):
+            return ""
+        return f": {detail[-1]}" if detail else ""
+
+    def alive(self) -> bool:
+        return self.process.poll() is None
+
+    def end(self) -> None:
+        """Kills jwconvert and its workers and waits for them."""
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+
+    def close(self) -> None:
+        """Lets jwconvert end as its input ends, or kills it if it does not soon."""
+        self.stopping = True
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.process.wait(timeout=_GRACE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.end()
+        self.release()
+
+    def release(self) -> None:
+        """What it held, once it has ended."""
+        with _converters_lock:
+            _live.discard(self)
+        for stream in (self.process.stdout, self.errors):
+            try:
+                stream.close()
+            except OSError:
+                pass
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def _converter_key(task: dict) -> tuple:
+    return (task.get("run"), task.get("jwconvert"), task["cwd"], task["to"], task["codepage"],
+            float(task["timeout"]), int(task["max_output"]), bool(task.get("salvage")))
+
+
+# The jwconvert each thread of this worker keeps for a run, by thread and settings. One per
+# thread, used only by it: setpriv ties it to the thread that starts it, and a chunk never waits
+# for another's. Ended when the run says so, and when left idle by a run that did not.
+_converters: Dict[tuple, _Converter] = {}
+_live: Set[_Converter] = set()  # every one running, idle or not
+_converters_lock = threading.Lock()
+_IDLE_SECONDS = 120
+
+
+def _take_converter(task: dict, exe: str) -> _Converter:
+    key = (threading.get_ident(), _converter_key(task))
+    now = time.monotonic()
+    with _converters_lock:
+        converter = _converters.pop(key, None)
+        # This thread's others (of another run or other settings), and any that a run which
+        # ended without saying so left idle.
+        stale = [k for k, c in _converters.items()
+                 if k[0] == key[0] or now - c.used > _IDLE_SECONDS]
+        old = [_converters.pop(k) for k in stale]
+    for c in old:
+        c.close()
+    if converter is not None and converter.alive():
+        return converter
+    if converter is not None:
+        converter.release()  # it ended between chunks, with nothing in hand
+    return _Converter(task, exe)
+
+
+def _keep_converter(converter: _Converter) -> None:
+    if converter.run is None or not converter.alive() or converter.stopping:
+        converter.close()
+        return
+    with _converters_lock:
+        _converters[(threading.get_ident(), converter.key)] = converter
+
+
+def close_converters(run: str, interrupted: bool = False) -> int:
+    """Ends the jwconverts this worker keeps for `run`; runs on each worker as the run ends.
+    `interrupted`: those still converting are stopped too, as Ctrl-C stops jwconvert (what they
+    finished stays reported, their temporaries are removed). Returns how many there were."""
+    with _converters_lock:
+        ended = [_converters.pop(k) for k, c in list(_converters.items()) if c.run == run]
+        busy = [c for c in _live if c.run == run and c not in ended] if interrupted else []
+    for converter in busy:
+        converter.stopping = True
+        try:
+            converter.process.send_signal(signal.SIGTERM)
+        except OSError:
+            pass
+    for converter in ended:
+        converter.close()
+    return len(ended) + len(busy)
+
+
 def _convert_with_jwconvert(task: dict, documents: List[dict],
                             journal: Optional[str]) -> Dict[str, dict]:
-    """`documents` converted by one jwconvert, by input path, its report lines also left in
-    `journal` when there is one."""
+    """Results for `documents`, by input path, from the thread's jwconvert: each converted, or
+    the first of them reported crashed when jwconvert is killed while converting it (the rest
+    are left for another call). The report lines are also left in `journal` when there is
+    one."""
     paths = [d["input"] for d in documents]
     started = time.monotonic()
 
@@ -288,112 +586,113 @@ def _convert_with_jwconvert(task: dict, documents: List[dict],
         return all_failed("io-error", lambda path: f"{path}: cannot convert: jwconvert is not "
                                                    "installed on this worker")
     timeout = float(task["timeout"])
-    # The task's temporaries live in a directory of its own, removed however jwconvert ends;
-    # what a killed task left is removed by the next task on the machine.
-    _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
-    try:
-        scratch = _scratch_directory()
-        if journal:
-            os.makedirs(journal, exist_ok=True)
-    except OSError as e:
-        return all_failed("io-error",
-                          lambda path: f"{path}: cannot create a temporary directory: {e.strerror}")
-    run = os.path.join(journal or scratch, uuid.uuid4().hex)
-    report = run + ".jsonl"
-    if journal:
-        try:
-            with open(run + ".inputs", "w", encoding="utf-8") as f:
-                json.dump(paths, f)
-        except OSError as e:
-            shutil.rmtree(scratch, ignore_errors=True)
-            return all_failed("io-error",
-                              lambda path: f"{path}: cannot write the task's journal: {e.strerror}")
-    # Every value is attached to its option and the inputs follow "--", so no file name can be
-    # taken for an option. jwconvert writes each report line as soon as its document ends.
     # With one document, -o names its output file; with several, the directory they are
     # written in.
     output = documents[0]["output"] if len(documents) == 1 else \
         os.path.dirname(documents[0]["output"]) or "."
-    if len(documents) == 1 and os.path.dirname(output):
-        # jwconvert makes the directory it is to write several documents into, never the one
-        # of a file it is to write: that is the mirrored tree's, made here.
-        try:
-            os.makedirs(os.path.join(task["cwd"], os.path.dirname(output)), exist_ok=True)
-        except OSError as e:
-            shutil.rmtree(scratch, ignore_errors=True)
-            return all_failed("io-error", lambda path: f"{path}: cannot create directory "
-                                                       f"{os.path.dirname(output)}: {e.strerror}")
-    # The warnings are in the report; standard error is left for what stopped jwconvert.
-    argv = [exe, "--quiet", "--no-warnings", "--jobs=1", f"--to={task['to']}",
-            f"--codepage={task['codepage']}", f"--timeout={format_seconds(timeout)}",
-            f"--max-output={int(task['max_output'])}", f"--output={output}", f"--report={report}"]
-    if task.get("keep_extension"):
-        argv.append("--keep-extension")
-    if task.get("salvage"):
-        argv.append("--salvage")
-    argv += ["--"] + paths
-    env = dict(os.environ, TMPDIR=scratch)
+    try:
+        if len(documents) == 1 and os.path.dirname(output):
+            # jwconvert makes the directory it is to write several documents into, never the one
+            # of a file it is to write: that is the mirrored tree's, made here.
+            where = os.path.dirname(output)
+            try:
+                os.makedirs(os.path.join(task["cwd"], where), exist_ok=True)
+            except OSError as e:
+                return all_failed("io-error", lambda path: f"{path}: cannot create directory "
+                                                           f"{where}: {e.strerror}")
+        converter = _take_converter(task, exe)
+    except OSError as e:
+        return all_failed("io-error", lambda path: f"{path}: cannot start jwconvert: {e.strerror}")
     try:
         try:
-            process = subprocess.Popen(_dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, start_new_session=True, env=env)
+            if journal:
+                os.makedirs(journal, exist_ok=True)
+                run = _journal_write(journal, paths)
+            else:
+                run = os.path.join(converter.scratch, uuid.uuid4().hex)
         except OSError as e:
             return all_failed("io-error",
-                              lambda path: f"{path}: cannot start jwconvert: {e.strerror}")
+                              lambda path: f"{path}: cannot write the task's journal: {e.strerror}")
+        report = os.path.join(task["cwd"], run + ".jsonl")
         limit = (timeout + _GRACE_SECONDS) * len(paths) if timeout > 0 else None
+        status = converter.convert(output, report, paths, bool(task.get("keep_extension")), limit)
         try:
-            _, err = process.communicate(timeout=limit)
-        except subprocess.TimeoutExpired:
-            _kill_group(process, task)
-            return all_failed("limit-exceeded",
-                              lambda path: f"{path}: {_jwfilter.time_limit_message(timeout)}")
-        except BaseException:
-            _kill_group(process, task)
-            raise
-        try:
-            with open(os.path.join(task["cwd"], report), "rb") as f:
+            with open(report, "rb") as f:
                 lines = _whole_lines(f.read())
         except OSError:
             lines = []
+        if status is None and converter.stopping:
+            raise _Stopped()
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        _keep_converter(converter)
     results = {}
-    for index, path in enumerate(paths):
-        record = _report_record(lines[index]) if index < len(lines) else None
+    for path, line in zip(paths, lines):
+        record = _report_record(line)
         if record is None:
-            detail = err.decode("utf-8", "replace").strip().splitlines()
-            why = f": {detail[-1]}" if detail else ""
-            results[path] = failure(path, "io-error",
-                                    f"{path}: jwconvert ended with status {process.returncode} "
-                                    f"and no report{why}", (time.monotonic() - started) * 1000)
-            continue
-        results[path] = {"record": record, "line": lines[index]}
+            break
+        results[path] = {"record": record, "line": line}
+    if len(results) == len(paths):
+        return results
+    ms = (time.monotonic() - started) * 1000
+    signalled = converter.ended_by_signal()
+    if status is None and signalled is not None:
+        # Killed while converting the first document it has not reported: that one is lost
+        # (or ran over its time), the others are converted by a jwconvert started anew.
+        path = paths[len(results)]
+        if signalled == signal.SIGKILL and limit is not None and \
+                time.monotonic() - started >= limit:
+            lost = failure(path, "limit-exceeded",
+                           f"{path}: {_jwfilter.time_limit_message(timeout)}", ms)
+        else:
+            lost = failure(path, "damaged", f"{path}: crashed while converting (signal "
+                                            f"{signalled}: {signal.strsignal(signalled)})", ms)
+        _remove_temporaries_of(task, documents)
+        if journal:
+            try:
+                _journal_write(journal, [path], [lost["line"]])
+            except OSError:
+                pass
+        results[path] = lost
+        return results
+    why = converter.last_error()
+    code = converter.process.returncode if status is None else status
+    for path in paths[len(results):]:
+        results[path] = failure(path, "io-error", f"{path}: jwconvert ended with status {code} "
+                                                  f"and no report{why}", ms)
     return results
 
 
-def chunks(jobs: List[Job], pending: Iterable[int], most: int, workers: int) -> List[List[int]]:
-    """The pending documents in tasks of up to `most`: neighbours with one output directory, and
-    either all with outputs named for their stems or all keeping their whole names.
+def chunks(jobs: Iterable[Tuple[int, Job]], most: int, workers: int,
+           most_bytes: int = None) -> Iterator[List[int]]:
+    """The pending documents (index, Job) in tasks: neighbours with one output directory, and
+    either all with outputs named for their stems or all keeping their whole names, up to
+    `most` documents and `most_bytes` bytes of input (at least one document). While the first
+    documents are walked, tasks hold few, so that every worker gets one early.
 
     jwconvert names a chunk's outputs from the chunk alone: a chunk that held one of LETTER.JW and
     LETTER.BAK without the other would name its output LETTER.txt, not the LETTER.JW.txt of the
     whole tree, and a second chunk would write the other one there too. A chunk of whole names
     is converted with --keep-extension instead, and in a chunk of stem names no two share one.
     """
-    pending = list(pending)
-    size = max(1, min(most, len(pending) // max(1, workers * _TASKS_PER_JOB)))
-    tasks: List[List[int]] = []
-    for index in pending:
-        current = tasks[-1] if tasks else None
-        first = jobs[current[0]] if current else None
-        if current is not None and len(current) < size and \
-                os.path.dirname(first.output) == os.path.dirname(jobs[index].output) and \
-                first.whole_name == jobs[index].whole_name:
-            current.append(index)
-        else:
-            tasks.append([index])
-    return tasks
+    most_bytes = _CHUNK_BYTES if most_bytes is None else most_bytes
+    current: List[int] = []
+    first: Optional[Job] = None
+    size = 0
+    seen = 0
+    for index, job in jobs:
+        seen += 1
+        if current and (len(current) >= max(1, min(most, seen // (workers * _TASKS_PER_JOB)))
+                        or size + job.size > most_bytes
+                        or os.path.dirname(first.output) != os.path.dirname(job.output)
+                        or first.whole_name != job.whole_name):
+            yield current
+            current = []
+        if not current:
+            first, size = job, 0
+        current.append(index)
+        size += job.size
+    if current:
+        yield current
 
 
 def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
@@ -421,29 +720,22 @@ def _scratch_directory(where: Optional[str] = None, stem: str = "jwfilter-task")
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST))
 
 
-def _kill_group(process: subprocess.Popen, task: dict) -> None:
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    process.wait()
-    # The killed jwconvert's hidden output temporaries, now that their owner has ended.
-    for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
-                      for d in task["documents"]}:
-        _jwfilter.remove_orphaned_temporaries(directory)
-
-
 class _Progress:
     """jwconvert's progress bar, on standard error when it is a terminal. Documents that a running
     task has finished (`running`) count before their task ends, so the bar moves from the first
-    document on; the lock keeps its drawing apart from the messages written between updates."""
+    document on; the lock keeps its drawing apart from the messages written between updates.
+    The total grows as the tree is walked; there is no bar for a single document."""
 
-    def __init__(self, total: int, enabled: bool) -> None:
-        self.total, self.done, self.running = total, 0, 0
-        self.enabled = enabled and total > 1 and sys.stderr.isatty()
+    def __init__(self, enabled: bool) -> None:
+        self.total, self.done, self.running = 0, 0, 0
+        self.enabled = enabled and sys.stderr.isatty()
         self.drawn = False
         self.name = ""
         self.lock = threading.RLock()
+
+    def add(self, count: int) -> None:
+        with self.lock:
+            self.total += count
 
     def advance(self, name: str) -> None:
         with self.lock:
@@ -459,7 +751,7 @@ class _Progress:
 
     def draw(self) -> None:
         with self.lock:
-            if not self.enabled:
+            if not self.enabled or self.total <= 1:
                 return
             done = min(self.total, self.done + self.running)
             filled = done * 30 // self.total if self.total else 30
@@ -628,14 +920,14 @@ def _connect(args: argparse.Namespace):
 def run(args: argparse.Namespace) -> int:
     started = time.monotonic()
     if not os.path.isdir(args.input_dir):
-        _error(f"{args.input_dir}: cannot open: {os.strerror(2)}")
+        _error(f"{args.input_dir}: cannot open: {os.strerror(errno.ENOENT)}")
         return EXIT_IO
-    jobs = plan(args.input_dir, args.output_dir, args.to)
-    if args.report:
-        for job in jobs:
-            if os.path.exists(args.report) and os.path.samefile(job.input, args.report):
-                _error(f"--report {args.report}: refusing to overwrite an input")
-                return EXIT_USAGE
+    problem = output_problem(args.input_dir, args.output_dir)
+    if not problem and args.report and _walked(args.report, args.input_dir, args.output_dir):
+        problem = f"--report {args.report}: refusing to overwrite an input"
+    if problem:
+        _error(problem)
+        return EXIT_USAGE
     try:
         report = open(args.report, "w", encoding="utf-8", errors="surrogateescape") \
             if args.report else None
@@ -650,9 +942,10 @@ def run(args: argparse.Namespace) -> int:
     worst = EXIT_OK
     records: List[dict] = []
     skipped_count = 0
+    jobs: List[Job] = []
     ended: Dict[int, dict] = {}
     next_to_record = 0
-    progress = _Progress(len(jobs), not args.quiet)
+    progress = _Progress(not args.quiet)
 
     def record(done: dict) -> None:
         nonlocal worst, skipped_count
@@ -680,20 +973,10 @@ def run(args: argparse.Namespace) -> int:
             progress.advance(jobs[index].input)
 
     progress.draw()
-
-    pending = []
-    for index, job in enumerate(jobs):
-        if job.refused:
-            finish(index, job.refused)
-        elif args.skip_existing and up_to_date(job):
-            finish(index, skipped(job.input, "its output is up to date"))
-        else:
-            pending.append(index)
     try:
-        if pending:
-            # finish() raises `worst` as documents end; this adds a failure to reach the cluster.
-            reached = _run_on_cluster(args, jobs, pending, common, finish, progress)
-            worst = more_severe(worst, reached)
+        # record() raises `worst` as documents end; this adds a failure to reach the cluster.
+        reached = _run_on_cluster(args, jobs, common, finish, progress)
+        worst = more_severe(worst, reached)
     finally:
         progress.clear()
         # Interrupted: the documents that ended after one still running are recorded too, so
@@ -715,87 +998,170 @@ def run(args: argparse.Namespace) -> int:
     return worst
 
 
-def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict, finish,
-                    progress: _Progress) -> int:
-    from distributed import as_completed
+def _walked(path: str, input_dir: str, output_dir: str) -> bool:
+    """True when the walk of `input_dir` would take the file `path` for an input."""
+    if not os.path.isfile(path):
+        return False
+    real = os.path.realpath(path)
+    return _inside(real, os.path.realpath(input_dir)) and \
+        not _inside(real, os.path.realpath(output_dir))
 
-    try:
-        client, cluster = _connect(args)
-    except (OSError, TimeoutError, ValueError) as e:
-        _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
-        return EXIT_IO
-    run_id = uuid.uuid4().hex[:12]
-    journal = None
-    watcher = None
-    interrupted = False
-    indices_of: Dict[str, List[int]] = {}
-    try:
+
+class _Planner(threading.Thread):
+    """Walks the tree while the cluster converts: each entry becomes jobs[i] in walk order; one
+    that is refused or up to date is finished at once, and the others are put on `events` in
+    chunks ("chunk", indices); ("walked", None) follows the last, ("failed", exception) ends a
+    walk that broke."""
+
+    def __init__(self, args, jobs: List[Job], finish, progress: "_Progress",
+                 threads: int) -> None:
+        super().__init__(name="jwfilter-batch-walk", daemon=True)
+        self.args, self.jobs, self.finish, self.progress = args, jobs, finish, progress
+        self.threads = threads
+        self.events: "queue.Queue[tuple]" = queue.Queue()
+        self.stopped = threading.Event()
+
+    def run(self) -> None:
         try:
-            journal = _journal_directory(args.output_dir)
-        except OSError as e:
-            _error(f"{args.output_dir}: cannot create the run's journal: {e.strerror}")
+            for indices in chunks(self._pending(), self.args.chunk, self.threads):
+                self.events.put(("chunk", indices))
+            self.progress.draw()
+            self.events.put(("walked", None))
+        except BaseException as e:  # reported where the run waits for the walk
+            self.events.put(("failed", e))
+
+    def _pending(self) -> Iterator[Tuple[int, Job]]:
+        for job in Walk(self.args.input_dir, self.args.output_dir, self.args.to):
+            if self.stopped.is_set():
+                return
+            with self.progress.lock:
+                index = len(self.jobs)
+                self.jobs.append(job)
+                self.progress.add(1)
+                if index % 256 == 255:
+                    self.progress.draw()
+            if job.refused:
+                self.finish(index, job.refused)
+            elif self.args.skip_existing and up_to_date(job):
+                self.finish(index, skipped(job.input, "its output is up to date"))
+            else:
+                yield index, job
+
+    def stop(self) -> None:
+        self.stopped.set()
+
+
+def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Progress") -> int:
+    try:
+        journal = _journal_directory(args.output_dir)
+    except OSError as e:
+        _error(f"{args.output_dir}: cannot create the run's journal: {e.strerror}")
+        return EXIT_IO
+    client = cluster = planner = watcher = None
+    run_id = uuid.uuid4().hex[:12]
+    # The workers' functions by the module's name, also when this one runs as __main__: they
+    # are then sent by reference, and the jwconverts they keep are the module's.
+    on_worker = importlib.import_module(f"{__package__}.batch")
+    held: Dict[str, List[int]] = {}  # the tasks running, by key
+    interrupted = False
+    try:
+        if not args.scheduler:
+            # A local cluster has --jobs threads: the walk need not wait for it to start.
+            planner = _Planner(args, jobs, finish, progress, args.jobs)
+            planner.start()
+        try:
+            client, cluster = _connect(args)
+        except (OSError, TimeoutError, ValueError) as e:
+            _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
             return EXIT_IO
+        if planner is None:
+            # The tasks are sized for the threads the cluster has, which its scheduler knows.
+            planner = _Planner(args, jobs, finish, progress,
+                               sum(client.nthreads().values()) or args.jobs)
+            planner.start()
         watcher = _JournalWatcher(journal, progress)
         watcher.start()
-        # The tasks are sized for the threads the cluster has, which a scheduler of one's own
-        # knows better than --jobs.
-        threads = sum(client.nthreads().values()) or args.jobs
-        queue = iter(chunks(jobs, pending, args.chunk, threads))
-        running = as_completed()
+        events = planner.events
+        waiting: List[List[int]] = []
+        walked = False
 
-        def submit(count: int) -> None:
-            """The next `count` chunks, in one message to the scheduler."""
-            batch = list(itertools.islice(queue, count))
+        def submit() -> None:
+            batch, waiting[:] = waiting[:_WINDOW - len(held)], waiting[_WINDOW - len(held):]
             if not batch:
                 return
             tasks = [dict(common, documents=[{"input": jobs[i].input, "output": jobs[i].output}
                                              for i in indices],
-                          keep_extension=jobs[indices[0]].whole_name,
+                          keep_extension=jobs[indices[0]].whole_name, run=run_id,
                           journal=os.path.join(journal, str(indices[0])))
                      for indices in batch]
             # One key per chunk and run: a retried task is the same task, never a second one.
             keys = [f"jwfilter-{run_id}-{indices[0]}" for indices in batch]
-            for future, indices in zip(client.map(convert_documents, tasks, key=keys, pure=False),
+            for future, indices in zip(client.map(on_worker.convert_documents, tasks, key=keys, pure=False),
                                        batch):
-                indices_of[future.key] = indices
+                held[future.key] = indices
                 watcher.started_chunk(indices[0], len(indices))
-                running.add(future)
+                future.add_done_callback(lambda f: events.put(("done", f)))
 
         try:
-            submit(_WINDOW)
-            for future in running:
-                indices = indices_of.pop(future.key)
+            while not walked or waiting or held:
                 try:
-                    results = future.result()
-                except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
-                    results = [failure(jobs[i].input, "io-error",
-                                       f"{jobs[i].input}: the cluster could not run its task: "
-                                       f"{type(e).__name__}: {e}") for i in indices]
-                future.release()
-                watcher.ended_chunk(indices[0])
-                for index, result in zip(indices, results):
-                    finish(index, result)
-                submit(1)
+                    kind, value = events.get(timeout=0.5)
+                except queue.Empty:
+                    continue
+                while True:
+                    if kind == "chunk":
+                        waiting.append(value)
+                    elif kind == "walked":
+                        walked = True
+                    elif kind == "failed":
+                        raise value
+                    else:
+                        _ended(value, held.pop(value.key), jobs, watcher, finish)
+                    try:  # whatever else has come, so that it is submitted in one message
+                        kind, value = events.get_nowait()
+                    except queue.Empty:
+                        break
+                submit()
         except BaseException:
             interrupted = True
             raise
     finally:
+        if planner:
+            planner.stop()
         if watcher:
             watcher.stop()
-        client.close()
+        if client is not None:
+            try:
+                client.run(on_worker.close_converters, run_id, interrupted)
+            except Exception:  # a worker that is gone has ended its own
+                pass
+            client.close()
         if cluster is not None:
             cluster.close()
         if interrupted:
             # What the unfinished tasks' jwconverts reported is in their journals, complete once
             # the cluster has ended.
-            for indices in indices_of.values():
+            for indices in held.values():
                 reported = _journal_results(os.path.join(journal, str(indices[0])))
                 for index in indices:
                     if jobs[index].input in reported:
                         finish(index, reported[jobs[index].input])
-        if journal:
-            shutil.rmtree(journal, ignore_errors=True)
+        shutil.rmtree(journal, ignore_errors=True)
     return EXIT_OK
+
+
+def _ended(future, indices: List[int], jobs: List[Job], watcher: "_JournalWatcher",
+           finish) -> None:
+    try:
+        results = future.result()
+    except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
+        results = [failure(jobs[i].input, "io-error",
+                           f"{jobs[i].input}: the cluster could not run its task: "
+                           f"{type(e).__name__}: {e}") for i in indices]
+    future.release()
+    watcher.ended_chunk(indices[0])
+    for index, result in zip(indices, results):
+        finish(index, result)
 
 
 def _journal_directory(output_dir: str) -> str:

@@ -227,31 +227,45 @@ def test_reports_name_inputs_and_outputs_as_jwconvert_does(cluster, stems, input
         assert record["modified"] == time.strftime("%Y-%m-%dT%H:%M:%SZ",
                                                    time.gmtime(stat.st_mtime))
 
-# A jwconvert that converts one document at a time, slowly, with the real one, so that a kill
-# lands in the middle of a chunk. It logs the documents each run is handed, and each document
-# once its report line is written, in the report file the batch reads as jwconvert's.
+# A jwconvert --serve that converts one document at a time, slowly, with the real one, so that a
+# kill lands in the middle of a chunk. It logs the documents each chunk hands it, and each
+# document once its report line is written, in the report file the batch reads as jwconvert's.
 SLOW_JWCONVERT = """#!{python}
 import ctypes, json, os, subprocess, sys, time
-args = sys.argv[1:]
-cut = args.index("--")
-options, paths = args[:cut], args[cut + 1:]
-report = next(a for a in options if a.startswith("--report="))[len("--report="):]
-options = [a for a in options if not a.startswith("--report=")]
-if len(paths) > 1:  # --output names the chunk's directory
-    options = [a + "/" if a.startswith("--output=") else a for a in options]
-with open(os.path.join({log!r}, f"handed-{{os.getpid()}}-{{time.monotonic_ns()}}"), "w") as f:
-    json.dump(paths, f)
+options = [a for a in sys.argv[1:] if a != "--serve"]
 libc = ctypes.CDLL(None)
-with open(report, "wb") as out:
-    for path in paths:
-        time.sleep(0.02)
-        line = subprocess.run([{jwconvert!r}, *options, "--report=/dev/stdout", "--", path],
-                              stdout=subprocess.PIPE, preexec_fn=lambda: libc.prctl(1, 9)).stdout
-        out.write(line)
-        out.flush()
-        done = os.open(os.path.join({log!r}, "done"), os.O_WRONLY | os.O_APPEND | os.O_CREAT)
-        os.write(done, (json.dumps(path) + "\\n").encode())
-        os.close(done)
+
+def field():
+    text = bytearray()
+    while (byte := sys.stdin.buffer.read(1)) != b"\\0":
+        if not byte:
+            sys.exit(0)
+        text += byte
+    return bytes(text)
+
+while True:
+    keep, fields = field(), []
+    while (f := field()):
+        fields.append(os.fsdecode(f))
+    output, report, paths = fields[0], fields[1], fields[2:]
+    if len(paths) > 1:  # -o names the chunk's directory
+        output += "/"
+    with open(os.path.join({log!r}, f"handed-{{os.getpid()}}-{{time.monotonic_ns()}}"), "w") as f:
+        json.dump(paths, f)
+    extra = ["--keep-extension"] if keep == b"1" else []
+    with open(report, "wb") as out:
+        for path in paths:
+            time.sleep(0.02)
+            line = subprocess.run([{jwconvert!r}, *options, *extra, "--output=" + output,
+                                   "--report=/dev/stdout", "--", path], stdout=subprocess.PIPE,
+                                  preexec_fn=lambda: libc.prctl(1, 9)).stdout
+            out.write(line)
+            out.flush()
+            done = os.open(os.path.join({log!r}, "done"), os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+            os.write(done, (json.dumps(path) + "\\n").encode())
+            os.close(done)
+    sys.stdout.write("0\\n")
+    sys.stdout.flush()
 """
 
 
