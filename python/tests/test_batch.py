@@ -305,6 +305,95 @@ def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree
     assert victim not in cluster.worker_pids()
 
 
+def _growing_temporary(folder: pathlib.Path) -> bool:
+    """True when a hidden temporary of over 8 MB is being written in `folder`."""
+    for path in folder.glob(".*") if folder.is_dir() else []:
+        try:
+            if path.stat().st_size > (8 << 20):
+                return True
+        except FileNotFoundError:
+            pass  # renamed into place meanwhile
+    return False
+
+
+def _serving_jwconverts(cwd: pathlib.Path) -> dict:
+    """The batch's jwconvert --serve processes converting in `cwd`: pid -> its children's pids."""
+    table = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            cmdline = (entry / "cmdline").read_bytes().split(b"\0")
+            stat = (entry / "stat").read_text()
+            here = os.readlink(entry / "cwd")
+        except (OSError, ValueError):
+            continue
+        parent = int(stat.rpartition(")")[2].split()[1])
+        table[int(entry.name)] = (parent, cmdline, here)
+    serving = {pid for pid, (_, cmdline, here) in table.items()
+               if os.path.basename(cmdline[0]) == b"jwconvert" and b"--serve" in cmdline
+               and here == str(cwd)}
+    return {pid: [child for child, (parent, _, _) in table.items() if parent == pid]
+            for pid in serving}
+
+
+@pytest.fixture(scope="module")
+def bomb(tmp_path_factory) -> pathlib.Path:
+    """A valid document of a few hundred bytes whose one paragraph holds 2^31 characters: its
+    conversion writes for seconds, long enough to be killed while it does."""
+    writer = JWCONVERT.parent / "write_test_document"
+    if not writer.exists():
+        pytest.skip(f"{writer} is not built")
+    path = tmp_path_factory.mktemp("bomb") / "bomb.jw"
+    subprocess.run([str(writer), "run-length-bomb", str(path)], check=True, timeout=60)
+    return path
+
+
+@pytest.mark.parametrize("victim", ["its worker", "jwconvert itself"])
+def test_a_killed_conversion_costs_only_its_document(cluster, tmp_path, bomb, victim):
+    # The bomb opens a directory of its own, so that its chunk holds documents after it.
+    for i in range(40):
+        folder = tmp_path / "in" / "a"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[i % len(SAMPLES)], folder / f"{i:02}.jw")
+    for i in range(30):
+        folder = tmp_path / "in" / "z"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[i % len(SAMPLES)], folder / f"d{i:02}.jw")
+    options = ["-t", "text", "--max-output", "0", "--timeout", "120"]
+    files, report, status = expected(tmp_path, options)
+    assert status == 0
+    shutil.copyfile(bomb, tmp_path / "in" / "z" / "0-bomb.jw")
+    out = tmp_path / "out"
+    process = batch(tmp_path, "--scheduler", cluster.address, *options, "--report", "k.jsonl",
+                    "in", "out")
+    try:
+        deadline = time.monotonic() + 120
+        while process.poll() is None and time.monotonic() < deadline:
+            if _growing_temporary(out / "z"):
+                break
+            time.sleep(0.02)
+        assert process.poll() is None, process.communicate()
+        written = {p: p.stat().st_ino for p in out.rglob("*.txt")}
+        [(converter, workers)] = [(pid, children) for pid, children in
+                                  _serving_jwconverts(tmp_path).items() if children]
+        os.kill(converter if victim == "jwconvert itself" else workers[0], signal.SIGKILL)
+        code = finished(process)
+    finally:
+        _stop(process)
+    assert code == 4  # the lost document counts as a crashed conversion
+    lines = report_without_times(tmp_path / "k.jsonl")
+    [lost] = [r for r in lines if r["path"] == "in/z/0-bomb.jw"]
+    assert lost["status"] == "damaged"
+    assert lost["error"] == "in/z/0-bomb.jw: crashed while converting (signal 9: Killed)"
+    # Every other document converted, once: the outputs written before the kill are the same
+    # files, and none of the bomb's temporaries is left.
+    assert [r for r in lines if r is not lost] == report
+    assert tree_files(out) == files
+    assert not [p for p in out.rglob(".*")], "a temporary file was left behind"
+    assert all(p.stat().st_ino == inode for p, inode in written.items())
+
+
 def slow_jwconvert(tmp_path: pathlib.Path) -> pathlib.Path:
     log = tmp_path / "log"
     log.mkdir(exist_ok=True)
