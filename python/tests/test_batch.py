@@ -5,6 +5,7 @@ also when a worker is killed midway."""
 import json
 import os
 import pathlib
+import pwd
 import shutil
 import signal
 import subprocess
@@ -460,6 +461,72 @@ def test_progress_moves_from_the_first_document(tmp_path):
     finally:
         _stop(process)
         os.close(controller)
+
+
+@pytest.fixture
+def shared_folder():
+    """A folder an ordinary user can reach (the tests' own folders are root's alone)."""
+    import tempfile
+
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="jwfilter-batch-"))
+    folder.chmod(0o755)
+    try:
+        yield folder
+    finally:
+        for path in [folder, *folder.rglob("*")]:
+            if not path.is_symlink():
+                path.chmod(0o755)
+        shutil.rmtree(folder)
+
+
+def as_ordinary_user() -> list:
+    """The prefix that runs a command as an ordinary user, whom modes bind (they do not bind
+    root)."""
+    if os.geteuid() != 0:
+        return []
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        pytest.skip("running as root, and setpriv (util-linux) is missing to drop privileges")
+    return [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+
+
+# Entries of a tree that are neither converted nor skipped: each is reported on its own.
+UNOPENABLE = [
+    # name, made by, the system's reason
+    ("locked", lambda p: (p.mkdir(), shutil.copyfile(SAMPLES[0], p / "a.jw"), p.chmod(0)),
+     "Permission denied"),
+    ("unlisted", lambda p: (p.mkdir(), shutil.copyfile(SAMPLES[0], p / "a.jw"), p.chmod(0o311)),
+     "Permission denied"),
+    ("dangling.jw", lambda p: p.symlink_to("missing.jw"), "No such file or directory"),
+    ("looping.jw", lambda p: p.symlink_to("looping.jw"), "Too many levels of symbolic links"),
+]
+
+
+def test_every_entry_of_the_tree_is_accounted_for(shared_folder):
+    prefix = as_ordinary_user()
+    (shared_folder / "in").mkdir()
+    for sample in SAMPLES:
+        shutil.copyfile(sample, shared_folder / "in" / sample.name)
+    for name, make, _ in UNOPENABLE:
+        make(shared_folder / "in" / name)
+    (shared_folder / "out").mkdir()
+    if prefix:
+        os.chown(shared_folder / "out", pwd.getpwnam("nobody").pw_uid, -1)
+    run = subprocess.run(
+        [*prefix, sys.executable, "-m", "jwfilter.batch", "-j", "2", "--report", "out/r.jsonl",
+         "in", "out"], cwd=shared_folder, capture_output=True, text=True, timeout=300,
+        env=dict(os.environ, HOME=str(shared_folder / "out")))
+    assert run.returncode == 1, run.stderr
+    lines = {r["path"]: r for r in report_without_times(shared_folder / "out" / "r.jsonl")}
+    for name, _, reason in UNOPENABLE:
+        path = f"in/{name}"
+        message = f"{path}: cannot open: {reason}"
+        assert (lines[path]["status"], lines[path]["error"]) == ("io-error", message)
+        assert f"jwfilter.batch: {message}\n" in run.stderr
+    assert sorted(lines) == sorted([f"in/{s.name}" for s in SAMPLES]
+                                   + [f"in/{name}" for name, _, _ in UNOPENABLE])
+    total = len(SAMPLES) + len(UNOPENABLE)
+    assert f"{len(SAMPLES)} of {total} documents converted" in run.stderr
 
 
 def test_without_dask_it_says_what_to_install(tmp_path):
