@@ -583,6 +583,46 @@ def test_command_line_errors(tmp_path, args, code):
     assert not (tmp_path / "out").exists()
 
 
+@pytest.mark.parametrize("output_dir, holds, message", [
+    ("in/old", "letter.jw", "-o in/old: the output directory is inside the input and holds "
+                            "documents to convert, such as in/old/letter.jw"),
+    ("in/old/", "deeper/letter.jw", "-o in/old/: the output directory is inside the input and "
+                                    "holds documents to convert, such as in/old/deeper/letter.jw"),
+    ("in", None, "-o in: the output directory cannot also be an input"),
+    ("./in/.", None, "-o ./in/.: the output directory cannot also be an input"),
+], ids=["document", "deeper", "the input", "the input spelt otherwise"])
+def test_an_output_inside_the_input_that_holds_documents_is_refused(tmp_path, output_dir, holds,
+                                                                    message):
+    (tmp_path / "in" / "old").mkdir(parents=True)
+    shutil.copyfile(SAMPLES[0], tmp_path / "in" / "a.jw")
+    (tmp_path / "in" / "old" / "earlier.txt").write_text("an earlier output\n")
+    if holds:
+        (tmp_path / "in" / "old" / holds).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[1], tmp_path / "in" / "old" / holds)
+    before = tree_files(tmp_path)
+    process = batch(tmp_path, "-j", "1", "--report", "r.jsonl", "in", output_dir)
+    _, err = process.communicate(timeout=300)
+    assert process.returncode == 2
+    assert err.decode() == f"jwfilter.batch: {message}\n"
+    assert tree_files(tmp_path) == before
+
+
+def test_an_output_inside_the_input_that_holds_earlier_outputs_is_left_out(tmp_path):
+    (tmp_path / "in" / "box").mkdir(parents=True)
+    for sample in SAMPLES:
+        shutil.copyfile(sample, tmp_path / "in" / "box" / sample.name)
+    runs = []
+    for _ in ("first", "again"):
+        code = finished(batch(tmp_path, "-j", "2", "--report", "r.jsonl", "in", "in/out"))
+        runs.append((code, report_without_times(tmp_path / "r.jsonl"),
+                     tree_files(tmp_path / "in" / "out")))
+    assert runs[0] == runs[1]
+    code, report, files = runs[0]
+    assert code == 0
+    assert sorted(r["path"] for r in report) == sorted(f"in/box/{s.name}" for s in SAMPLES)
+    assert sorted(files) == sorted(f"box/{s.stem}.txt" for s in SAMPLES)
+
+
 def test_a_task_leaves_no_temporary_and_removes_those_of_killed_tasks(tmp_path, monkeypatch):
     from jwfilter import _jwfilter
     from jwfilter.batch import convert_document
