@@ -912,8 +912,11 @@ def _connect(args: argparse.Namespace):
     if args.scheduler:
         return Client(args.scheduler), None
     # Each task waits on a jwconvert process, so threads of one worker are enough.
+    # The scheduler's web server, which it starts with or without a dashboard, listens on a
+    # port of the system's choosing: the dashboard's usual one may be another cluster's.
     cluster = LocalCluster(n_workers=1, threads_per_worker=args.jobs, processes=False,
-                           dashboard_address=None)
+                           dashboard_address=None,
+                           scheduler_kwargs={"dashboard": False, "dashboard_address": ":0"})
     return Client(cluster), cluster
 
 
