@@ -33,9 +33,9 @@ is started for the run.
 from __future__ import annotations
 
 import argparse
+import collections
 import errno
 import importlib
-import itertools
 import json
 import os
 import queue
@@ -52,7 +52,7 @@ import threading
 import time
 import uuid
 from dataclasses import dataclass
-from typing import Dict, Iterable, Iterator, List, Optional, Sequence, Set, Tuple
+from typing import Dict, Iterator, List, Optional, Sequence, Set, Tuple
 
 from . import __version__, _jwfilter, identify
 from ._jwfilter import (
@@ -64,17 +64,15 @@ PROGRAM = "jwfilter.batch"
 
 # A jwconvert that is still running this long after its own --timeout is stopped from here.
 _GRACE_SECONDS = 30
-# Tasks the scheduler holds at once; more are submitted as these end.
-_WINDOW = 4096
 # Documents a task converts, at most: enough that the scheduler's cost of a task is a small part
 # of it; a retried task redoes only what its lost run did not report.
 DEFAULT_CHUNK = 64
-# Bytes of input a task converts, at most (but one document, however large): tasks of large
-# documents are short enough that no thread is left with a long one at the end of the run.
-_CHUNK_BYTES = 2 << 20
-# While the tree is walked, tasks hold at most the documents walked so far over two a worker
-# thread, so that a small tree still keeps every thread busy.
+# A task holds about the work waiting over this many a thread (see Chunks), and this many tasks
+# a thread are handed to the scheduler at once: one running, one ready to start as it ends.
 _TASKS_PER_JOB = 2
+# What converting a document costs beside reading its bytes, counted as so many bytes (a small
+# document takes about as long as a 16 KB one would).
+_DOCUMENT_BYTES = 16 << 10
 
 
 def format_seconds(seconds: float) -> str:
@@ -662,37 +660,55 @@ def _convert_with_jwconvert(task: dict, documents: List[dict],
     return results
 
 
-def chunks(jobs: Iterable[Tuple[int, Job]], most: int, workers: int,
-           most_bytes: int = None) -> Iterator[List[int]]:
-    """The pending documents (index, Job) in tasks: neighbours with one output directory, and
-    either all with outputs named for their stems or all keeping their whole names, up to
-    `most` documents and `most_bytes` bytes of input (at least one document). While the first
-    documents are walked, tasks hold few, so that every worker gets one early.
+class Chunks:
+    """The documents waiting for a task, cut into tasks as threads of the cluster can take
+    them: neighbours with one output directory, and either all with outputs named for their
+    stems or all keeping their whole names, up to `most` documents.
+
+    A task holds about the waiting work (bytes of input, and a fixed cost a document) over two a
+    thread: large while much waits, smaller towards the end of the run, so that no thread is
+    left with a long task while the others have none; and while the tree is still being walked,
+    small ones, so that every thread has one early.
 
     jwconvert names a chunk's outputs from the chunk alone: a chunk that held one of LETTER.JW and
     LETTER.BAK without the other would name its output LETTER.txt, not the LETTER.JW.txt of the
     whole tree, and a second chunk would write the other one there too. A chunk of whole names
     is converted with --keep-extension instead, and in a chunk of stem names no two share one.
     """
-    most_bytes = _CHUNK_BYTES if most_bytes is None else most_bytes
-    current: List[int] = []
-    first: Optional[Job] = None
-    size = 0
-    seen = 0
-    for index, job in jobs:
-        seen += 1
-        if current and (len(current) >= max(1, min(most, seen // (workers * _TASKS_PER_JOB)))
-                        or size + job.size > most_bytes
-                        or os.path.dirname(first.output) != os.path.dirname(job.output)
-                        or first.whole_name != job.whole_name):
-            yield current
-            current = []
-        if not current:
-            first, size = job, 0
-        current.append(index)
-        size += job.size
-    if current:
-        yield current
+
+    def __init__(self, jobs: List[Job], most: int, threads: int) -> None:
+        self.jobs, self.most, self.threads = jobs, most, max(1, threads)
+        self.waiting: "collections.deque[int]" = collections.deque()
+        self.weight = 0  # of the waiting documents
+
+    def __len__(self) -> int:
+        return len(self.waiting)
+
+    def add(self, index: int) -> None:
+        self.waiting.append(index)
+        self.weight += self._weight(self.jobs[index])
+
+    @staticmethod
+    def _weight(job: Job) -> int:
+        return job.size + _DOCUMENT_BYTES
+
+    def cut(self) -> List[int]:
+        """The next task's documents (none when none waits)."""
+        target = self.weight // (self.threads * _TASKS_PER_JOB)
+        chunk: List[int] = []
+        weight = 0
+        while self.waiting and len(chunk) < self.most:
+            job = self.jobs[self.waiting[0]]
+            if chunk:
+                first = self.jobs[chunk[0]]
+                if weight + self._weight(job) > target or \
+                        os.path.dirname(first.output) != os.path.dirname(job.output) or \
+                        first.whole_name != job.whole_name:
+                    break
+            chunk.append(self.waiting.popleft())
+            weight += self._weight(job)
+        self.weight -= weight
+        return chunk
 
 
 def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
@@ -1012,22 +1028,28 @@ def _walked(path: str, input_dir: str, output_dir: str) -> bool:
 
 class _Planner(threading.Thread):
     """Walks the tree while the cluster converts: each entry becomes jobs[i] in walk order; one
-    that is refused or up to date is finished at once, and the others are put on `events` in
-    chunks ("chunk", indices); ("walked", None) follows the last, ("failed", exception) ends a
-    walk that broke."""
+    that is refused or up to date is finished at once, and the others are put on `events`, a
+    few at a time ("pending", indices); ("walked", None) follows the last, ("failed",
+    exception) ends a walk that broke."""
 
-    def __init__(self, args, jobs: List[Job], finish, progress: "_Progress",
-                 threads: int) -> None:
+    _BATCH = 64
+
+    def __init__(self, args, jobs: List[Job], finish, progress: "_Progress") -> None:
         super().__init__(name="jwfilter-batch-walk", daemon=True)
         self.args, self.jobs, self.finish, self.progress = args, jobs, finish, progress
-        self.threads = threads
         self.events: "queue.Queue[tuple]" = queue.Queue()
         self.stopped = threading.Event()
 
     def run(self) -> None:
         try:
-            for indices in chunks(self._pending(), self.args.chunk, self.threads):
-                self.events.put(("chunk", indices))
+            batch: List[int] = []
+            for index, _ in self._pending():
+                batch.append(index)
+                if len(batch) == self._BATCH:
+                    self.events.put(("pending", batch))
+                    batch = []
+            if batch:
+                self.events.put(("pending", batch))
             self.progress.draw()
             self.events.put(("walked", None))
         except BaseException as e:  # reported where the run waits for the walk
@@ -1068,28 +1090,25 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
     held: Dict[str, List[int]] = {}  # the tasks running, by key
     interrupted = False
     try:
-        if not args.scheduler:
-            # A local cluster has --jobs threads: the walk need not wait for it to start.
-            planner = _Planner(args, jobs, finish, progress, args.jobs)
-            planner.start()
+        planner = _Planner(args, jobs, finish, progress)
+        planner.start()  # the walk need not wait for the cluster
         try:
             client, cluster = _connect(args)
         except (OSError, TimeoutError, ValueError) as e:
             _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
             return EXIT_IO
-        if planner is None:
-            # The tasks are sized for the threads the cluster has, which its scheduler knows.
-            planner = _Planner(args, jobs, finish, progress,
-                               sum(client.nthreads().values()) or args.jobs)
-            planner.start()
+        threads = sum(client.nthreads().values()) or args.jobs
         watcher = _JournalWatcher(journal, progress)
         watcher.start()
         events = planner.events
-        waiting: List[List[int]] = []
+        waiting = Chunks(jobs, args.chunk, threads)
         walked = False
+        ended: List[tuple] = []  # (future, its indices)
 
         def submit() -> None:
-            batch, waiting[:] = waiting[:_WINDOW - len(held)], waiting[_WINDOW - len(held):]
+            batch = []
+            while waiting and len(held) + len(batch) < threads * _TASKS_PER_JOB:
+                batch.append(waiting.cut())
             if not batch:
                 return
             tasks = [dict(common, documents=[{"input": jobs[i].input, "output": jobs[i].output}
@@ -1099,8 +1118,8 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
                      for indices in batch]
             # One key per chunk and run: a retried task is the same task, never a second one.
             keys = [f"jwfilter-{run_id}-{indices[0]}" for indices in batch]
-            for future, indices in zip(client.map(on_worker.convert_documents, tasks, key=keys, pure=False),
-                                       batch):
+            for future, indices in zip(client.map(on_worker.convert_documents, tasks, key=keys,
+                                                  pure=False), batch):
                 held[future.key] = indices
                 watcher.started_chunk(indices[0], len(indices))
                 future.add_done_callback(lambda f: events.put(("done", f)))
@@ -1112,19 +1131,22 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
                 except queue.Empty:
                     continue
                 while True:
-                    if kind == "chunk":
-                        waiting.append(value)
+                    if kind == "pending":
+                        for index in value:
+                            waiting.add(index)
                     elif kind == "walked":
                         walked = True
                     elif kind == "failed":
                         raise value
                     else:
-                        _ended(value, held.pop(value.key), jobs, watcher, finish)
-                    try:  # whatever else has come, so that it is submitted in one message
+                        ended.append((value, held.pop(value.key)))
+                    try:  # whatever else has come, so that it is handled in one message
                         kind, value = events.get_nowait()
                     except queue.Empty:
                         break
-                submit()
+                submit()  # first, so that the threads that are free get work at once
+                _ended(client, ended, jobs, watcher, finish)
+                ended = []
         except BaseException:
             interrupted = True
             raise
@@ -1153,18 +1175,28 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
     return EXIT_OK
 
 
-def _ended(future, indices: List[int], jobs: List[Job], watcher: "_JournalWatcher",
+def _ended(client, ended: List[tuple], jobs: List[Job], watcher: "_JournalWatcher",
            finish) -> None:
+    """Records the documents of the tasks that `ended` ((future, indices)). Their results are
+    fetched from the workers together: one at a time, waiting for each, would leave the cluster
+    idle for a round trip per task."""
+    finished = [future for future, _ in ended if future.status == "finished"]
     try:
-        results = future.result()
-    except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
-        results = [failure(jobs[i].input, "io-error",
-                           f"{jobs[i].input}: the cluster could not run its task: "
-                           f"{type(e).__name__}: {e}") for i in indices]
-    future.release()
-    watcher.ended_chunk(indices[0])
-    for index, result in zip(indices, results):
-        finish(index, result)
+        fetched = dict(zip([f.key for f in finished], client.gather(finished))) if finished \
+            else {}
+    except Exception:  # each is asked for alone below, to tell which failed
+        fetched = {}
+    for future, indices in ended:
+        try:
+            results = fetched[future.key] if future.key in fetched else future.result()
+        except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
+            results = [failure(jobs[i].input, "io-error",
+                               f"{jobs[i].input}: the cluster could not run its task: "
+                               f"{type(e).__name__}: {e}") for i in indices]
+        future.release()
+        watcher.ended_chunk(indices[0])
+        for index, result in zip(indices, results):
+            finish(index, result)
 
 
 def _journal_directory(output_dir: str) -> str:
