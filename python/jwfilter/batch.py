@@ -4,20 +4,32 @@
 
 Every file under INPUT_DIR is converted by jwconvert with its --timeout and --max-output, in a
 process of its own, so a document that runs too long, writes too much or crashes the filter costs
-only itself. A task holds up to --chunk documents (default 64) that share an output directory
-(fewer when there are not enough to keep every worker busy), which one jwconvert converts, each
-still under its own limits in a worker process of jwconvert's: for many small documents, starting
-a process per document would be most of the work. jwconvert writes each document's report line
-to the run's journal (a hidden directory in OUTPUT_DIR, removed at the end) as soon as the
-document ends, so that a task Dask runs again after losing its worker converts only the documents
-of its chunk that the lost run did not finish. The output tree mirrors the input
-tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
-writes each output under a temporary name and renames it into place when complete, so a task that
-Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
-the same content and never leaves half a file under the final name. Each task's temporaries
-live in a directory of its own in the worker's temporary directory, removed however jwconvert
-ends; a task that stops jwconvert removes its hidden output temporary, and each task removes what
-killed tasks and runs left in the temporary directory.
+only itself. The tree is walked while the first tasks convert. A task holds up to --chunk
+documents (default 64) that share an output directory, about the work still waiting (bytes of
+input) over two a worker thread, so tasks grow smaller towards the end of the run. Each worker
+thread keeps one jwconvert running for the run and hands it one task after another over a pipe
+(``jwconvert --serve``), each document still under its own limits in a worker process of
+jwconvert's: for many small documents, starting a process per task would be most of the work,
+and jwconvert sweeps an output directory for what killed runs left there only the first time it
+writes there. A jwconvert killed while it converts a document costs that document, reported as
+jwconvert reports a crashed conversion; its temporaries are removed at once and the task's other
+documents go to a jwconvert started anew.
+
+jwconvert writes each document's report line to the run's journal (a hidden directory in
+OUTPUT_DIR, removed at the end) as soon as the document ends, so that a task Dask runs again
+after losing its worker converts only the documents of its chunk that the lost run did not
+finish. The output tree mirrors the input tree with the format's extension, as ``jwconvert -o
+OUTPUT_DIR INPUT_DIR`` names it; OUTPUT_DIR may be inside INPUT_DIR (it is left out of the walk)
+unless it holds documents, which the run would leave out. jwconvert writes each output under a
+temporary name and renames it into place when complete, so a task that Dask runs again (after
+losing a worker) or a second run of the whole batch replaces a file with the same content and
+never leaves half a file under the final name. Each jwconvert's temporaries live in a directory
+of its own in the worker's temporary directory, removed when it ends; each one started removes
+what killed ones left in the temporary directory.
+
+Every entry of the tree is accounted for: a directory that cannot be listed, a link that leads
+nowhere or in a loop and an entry that cannot be looked at each get a report line (io-error,
+"PATH: cannot open: REASON"); a device, socket or FIFO is skipped, as jwconvert skips it.
 
 The report (--report) has jwconvert's JSON lines, one per input, in the order jwconvert writes
 them; a run stopped with Ctrl-C still records every document that was converted. The exit status
