@@ -39,8 +39,8 @@ TEST_F(Serve, ConvertsOneBatchAfterAnotherAndAnswersEachWithItsExitStatus) {
   Write("in/b.jw", test::FormattingDocument());
   WriteText("in/junk.jw", "not a document");
   const auto r = RunServe(Batch({"0", "out", "one.jsonl", "in/a.jw", "in/b.jw"}) +
-                       Batch({"1", "out/deeper", "two.jsonl", "in/junk.jw", "in/a.jw"}) +
-                       Batch({"0", "out/single.txt", "three.jsonl", "in/b.jw"}));
+                          Batch({"1", "out/deeper", "two.jsonl", "in/junk.jw", "in/a.jw"}) +
+                          Batch({"0", "out/single.txt", "three.jsonl", "in/b.jw"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "0\n3\n0\n");
   EXPECT_EQ(Tree(dir_ / "out"),
@@ -81,8 +81,7 @@ TEST_F(Serve, IsForFrontEndsOnly) {
   Write("a.jw", test::FormattingDocument());
   const auto withInputs = Run({"--serve", (dir_ / "a.jw").string()});
   EXPECT_EQ(withInputs.exitCode, 2);
-  EXPECT_NE(withInputs.err.find("--serve reads its inputs from standard input"),
-            std::string::npos)
+  EXPECT_NE(withInputs.err.find("--serve reads its inputs from standard input"), std::string::npos)
       << withInputs.err;
   const auto help = Run({"--help"});
   EXPECT_EQ(help.out.find("--serve"), std::string::npos);
