@@ -79,9 +79,12 @@ _GRACE_SECONDS = 30
 # Documents a task converts, at most: enough that the scheduler's cost of a task is a small part
 # of it; a retried task redoes only what its lost run did not report.
 DEFAULT_CHUNK = 64
-# A task holds about the work waiting over this many a thread (see Chunks), and this many tasks
-# a thread are handed to the scheduler at once: one running, one ready to start as it ends.
+# A task holds about the work waiting over this many a thread (see Chunks).
 _TASKS_PER_JOB = 2
+# Tasks a thread of the cluster has handed to the scheduler at once once the tree is walked, so
+# that the next is at the worker before the one running ends: with two, workers waited for a
+# task about a third of the time (20,000 small documents on 8 workers).
+_TASKS_HELD_PER_THREAD = 8
 # What converting a document costs beside reading its bytes, counted as so many bytes (a small
 # document takes about as long as a 16 KB one would).
 _DOCUMENT_BYTES = 16 << 10
@@ -163,48 +166,67 @@ class Walk:
         except OSError as e:
             yield Job(directory, None, _cannot_open(directory, e))
             return
-        found = []  # (entry, its Job or None for a directory, relative path)
-        files = []
+        # What each entry is, from the listing where it says (a system call only for links and
+        # entries of a type it does not give), so that the outputs are named, and the first
+        # jobs handed out, before anything else is asked of the files.
+        found = []  # (entry, "directory", "file", "special" or "error", its stat or error)
         for entry in entries:
-            path = os.path.join(directory, entry.name)
-            below = os.path.join(relative, entry.name)
             try:
                 if entry.is_dir(follow_symlinks=False):
-                    found.append((entry, None, below))
+                    found.append((entry, "directory", None))
+                    continue
+                if entry.is_file(follow_symlinks=False):
+                    found.append((entry, "file", None))
                     continue
                 st = entry.stat()  # follows a link: a dangling or looping one fails here
             except OSError as e:
-                found.append((entry, Job(path, None, _cannot_open(path, e)), below))
+                found.append((entry, "error", e))
                 continue
-            if stat.S_ISDIR(st.st_mode):
-                continue  # a link to a directory, not followed
-            if not stat.S_ISREG(st.st_mode):
-                found.append((entry, Job(path, None, skipped(
-                    path, f"it is {_kind(st.st_mode)}, not a regular file")), below))
+            if not stat.S_ISDIR(st.st_mode):  # a link to a directory is not followed
+                found.append((entry, "file" if stat.S_ISREG(st.st_mode) else "special", st))
+        names = iter(_jwfilter.output_names(
+            [os.path.join(relative, entry.name) for entry, kind, _ in found if kind == "file"],
+            self.to))
+        # The outputs there already, from one listing: asking for each output by name would
+        # wait on the workers that are writing into the directory meanwhile.
+        into = os.path.join(self.output_dir, relative)
+        into_key = os.path.normpath(os.path.abspath(into))
+        try:
+            existing = set(os.listdir(into))
+        except OSError:
+            existing = set()
+        for entry, kind, detail in found:
+            path = os.path.join(directory, entry.name)
+            below = os.path.join(relative, entry.name)
+            if kind == "directory":
+                if self.excluded is None or _inode(path) != self.excluded:
+                    yield from self._directory(path, below)
+                continue
+            if kind == "error":
+                yield Job(path, None, _cannot_open(path, detail))
+                continue
+            if kind == "special":
+                yield Job(path, None, skipped(
+                    path, f"it is {_kind(detail.st_mode)}, not a regular file"))
+                continue
+            name = next(names)
+            try:
+                st = detail or entry.stat()
+            except OSError as e:
+                yield Job(path, None, _cannot_open(path, e))
                 continue
             self.inputs.add((st.st_dev, st.st_ino))
-            job = Job(path, None, size=st.st_size)
-            found.append((entry, job, below))
-            files.append((job, below))
-        names = _jwfilter.output_names([below for _, below in files], self.to)
-        for (job, below), name in zip(files, names):
-            job.output = os.path.join(self.output_dir, name)
+            job = Job(path, os.path.join(self.output_dir, name), size=st.st_size)
             job.whole_name = os.path.basename(name) != os.path.basename(
                 _jwfilter.output_name(below, self.to))
-            job.refused = self._refusal(job)
-        for entry, job, below in found:
-            if job is not None:
-                yield job
-                continue
-            path = os.path.join(directory, entry.name)
-            if self.excluded is not None and _inode(path) == self.excluded:
-                continue
-            yield from self._directory(path, below)
+            job.refused = self._refusal(job, os.path.join(into_key, os.path.basename(name)),
+                                        os.path.basename(name) in existing)
+            yield job
 
-    def _refusal(self, job: Job) -> Optional[dict]:
-        """Why `job` must not write its output: it is an input, or another input's output."""
-        key = os.path.normpath(os.path.abspath(job.output))
-        if self._is_input(job.output):
+    def _refusal(self, job: Job, key: str, exists: bool) -> Optional[dict]:
+        """Why `job` must not write its output (normalised: `key`, perhaps there when
+        `exists`): it is an input, or another input's output."""
+        if exists and self._is_input(job.output):
             return failure(job.input, "io-error",
                            f"{job.input}: refusing to write {job.output}: it is one of the inputs")
         if key in self.claimed:
@@ -762,8 +784,8 @@ class _Progress:
         self.lock = threading.RLock()
 
     def add(self, count: int) -> None:
-        with self.lock:
-            self.total += count
+        """From the walk alone; not under the lock, which the walk must not wait for."""
+        self.total += count
 
     def advance(self, name: str) -> None:
         with self.lock:
@@ -1039,50 +1061,52 @@ def _walked(path: str, input_dir: str, output_dir: str) -> bool:
 
 
 class _Planner(threading.Thread):
-    """Walks the tree while the cluster converts: each entry becomes jobs[i] in walk order; one
-    that is refused or up to date is finished at once, and the others are put on `events`, a
-    few at a time ("pending", indices); ("walked", None) follows the last, ("failed",
+    """Walks the tree while the cluster converts: each entry becomes jobs[i] in walk order, and
+    is put on `events` a few at a time: ("ended", [(index, result)]) for those refused or up to
+    date, ("pending", indices) for the others; ("walked", None) follows the last, ("failed",
     exception) ends a walk that broke."""
 
     _BATCH = 64
 
-    def __init__(self, args, jobs: List[Job], finish, progress: "_Progress") -> None:
+    def __init__(self, args, jobs: List[Job], progress: "_Progress") -> None:
         super().__init__(name="jwfilter-batch-walk", daemon=True)
-        self.args, self.jobs, self.finish, self.progress = args, jobs, finish, progress
+        self.args, self.jobs, self.progress = args, jobs, progress
         self.events: "queue.Queue[tuple]" = queue.Queue()
         self.stopped = threading.Event()
 
     def run(self) -> None:
         try:
-            batch: List[int] = []
-            for index, _ in self._pending():
-                batch.append(index)
-                if len(batch) == self._BATCH:
-                    self.events.put(("pending", batch))
-                    batch = []
-            if batch:
-                self.events.put(("pending", batch))
-            self.progress.draw()
+            walked: List[Job] = []
+            for job in Walk(self.args.input_dir, self.args.output_dir, self.args.to):
+                if self.stopped.is_set():
+                    return
+                walked.append(job)
+                if len(walked) == self._BATCH:
+                    self._hand_out(walked)
+                    walked = []
+            self._hand_out(walked)
             self.events.put(("walked", None))
         except BaseException as e:  # reported where the run waits for the walk
             self.events.put(("failed", e))
 
-    def _pending(self) -> Iterator[Tuple[int, Job]]:
-        for job in Walk(self.args.input_dir, self.args.output_dir, self.args.to):
-            if self.stopped.is_set():
-                return
-            with self.progress.lock:
-                index = len(self.jobs)
-                self.jobs.append(job)
-                self.progress.add(1)
-                if index % 256 == 255:
-                    self.progress.draw()
+    def _hand_out(self, walked: List[Job]) -> None:
+        # A few at a time, and with no lock the thread that records the results holds: it
+        # takes and leaves that lock so often that a walk waiting for it would hardly move.
+        first = len(self.jobs)
+        self.jobs.extend(walked)
+        self.progress.add(len(walked))
+        pending, ended = [], []
+        for index, job in enumerate(walked, first):
             if job.refused:
-                self.finish(index, job.refused)
+                ended.append((index, job.refused))
             elif self.args.skip_existing and up_to_date(job):
-                self.finish(index, skipped(job.input, "its output is up to date"))
+                ended.append((index, skipped(job.input, "its output is up to date")))
             else:
-                yield index, job
+                pending.append(index)
+        if ended:
+            self.events.put(("ended", ended))
+        if pending:
+            self.events.put(("pending", pending))
 
     def stop(self) -> None:
         self.stopped.set()
@@ -1102,7 +1126,7 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
     held: Dict[str, List[int]] = {}  # the tasks running, by key
     interrupted = False
     try:
-        planner = _Planner(args, jobs, finish, progress)
+        planner = _Planner(args, jobs, progress)
         planner.start()  # the walk need not wait for the cluster
         try:
             client, cluster = _connect(args)
@@ -1119,7 +1143,11 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
 
         def submit() -> None:
             batch = []
-            while waiting and len(held) + len(batch) < threads * _TASKS_PER_JOB:
+            # While the walk goes on, a thread is given one task beside the one it runs, so
+            # that what it walks meanwhile goes into larger tasks; then more, which hide the
+            # time a task takes to reach a worker.
+            most = threads * (_TASKS_HELD_PER_THREAD if walked else _TASKS_PER_JOB)
+            while waiting and len(held) + len(batch) < most:
                 batch.append(waiting.cut())
             if not batch:
                 return
@@ -1146,6 +1174,10 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
                     if kind == "pending":
                         for index in value:
                             waiting.add(index)
+                    elif kind == "ended":
+                        with progress.lock:
+                            for index, result in value:
+                                finish(index, result)
                     elif kind == "walked":
                         walked = True
                     elif kind == "failed":
@@ -1157,8 +1189,9 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
                     except queue.Empty:
                         break
                 submit()  # first, so that the threads that are free get work at once
-                _ended(client, ended, jobs, watcher, finish)
+                _ended(client, ended, jobs, watcher, finish, progress)
                 ended = []
+                progress.draw()
         except BaseException:
             interrupted = True
             raise
@@ -1188,7 +1221,7 @@ def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Pro
 
 
 def _ended(client, ended: List[tuple], jobs: List[Job], watcher: "_JournalWatcher",
-           finish) -> None:
+           finish, progress: "_Progress") -> None:
     """Records the documents of the tasks that `ended` ((future, indices)). Their results are
     fetched from the workers together: one at a time, waiting for each, would leave the cluster
     idle for a round trip per task."""
@@ -1207,8 +1240,9 @@ def _ended(client, ended: List[tuple], jobs: List[Job], watcher: "_JournalWatche
                                f"{type(e).__name__}: {e}") for i in indices]
         future.release()
         watcher.ended_chunk(indices[0])
-        for index, result in zip(indices, results):
-            finish(index, result)
+        with progress.lock:
+            for index, result in zip(indices, results):
+                finish(index, result)
 
 
 def _journal_directory(output_dir: str) -> str:
