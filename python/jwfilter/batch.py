@@ -5,7 +5,7 @@
 Every file under INPUT_DIR is converted by jwconvert with its --timeout and --max-output, in a
 process of its own, so a document that runs too long, writes too much or crashes the filter costs
 only itself. The tree is walked while the first tasks convert. A task holds up to --chunk
-documents (default 64) that share an output directory, about the work still waiting (bytes of
+documents (default 256) that share an output directory, about the work still waiting (bytes of
 input) over two a worker thread, so tasks grow smaller towards the end of the run. Each worker
 thread keeps one jwconvert running for the run and hands it one task after another over a pipe
 (``jwconvert --serve``), each document still under its own limits in a worker process of
@@ -78,7 +78,7 @@ PROGRAM = "jwfilter.batch"
 _GRACE_SECONDS = 30
 # Documents a task converts, at most: enough that the scheduler's cost of a task is a small part
 # of it; a retried task redoes only what its lost run did not report.
-DEFAULT_CHUNK = 64
+DEFAULT_CHUNK = 256
 # A task holds about the work waiting over this many a thread (see Chunks).
 _TASKS_PER_JOB = 2
 # Tasks a thread of the cluster has handed to the scheduler at once once the tree is walked, so
@@ -88,6 +88,10 @@ _TASKS_HELD_PER_THREAD = 8
 # What converting a document costs beside reading its bytes, counted as so many bytes (a small
 # document takes about as long as a 16 KB one would).
 _DOCUMENT_BYTES = 16 << 10
+# The work of a task, at least (but for the last documents): a task costs the scheduler and the
+# worker a few milliseconds, as much as converting a few documents of 1 MB (400 of them on 8
+# workers ran at about 800 documents/s with no least, 1,000 to 1,100 with 4 or 8 MB).
+_LEAST_TASK_BYTES = 8 << 20
 
 
 def format_seconds(seconds: float) -> str:
@@ -728,7 +732,7 @@ class Chunks:
 
     def cut(self) -> List[int]:
         """The next task's documents (none when none waits)."""
-        target = self.weight // (self.threads * _TASKS_PER_JOB)
+        target = max(self.weight // (self.threads * _TASKS_PER_JOB), _LEAST_TASK_BYTES)
         chunk: List[int] = []
         weight = 0
         while self.waiting and len(chunk) < self.most:
