@@ -348,7 +348,8 @@ def convert_documents(task: dict) -> List[dict]:
     documents = task["documents"]
     journal = task.get("journal")
     done: Dict[str, dict] = _journal_results(journal) if journal else {}
-    if journal and _ran_before(journal):
+    lost = journal and _ran_before(journal)
+    if lost:
         # A run of this task was lost with its worker, perhaps with a temporary in an output
         # directory that this run will not write into (its document may give no output): what
         # that run's jwconvert left is removed now that it has ended.
@@ -357,6 +358,10 @@ def convert_documents(task: dict) -> List[dict]:
     while rest:
         done.update(_convert_with_jwconvert(task, rest, journal))
         rest = [d for d in rest if d["input"] not in done]
+    if lost:
+        # And again: the lost run's processes die with its worker one after another, and one
+        # may have outlived the first sweep, which may have come within milliseconds.
+        _remove_temporaries_of(task, documents)
     return [done[d["input"]] for d in documents]
 
 
