@@ -129,3 +129,44 @@ def print_rows(build, jwconvert, batches, jobs, repeats):
                   f"{run / ours:>6.0%}")
     print("  batch: the whole command; batch run: the run after Dask's start-up (import, version "
           "check)")
+
+
+def main():
+    """The two batches this module is usually run on, alone:
+
+        bench/dask_batch.py [BUILD_DIR] [-j N ...] [--small COUNT] [--large COUNT] [--repeats R]
+
+    COUNT copies of samples/report.jw, and COUNT documents of 1 MB (make_bench_document)."""
+    import argparse
+
+    parser = argparse.ArgumentParser(description=main.__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", nargs="?", default="build/release")
+    parser.add_argument("-j", "--jobs", type=int, action="append")
+    parser.add_argument("--small", type=int, default=20000)
+    parser.add_argument("--large", type=int, default=400)
+    parser.add_argument("--repeats", type=int, default=5)
+    args = parser.parse_args()
+    bindir = os.path.join(args.build, "bin")
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with tempfile.TemporaryDirectory() as tmp:
+        one_mb = os.path.join(tmp, "doc1.jw")
+        subprocess.run([os.path.join(bindir, "make_bench_document"), "1", one_mb], check=True)
+        batches = []
+        for label, source, count in (
+                ("small documents (samples/report.jw)",
+                 os.path.join(here, "samples", "report.jw"), args.small),
+                ("documents of 1 MB", one_mb, args.large)):
+            if count <= 0:
+                continue
+            folder = os.path.join(tmp, f"batch-{count}")
+            os.makedirs(folder)
+            for i in range(count):
+                shutil.copy(source, os.path.join(folder, f"{i:05d}.jw"))
+            batches.append((label, folder, count))
+        print_rows(args.build, os.path.join(bindir, "jwconvert"), batches,
+                   args.jobs or [os.cpu_count() or 1], args.repeats)
+
+
+if __name__ == "__main__":
+    main()

@@ -4,20 +4,32 @@
 
 Every file under INPUT_DIR is converted by jwconvert with its --timeout and --max-output, in a
 process of its own, so a document that runs too long, writes too much or crashes the filter costs
-only itself. A task holds up to --chunk documents (default 64) that share an output directory
-(fewer when there are not enough to keep every worker busy), which one jwconvert converts, each
-still under its own limits in a worker process of jwconvert's: for many small documents, starting
-a process per document would be most of the work. jwconvert writes each document's report line
-to the run's journal (a hidden directory in OUTPUT_DIR, removed at the end) as soon as the
-document ends, so that a task Dask runs again after losing its worker converts only the documents
-of its chunk that the lost run did not finish. The output tree mirrors the input
-tree with the format's extension, as ``jwconvert -o OUTPUT_DIR INPUT_DIR`` names it. jwconvert
-writes each output under a temporary name and renames it into place when complete, so a task that
-Dask runs again (after losing a worker) or a second run of the whole batch replaces a file with
-the same content and never leaves half a file under the final name. Each task's temporaries
-live in a directory of its own in the worker's temporary directory, removed however jwconvert
-ends; a task that stops jwconvert removes its hidden output temporary, and each task removes what
-killed tasks and runs left in the temporary directory.
+only itself. The tree is walked while the first tasks convert. A task holds up to --chunk
+documents (default 256) that share an output directory, about the work still waiting (bytes of
+input) over two a worker thread, so tasks grow smaller towards the end of the run. Each worker
+thread keeps one jwconvert running for the run and hands it one task after another over a pipe
+(``jwconvert --serve``), each document still under its own limits in a worker process of
+jwconvert's: for many small documents, starting a process per task would be most of the work,
+and jwconvert sweeps an output directory for what killed runs left there only the first time it
+writes there. A jwconvert killed while it converts a document costs that document, reported as
+jwconvert reports a crashed conversion; its temporaries are removed at once and the task's other
+documents go to a jwconvert started anew.
+
+jwconvert writes each document's report line to the run's journal (a hidden directory in
+OUTPUT_DIR, removed at the end) as soon as the document ends, so that a task Dask runs again
+after losing its worker converts only the documents of its chunk that the lost run did not
+finish. The output tree mirrors the input tree with the format's extension, as ``jwconvert -o
+OUTPUT_DIR INPUT_DIR`` names it; OUTPUT_DIR may be inside INPUT_DIR (it is left out of the walk)
+unless it holds documents, which the run would leave out. jwconvert writes each output under a
+temporary name and renames it into place when complete, so a task that Dask runs again (after
+losing a worker) or a second run of the whole batch replaces a file with the same content and
+never leaves half a file under the final name. Each jwconvert's temporaries live in a directory
+of its own in the worker's temporary directory, removed when it ends; each one started removes
+what killed ones left in the temporary directory.
+
+Every entry of the tree is accounted for: a directory that cannot be listed, a link that leads
+nowhere or in a loop and an entry that cannot be looked at each get a report line (io-error,
+"PATH: cannot open: REASON"); a device, socket or FIFO is skipped, as jwconvert skips it.
 
 The report (--report) has jwconvert's JSON lines, one per input, in the order jwconvert writes
 them; a run stopped with Ctrl-C still records every document that was converted. The exit status
@@ -33,13 +45,17 @@ is started for the run.
 from __future__ import annotations
 
 import argparse
+import collections
 import errno
-import itertools
+import importlib
 import json
 import os
+import queue
 import secrets
+import select
 import shutil
 import signal
+import stat
 import string
 import subprocess
 import sys
@@ -48,9 +64,9 @@ import threading
 import time
 import uuid
 from dataclasses import dataclass
-from typing import Dict, Iterable, List, Optional, Sequence
+from typing import Dict, Iterator, List, Optional, Sequence, Set, Tuple
 
-from . import __version__, _jwfilter
+from . import __version__, _jwfilter, identify
 from ._jwfilter import (
     DEFAULT_MAX_OUTPUT, DEFAULT_TIMEOUT, EXIT_IO, EXIT_OK, EXIT_USAGE, MAX_TIMEOUT, exit_code,
     more_severe, parse_size,
@@ -60,16 +76,22 @@ PROGRAM = "jwfilter.batch"
 
 # A jwconvert that is still running this long after its own --timeout is stopped from here.
 _GRACE_SECONDS = 30
-# Tasks handed to the scheduler at once; more are submitted as these end.
-_WINDOW = 4096
-# Documents a task converts, at most: enough that starting jwconvert is a small part of a task
-# (measured in bench/run.py); a retried task redoes only what its lost run did not report.
-DEFAULT_CHUNK = 64
-# Tasks are made small enough that each worker thread gets two, so that one thread's slow
-# documents hold up less of the run; more but smaller tasks start jwconvert more often, which
-# costs more for large documents (bench/dask_batch.py: 48 documents of 1 MB on 8 workers ran at
-# 169 documents/s with four tasks a thread, 266 with two).
+# Documents a task converts, at most: enough that the scheduler's cost of a task is a small part
+# of it; a retried task redoes only what its lost run did not report.
+DEFAULT_CHUNK = 256
+# A task holds about the work waiting over this many a thread (see Chunks).
 _TASKS_PER_JOB = 2
+# Tasks a thread of the cluster has handed to the scheduler at once once the tree is walked, so
+# that the next is at the worker before the one running ends: with two, workers waited for a
+# task about a third of the time (20,000 small documents on 8 workers).
+_TASKS_HELD_PER_THREAD = 8
+# What converting a document costs beside reading its bytes, counted as so many bytes (a small
+# document takes about as long as a 16 KB one would).
+_DOCUMENT_BYTES = 16 << 10
+# The work of a task, at least (but for the last documents): a task costs the scheduler and the
+# worker a few milliseconds, as much as converting a few documents of 1 MB (400 of them on 8
+# workers ran at about 800 documents/s with no least, 1,000 to 1,100 with 4 or 8 MB).
+_LEAST_TASK_BYTES = 8 << 20
 
 
 def format_seconds(seconds: float) -> str:
@@ -93,69 +115,173 @@ class Job:
     # The output keeps the input's whole name (LETTER.JW.txt), as another input of its directory
     # shares its stem.
     whole_name: bool = False
+    size: int = 0  # bytes, for sizing tasks
+
+
+def _inode(path: str) -> Optional[Tuple[int, int]]:
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return st.st_dev, st.st_ino
+
+
+def _cannot_open(path: str, error: OSError) -> dict:
+    return failure(path, "io-error", f"{path}: cannot open: {error.strerror}")
+
+
+# What a file that is neither a regular file nor a directory is, in jwconvert's words.
+_KINDS = [(stat.S_ISCHR, "a character device"), (stat.S_ISBLK, "a block device"),
+          (stat.S_ISSOCK, "a socket"), (stat.S_ISFIFO, "a FIFO")]
+
+
+def _kind(mode: int) -> str:
+    return next((name for test, name in _KINDS if test(mode)), "not a regular file")
+
+
+class Walk:
+    """The entries under `input_dir` one after another, in jwconvert's order, each as a Job with
+    its output path, so that the first tasks can start while the rest of the tree is walked.
+
+    Every entry is accounted for: a directory that cannot be listed, a link that leads nowhere
+    or in a loop and an entry that cannot be looked at are each a Job refused with
+    "PATH: cannot open: REASON"; a device, socket or FIFO is a Job skipped, as jwconvert skips
+    it. Directories are not followed through links, and the output directory is not entered,
+    so a second run does not convert the first run's output. Outputs are named as jwconvert
+    names them: inputs of one directory that share a stem keep their whole names
+    (LETTER.JW.txt, LETTER.BAK.txt).
+    """
+
+    def __init__(self, input_dir: str, output_dir: str, to: str) -> None:
+        self.input_dir, self.output_dir, self.to = input_dir, output_dir, to
+        self.excluded = _inode(output_dir)
+        self.inputs: Set[Tuple[int, int]] = set()  # of the files walked so far
+        self.claimed: Dict[str, str] = {}  # normalised output -> the input writing it
+        self.root = os.path.realpath(input_dir)
+        self.output_root = os.path.realpath(output_dir)
+
+    def __iter__(self) -> Iterator[Job]:
+        return self._directory(self.input_dir, "")
+
+    def _directory(self, directory: str, relative: str) -> Iterator[Job]:
+        try:
+            with os.scandir(directory) as listing:
+                entries = sorted(listing, key=lambda e: os.fsencode(e.name))
+        except OSError as e:
+            yield Job(directory, None, _cannot_open(directory, e))
+            return
+        # What each entry is, from the listing where it says (a system call only for links and
+        # entries of a type it does not give), so that the outputs are named, and the first
+        # jobs handed out, before anything else is asked of the files.
+        found = []  # (entry, "directory", "file", "special" or "error", its stat or error)
+        for entry in entries:
+            try:
+                if entry.is_dir(follow_symlinks=False):
+                    found.append((entry, "directory", None))
+                    continue
+                if entry.is_file(follow_symlinks=False):
+                    found.append((entry, "file", None))
+                    continue
+                st = entry.stat()  # follows a link: a dangling or looping one fails here
+            except OSError as e:
+                found.append((entry, "error", e))
+                continue
+            if not stat.S_ISDIR(st.st_mode):  # a link to a directory is not followed
+                found.append((entry, "file" if stat.S_ISREG(st.st_mode) else "special", st))
+        names = iter(_jwfilter.output_names(
+            [os.path.join(relative, entry.name) for entry, kind, _ in found if kind == "file"],
+            self.to))
+        # The outputs there already, from one listing: asking for each output by name would
+        # wait on the workers that are writing into the directory meanwhile.
+        into = os.path.join(self.output_dir, relative)
+        into_key = os.path.normpath(os.path.abspath(into))
+        try:
+            existing = set(os.listdir(into))
+        except OSError:
+            existing = set()
+        for entry, kind, detail in found:
+            path = os.path.join(directory, entry.name)
+            below = os.path.join(relative, entry.name)
+            if kind == "directory":
+                if self.excluded is None or _inode(path) != self.excluded:
+                    yield from self._directory(path, below)
+                continue
+            if kind == "error":
+                yield Job(path, None, _cannot_open(path, detail))
+                continue
+            if kind == "special":
+                yield Job(path, None, skipped(
+                    path, f"it is {_kind(detail.st_mode)}, not a regular file"))
+                continue
+            name = next(names)
+            try:
+                st = detail or entry.stat()
+            except OSError as e:
+                yield Job(path, None, _cannot_open(path, e))
+                continue
+            self.inputs.add((st.st_dev, st.st_ino))
+            job = Job(path, os.path.join(self.output_dir, name), size=st.st_size)
+            job.whole_name = os.path.basename(name) != os.path.basename(
+                _jwfilter.output_name(below, self.to))
+            job.refused = self._refusal(job, os.path.join(into_key, os.path.basename(name)),
+                                        os.path.basename(name) in existing)
+            yield job
+
+    def _refusal(self, job: Job, key: str, exists: bool) -> Optional[dict]:
+        """Why `job` must not write its output (normalised: `key`, perhaps there when
+        `exists`): it is an input, or another input's output."""
+        if exists and self._is_input(job.output):
+            return failure(job.input, "io-error",
+                           f"{job.input}: refusing to write {job.output}: it is one of the inputs")
+        if key in self.claimed:
+            return failure(job.input, "io-error",
+                           f"{job.input}: refusing to write {job.output}: {self.claimed[key]} is "
+                           "written there already")
+        self.claimed[key] = job.input
+        return None
+
+    def _is_input(self, output: str) -> bool:
+        # An input walked later is one in the input tree outside the output directory.
+        inode = _inode(output)
+        if inode is None:
+            return False
+        if inode in self.inputs:
+            return True
+        real = os.path.realpath(output)
+        return _inside(real, self.root) and not _inside(real, self.output_root)
+
+
+def _inside(path: str, directory: str) -> bool:
+    return path == directory or path.startswith(directory.rstrip(os.sep) + os.sep)
 
 
 def plan(input_dir: str, output_dir: str, to: str) -> List[Job]:
-    """Every regular file under `input_dir`, in jwconvert's order, with its output path.
+    """Every entry under `input_dir`, in jwconvert's order, with its output path (see Walk)."""
+    return list(Walk(input_dir, output_dir, to))
 
-    Directories are not followed through links. An output directory inside the input tree is
-    left out of the walk, so a second run does not convert the first run's output. Outputs are
-    named as jwconvert names them: inputs of one directory that share a stem keep their whole
-    names (LETTER.JW.txt, LETTER.BAK.txt).
-    """
-    skip = os.path.realpath(output_dir)
-    found = []
-    walk_errors = []
 
-    def on_error(error: OSError) -> None:
-        walk_errors.append(error)
-
-    for root, dirs, files in os.walk(input_dir, onerror=on_error):
-        dirs[:] = [d for d in dirs if os.path.realpath(os.path.join(root, d)) != skip]
-        for name in files:
-            path = os.path.join(root, name)
-            if os.path.isfile(path):
-                relative = os.path.relpath(path, input_dir)
-                found.append((tuple(os.fsencode(p) for p in relative.split(os.sep)), path,
-                              relative))
-    found.sort()
-
-    inputs = set()
-    for _, path, _ in found:
-        try:
-            st = os.stat(path)
-            inputs.add((st.st_dev, st.st_ino))
-        except OSError:
-            pass
-
-    jobs = []
-    claimed: Dict[str, str] = {}
-    names = _jwfilter.output_names([relative for _, _, relative in found], to)
-    for (_, path, relative), name in zip(found, names):
-        output = os.path.join(output_dir, name)
-        job = Job(path, output, whole_name=os.path.basename(name) != os.path.basename(
-            _jwfilter.output_name(relative, to)))
-        try:
-            st = os.stat(output)
-            is_input = (st.st_dev, st.st_ino) in inputs
-        except OSError:
-            is_input = False
-        key = os.path.normpath(os.path.abspath(output))
-        if is_input:
-            job.refused = failure(
-                path, "io-error", f"{path}: refusing to write {output}: it is one of the inputs")
-        elif key in claimed:
-            job.refused = failure(
-                path, "io-error",
-                f"{path}: refusing to write {output}: {claimed[key]} is written there already")
-        else:
-            claimed[key] = path
-        jobs.append(job)
-    for error in walk_errors:
-        where = error.filename or input_dir
-        jobs.append(Job(where, None, failure(
-            where, "io-error", f"{where}: cannot open: {error.strerror}")))
-    return jobs
+def output_problem(input_dir: str, output_dir: str) -> Optional[str]:
+    """The usage error of an output directory where a run would lose inputs: the input itself,
+    or a directory inside the input (which the walk does not enter) that holds documents. One
+    that holds only earlier outputs is fine: they are not documents."""
+    root, out = os.path.realpath(input_dir), os.path.realpath(output_dir)
+    if out == root:
+        return f"-o {output_dir}: the output directory cannot also be an input"
+    if not _inside(out, root) or not os.path.isdir(out):
+        return None
+    for directory, subdirectories, names in os.walk(out):
+        subdirectories.sort()
+        for name in sorted(names):
+            path = os.path.join(directory, name)
+            try:
+                document = os.path.isfile(path) and identify(path)["status"] != "not-this-format"
+            except OSError:
+                continue
+            if document:
+                shown = os.path.join(output_dir, os.path.relpath(path, output_dir))
+                return (f"-o {output_dir}: the output directory is inside the input and holds "
+                        f"documents to convert, such as {os.path.normpath(shown)}")
+    return None
 
 
 def up_to_date(job: Job) -> bool:
@@ -195,15 +321,24 @@ def convert_document(task: dict) -> dict:
 
 
 def convert_documents(task: dict) -> List[dict]:
-    """Convert a chunk of documents with one jwconvert; runs on a worker. Never raises.
+    """Convert a chunk of documents with jwconvert; runs on a worker. Never raises, but for a
+    run that is being stopped.
 
     `task` has: documents (each with input and output; the outputs in one directory, each named
     as jwconvert names it there), cwd, to, codepage, timeout, max_output, jwconvert (or None),
     and optionally salvage (jwconvert's --salvage), keep_extension (its --keep-extension: the
-    outputs keep their inputs' whole names) and journal.
+    outputs keep their inputs' whole names), journal and run.
     jwconvert converts each document in a worker process of its own under the same limits as
     when it is given one, and reports each on a line of its own, in order. Returns one
     {"record", "line"} for each document, in order.
+
+    With `run` (an id of the whole batch), the chunk goes to the jwconvert this thread of the
+    worker keeps running for the run, which earlier chunks have found started, their output
+    directories swept and the filter loaded; without, one is started for the chunk alone.
+
+    A jwconvert that is killed while converting costs the document it was converting, which
+    is reported as jwconvert reports a crashed worker; what it left in the output directory
+    is removed at once, and the chunk's other documents go to a jwconvert started anew.
 
     `journal` is a directory (on a file system every worker sees) where jwconvert writes its
     report lines as the documents end. A task that Dask runs again after losing its worker
@@ -213,17 +348,27 @@ def convert_documents(task: dict) -> List[dict]:
     documents = task["documents"]
     journal = task.get("journal")
     done: Dict[str, dict] = _journal_results(journal) if journal else {}
-    if journal and _ran_before(journal):
+    lost = journal and _ran_before(journal)
+    if lost:
         # A run of this task was lost with its worker, perhaps with a temporary in an output
         # directory that this run will not write into (its document may give no output): what
         # that run's jwconvert left is removed now that it has ended.
-        for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
-                          for d in documents}:
-            _jwfilter.remove_orphaned_temporaries(directory)
+        _remove_temporaries_of(task, documents)
     rest = [d for d in documents if d["input"] not in done]
-    if rest:
+    while rest:
         done.update(_convert_with_jwconvert(task, rest, journal))
+        rest = [d for d in rest if d["input"] not in done]
+    if lost:
+        # And again: the lost run's processes die with its worker one after another, and one
+        # may have outlived the first sweep, which may have come within milliseconds.
+        _remove_temporaries_of(task, documents)
     return [done[d["input"]] for d in documents]
+
+
+def _remove_temporaries_of(task: dict, documents: List[dict]) -> None:
+    for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
+                      for d in documents}:
+        _jwfilter.remove_orphaned_temporaries(directory)
 
 
 def _ran_before(journal: str) -> bool:
@@ -244,7 +389,8 @@ def _journal_results(journal: str) -> Dict[str, dict]:
         return results
     for name in names:
         try:
-            with open(os.path.join(journal, name + ".inputs"), encoding="utf-8") as f:
+            with open(os.path.join(journal, name + ".inputs"), encoding="utf-8",
+                      errors="surrogateescape") as f:
                 paths = json.load(f)
             with open(os.path.join(journal, name + ".jsonl"), "rb") as f:
                 lines = _whole_lines(f.read())
@@ -255,6 +401,19 @@ def _journal_results(journal: str) -> Dict[str, dict]:
             if record is not None:
                 results[path] = {"record": record, "line": line}
     return results
+
+
+def _journal_write(journal: str, paths: List[str], lines: Optional[List[str]] = None) -> str:
+    """A new entry of the journal for `paths`: its name, without the suffixes. `lines`, when
+    given, are their report lines, written before the inputs so that the entry is whole once
+    it is seen."""
+    run = os.path.join(journal, uuid.uuid4().hex)
+    if lines is not None:
+        with open(run + ".jsonl", "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write("".join(line + "\n" for line in lines))
+    with open(run + ".inputs", "w", encoding="utf-8", errors="surrogateescape") as f:
+        json.dump(paths, f)
+    return run
 
 
 def _whole_lines(data: bytes) -> List[str]:
@@ -272,10 +431,190 @@ def _report_record(line: str) -> Optional[dict]:
     return record
 
 
+class _Stopped(Exception):
+    """The run is being stopped: the chunk's jwconvert was ended from outside."""
+
+
+class _Converter:
+    """A `jwconvert --serve`, which converts one chunk after another (the protocol is in
+    tools/jwconvert/serve.h). Its temporaries live in a directory of its own in the worker's
+    temporary directory, removed when it ends; what killed ones left there is removed when one
+    starts."""
+
+    def __init__(self, task: dict, exe: str) -> None:
+        self.key = _converter_key(task)
+        self.run = task.get("run")
+        self.stopping = False
+        self.used = time.monotonic()
+        _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
+        self.scratch = _scratch_directory()
+        try:
+            self.errors = open(os.path.join(self.scratch, "stderr"), "w+b")
+            # Every value is attached to its option, and the inputs come on standard input, so
+            # no file name can be taken for an option. The warnings are in the report; standard
+            # error is left for what stopped jwconvert.
+            argv = [exe, "--serve", "--quiet", "--no-warnings", "--jobs=1", f"--to={task['to']}",
+                    f"--codepage={task['codepage']}",
+                    f"--timeout={format_seconds(float(task['timeout']))}",
+                    f"--max-output={int(task['max_output'])}"]
+            if task.get("salvage"):
+                argv.append("--salvage")
+            self.process = subprocess.Popen(
+                _dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.errors,
+                start_new_session=True, env=dict(os.environ, TMPDIR=self.scratch))
+        except BaseException:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            raise
+        with _converters_lock:
+            _live.add(self)
+
+    def convert(self, output: str, report: str, inputs: List[str], keep_extension: bool,
+                seconds: Optional[float]) -> Optional[int]:
+        """The exit status jwconvert gives the chunk, or None when it ended without giving one
+        (then it has ended) or has not given one in `seconds` (then it is ended here)."""
+        fields = [b"1" if keep_extension else b"0", os.fsencode(output), os.fsencode(report),
+                  *(os.fsencode(p) for p in inputs)]
+        self.used = time.monotonic()
+        try:
+            self.process.stdin.write(b"".join(f + b"\0" for f in fields) + b"\0")
+            self.process.stdin.flush()
+        except OSError:
+            self.end()
+            return None
+        deadline = None if seconds is None else time.monotonic() + seconds
+        answer = b""
+        fd = self.process.stdout.fileno()
+        while not answer.endswith(b"\n"):
+            wait = None if deadline is None else max(0.0, deadline - time.monotonic())
+            if not select.select([fd], [], [], wait)[0]:
+                self.end()
+                return None
+            data = os.read(fd, 64)
+            if not data:
+                self.end()
+                return None
+            answer += data
+        self.used = time.monotonic()
+        try:
+            return int(answer)
+        except ValueError:
+            self.end()
+            return None
+
+    def ended_by_signal(self) -> Optional[int]:
+        code = self.process.returncode
+        return -code if code is not None and code < 0 else None
+
+    def last_error(self) -> str:
+        try:
+            self.errors.seek(0)
+            detail = self.errors.read().decode("utf-8", "replace").strip().splitlines()
+        except (OSError, ValueError):
+            return ""
+        return f": {detail[-1]}" if detail else ""
+
+    def alive(self) -> bool:
+        return self.process.poll() is None
+
+    def end(self) -> None:
+        """Kills jwconvert and its workers and waits for them."""
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+
+    def close(self) -> None:
+        """Lets jwconvert end as its input ends, or kills it if it does not soon."""
+        self.stopping = True
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.process.wait(timeout=_GRACE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.end()
+        self.release()
+
+    def release(self) -> None:
+        """What it held, once it has ended."""
+        with _converters_lock:
+            _live.discard(self)
+        for stream in (self.process.stdout, self.errors):
+            try:
+                stream.close()
+            except OSError:
+                pass
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def _converter_key(task: dict) -> tuple:
+    return (task.get("run"), task.get("jwconvert"), task["cwd"], task["to"], task["codepage"],
+            float(task["timeout"]), int(task["max_output"]), bool(task.get("salvage")))
+
+
+# The jwconvert each thread of this worker keeps for a run, by thread and settings. One per
+# thread, used only by it: setpriv ties it to the thread that starts it, and a chunk never waits
+# for another's. Ended when the run says so, and when left idle by a run that did not.
+_converters: Dict[tuple, _Converter] = {}
+_live: Set[_Converter] = set()  # every one running, idle or not
+_converters_lock = threading.Lock()
+_IDLE_SECONDS = 120
+
+
+def _take_converter(task: dict, exe: str) -> _Converter:
+    key = (threading.get_ident(), _converter_key(task))
+    now = time.monotonic()
+    with _converters_lock:
+        converter = _converters.pop(key, None)
+        # This thread's others (of another run or other settings), and any that a run which
+        # ended without saying so left idle.
+        stale = [k for k, c in _converters.items()
+                 if k[0] == key[0] or now - c.used > _IDLE_SECONDS]
+        old = [_converters.pop(k) for k in stale]
+    for c in old:
+        c.close()
+    if converter is not None and converter.alive():
+        return converter
+    if converter is not None:
+        converter.release()  # it ended between chunks, with nothing in hand
+    return _Converter(task, exe)
+
+
+def _keep_converter(converter: _Converter) -> None:
+    if converter.run is None or not converter.alive() or converter.stopping:
+        converter.close()
+        return
+    with _converters_lock:
+        _converters[(threading.get_ident(), converter.key)] = converter
+
+
+def close_converters(run: str, interrupted: bool = False) -> int:
+    """Ends the jwconverts this worker keeps for `run`; runs on each worker as the run ends.
+    `interrupted`: those still converting are stopped too, as Ctrl-C stops jwconvert (what they
+    finished stays reported, their temporaries are removed). Returns how many there were."""
+    with _converters_lock:
+        ended = [_converters.pop(k) for k, c in list(_converters.items()) if c.run == run]
+        busy = [c for c in _live if c.run == run and c not in ended] if interrupted else []
+    for converter in busy:
+        converter.stopping = True
+        try:
+            converter.process.send_signal(signal.SIGTERM)
+        except OSError:
+            pass
+    for converter in ended:
+        converter.close()
+    return len(ended) + len(busy)
+
+
 def _convert_with_jwconvert(task: dict, documents: List[dict],
                             journal: Optional[str]) -> Dict[str, dict]:
-    """`documents` converted by one jwconvert, by input path, its report lines also left in
-    `journal` when there is one."""
+    """Results for `documents`, by input path, from the thread's jwconvert: each converted, or
+    the first of them reported crashed when jwconvert is killed while converting it (the rest
+    are left for another call). The report lines are also left in `journal` when there is
+    one."""
     paths = [d["input"] for d in documents]
     started = time.monotonic()
 
@@ -288,112 +627,131 @@ def _convert_with_jwconvert(task: dict, documents: List[dict],
         return all_failed("io-error", lambda path: f"{path}: cannot convert: jwconvert is not "
                                                    "installed on this worker")
     timeout = float(task["timeout"])
-    # The task's temporaries live in a directory of its own, removed however jwconvert ends;
-    # what a killed task left is removed by the next task on the machine.
-    _jwfilter.remove_orphaned_temporaries(tempfile.gettempdir())
-    try:
-        scratch = _scratch_directory()
-        if journal:
-            os.makedirs(journal, exist_ok=True)
-    except OSError as e:
-        return all_failed("io-error",
-                          lambda path: f"{path}: cannot create a temporary directory: {e.strerror}")
-    run = os.path.join(journal or scratch, uuid.uuid4().hex)
-    report = run + ".jsonl"
-    if journal:
-        try:
-            with open(run + ".inputs", "w", encoding="utf-8") as f:
-                json.dump(paths, f)
-        except OSError as e:
-            shutil.rmtree(scratch, ignore_errors=True)
-            return all_failed("io-error",
-                              lambda path: f"{path}: cannot write the task's journal: {e.strerror}")
-    # Every value is attached to its option and the inputs follow "--", so no file name can be
-    # taken for an option. jwconvert writes each report line as soon as its document ends.
     # With one document, -o names its output file; with several, the directory they are
     # written in.
     output = documents[0]["output"] if len(documents) == 1 else \
         os.path.dirname(documents[0]["output"]) or "."
-    if len(documents) == 1 and os.path.dirname(output):
-        # jwconvert makes the directory it is to write several documents into, never the one
-        # of a file it is to write: that is the mirrored tree's, made here.
-        try:
-            os.makedirs(os.path.join(task["cwd"], os.path.dirname(output)), exist_ok=True)
-        except OSError as e:
-            shutil.rmtree(scratch, ignore_errors=True)
-            return all_failed("io-error", lambda path: f"{path}: cannot create directory "
-                                                       f"{os.path.dirname(output)}: {e.strerror}")
-    # The warnings are in the report; standard error is left for what stopped jwconvert.
-    argv = [exe, "--quiet", "--no-warnings", "--jobs=1", f"--to={task['to']}",
-            f"--codepage={task['codepage']}", f"--timeout={format_seconds(timeout)}",
-            f"--max-output={int(task['max_output'])}", f"--output={output}", f"--report={report}"]
-    if task.get("keep_extension"):
-        argv.append("--keep-extension")
-    if task.get("salvage"):
-        argv.append("--salvage")
-    argv += ["--"] + paths
-    env = dict(os.environ, TMPDIR=scratch)
+    try:
+        if len(documents) == 1 and os.path.dirname(output):
+            # jwconvert makes the directory it is to write several documents into, never the one
+            # of a file it is to write: that is the mirrored tree's, made here.
+            where = os.path.dirname(output)
+            try:
+                os.makedirs(os.path.join(task["cwd"], where), exist_ok=True)
+            except OSError as e:
+                return all_failed("io-error", lambda path: f"{path}: cannot create directory "
+                                                           f"{where}: {e.strerror}")
+        converter = _take_converter(task, exe)
+    except OSError as e:
+        return all_failed("io-error", lambda path: f"{path}: cannot start jwconvert: {e.strerror}")
     try:
         try:
-            process = subprocess.Popen(_dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, start_new_session=True, env=env)
+            if journal:
+                os.makedirs(journal, exist_ok=True)
+                run = _journal_write(journal, paths)
+            else:
+                run = os.path.join(converter.scratch, uuid.uuid4().hex)
         except OSError as e:
             return all_failed("io-error",
-                              lambda path: f"{path}: cannot start jwconvert: {e.strerror}")
+                              lambda path: f"{path}: cannot write the task's journal: {e.strerror}")
+        report = os.path.join(task["cwd"], run + ".jsonl")
         limit = (timeout + _GRACE_SECONDS) * len(paths) if timeout > 0 else None
+        status = converter.convert(output, report, paths, bool(task.get("keep_extension")), limit)
         try:
-            _, err = process.communicate(timeout=limit)
-        except subprocess.TimeoutExpired:
-            _kill_group(process, task)
-            return all_failed("limit-exceeded",
-                              lambda path: f"{path}: {_jwfilter.time_limit_message(timeout)}")
-        except BaseException:
-            _kill_group(process, task)
-            raise
-        try:
-            with open(os.path.join(task["cwd"], report), "rb") as f:
+            with open(report, "rb") as f:
                 lines = _whole_lines(f.read())
         except OSError:
             lines = []
+        if status is None and converter.stopping:
+            raise _Stopped()
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        _keep_converter(converter)
     results = {}
-    for index, path in enumerate(paths):
-        record = _report_record(lines[index]) if index < len(lines) else None
+    for path, line in zip(paths, lines):
+        record = _report_record(line)
         if record is None:
-            detail = err.decode("utf-8", "replace").strip().splitlines()
-            why = f": {detail[-1]}" if detail else ""
-            results[path] = failure(path, "io-error",
-                                    f"{path}: jwconvert ended with status {process.returncode} "
-                                    f"and no report{why}", (time.monotonic() - started) * 1000)
-            continue
-        results[path] = {"record": record, "line": lines[index]}
+            break
+        results[path] = {"record": record, "line": line}
+    if len(results) == len(paths):
+        return results
+    ms = (time.monotonic() - started) * 1000
+    signalled = converter.ended_by_signal()
+    if status is None and signalled is not None:
+        # Killed while converting the first document it has not reported: that one is lost
+        # (or ran over its time), the others are converted by a jwconvert started anew.
+        path = paths[len(results)]
+        if signalled == signal.SIGKILL and limit is not None and \
+                time.monotonic() - started >= limit:
+            lost = failure(path, "limit-exceeded",
+                           f"{path}: {_jwfilter.time_limit_message(timeout)}", ms)
+        else:
+            lost = failure(path, "damaged", f"{path}: crashed while converting (signal "
+                                            f"{signalled}: {signal.strsignal(signalled)})", ms)
+        _remove_temporaries_of(task, documents)
+        if journal:
+            try:
+                _journal_write(journal, [path], [lost["line"]])
+            except OSError:
+                pass
+        results[path] = lost
+        return results
+    why = converter.last_error()
+    code = converter.process.returncode if status is None else status
+    for path in paths[len(results):]:
+        results[path] = failure(path, "io-error", f"{path}: jwconvert ended with status {code} "
+                                                  f"and no report{why}", ms)
     return results
 
 
-def chunks(jobs: List[Job], pending: Iterable[int], most: int, workers: int) -> List[List[int]]:
-    """The pending documents in tasks of up to `most`: neighbours with one output directory, and
-    either all with outputs named for their stems or all keeping their whole names.
+class Chunks:
+    """The documents waiting for a task, cut into tasks as threads of the cluster can take
+    them: neighbours with one output directory, and either all with outputs named for their
+    stems or all keeping their whole names, up to `most` documents.
+
+    A task holds about the waiting work (bytes of input, and a fixed cost a document) over two a
+    thread: large while much waits, smaller towards the end of the run, so that no thread is
+    left with a long task while the others have none; and while the tree is still being walked,
+    small ones, so that every thread has one early.
 
     jwconvert names a chunk's outputs from the chunk alone: a chunk that held one of LETTER.JW and
     LETTER.BAK without the other would name its output LETTER.txt, not the LETTER.JW.txt of the
     whole tree, and a second chunk would write the other one there too. A chunk of whole names
     is converted with --keep-extension instead, and in a chunk of stem names no two share one.
     """
-    pending = list(pending)
-    size = max(1, min(most, len(pending) // max(1, workers * _TASKS_PER_JOB)))
-    tasks: List[List[int]] = []
-    for index in pending:
-        current = tasks[-1] if tasks else None
-        first = jobs[current[0]] if current else None
-        if current is not None and len(current) < size and \
-                os.path.dirname(first.output) == os.path.dirname(jobs[index].output) and \
-                first.whole_name == jobs[index].whole_name:
-            current.append(index)
-        else:
-            tasks.append([index])
-    return tasks
+
+    def __init__(self, jobs: List[Job], most: int, threads: int) -> None:
+        self.jobs, self.most, self.threads = jobs, most, max(1, threads)
+        self.waiting: "collections.deque[int]" = collections.deque()
+        self.weight = 0  # of the waiting documents
+
+    def __len__(self) -> int:
+        return len(self.waiting)
+
+    def add(self, index: int) -> None:
+        self.waiting.append(index)
+        self.weight += self._weight(self.jobs[index])
+
+    @staticmethod
+    def _weight(job: Job) -> int:
+        return job.size + _DOCUMENT_BYTES
+
+    def cut(self) -> List[int]:
+        """The next task's documents (none when none waits)."""
+        target = max(self.weight // (self.threads * _TASKS_PER_JOB), _LEAST_TASK_BYTES)
+        chunk: List[int] = []
+        weight = 0
+        while self.waiting and len(chunk) < self.most:
+            job = self.jobs[self.waiting[0]]
+            if chunk:
+                first = self.jobs[chunk[0]]
+                if weight + self._weight(job) > target or \
+                        os.path.dirname(first.output) != os.path.dirname(job.output) or \
+                        first.whole_name != job.whole_name:
+                    break
+            chunk.append(self.waiting.popleft())
+            weight += self._weight(job)
+        self.weight -= weight
+        return chunk
 
 
 def _dying_with_this_process(argv: List[str], cwd: str) -> List[str]:
@@ -421,29 +779,22 @@ def _scratch_directory(where: Optional[str] = None, stem: str = "jwfilter-task")
     raise FileExistsError(errno.EEXIST, os.strerror(errno.EEXIST))
 
 
-def _kill_group(process: subprocess.Popen, task: dict) -> None:
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    process.wait()
-    # The killed jwconvert's hidden output temporaries, now that their owner has ended.
-    for directory in {os.path.dirname(os.path.join(task["cwd"], d["output"])) or "."
-                      for d in task["documents"]}:
-        _jwfilter.remove_orphaned_temporaries(directory)
-
-
 class _Progress:
     """jwconvert's progress bar, on standard error when it is a terminal. Documents that a running
     task has finished (`running`) count before their task ends, so the bar moves from the first
-    document on; the lock keeps its drawing apart from the messages written between updates."""
+    document on; the lock keeps its drawing apart from the messages written between updates.
+    The total grows as the tree is walked; there is no bar for a single document."""
 
-    def __init__(self, total: int, enabled: bool) -> None:
-        self.total, self.done, self.running = total, 0, 0
-        self.enabled = enabled and total > 1 and sys.stderr.isatty()
+    def __init__(self, enabled: bool) -> None:
+        self.total, self.done, self.running = 0, 0, 0
+        self.enabled = enabled and sys.stderr.isatty()
         self.drawn = False
         self.name = ""
         self.lock = threading.RLock()
+
+    def add(self, count: int) -> None:
+        """From the walk alone; not under the lock, which the walk must not wait for."""
+        self.total += count
 
     def advance(self, name: str) -> None:
         with self.lock:
@@ -459,7 +810,7 @@ class _Progress:
 
     def draw(self) -> None:
         with self.lock:
-            if not self.enabled:
+            if not self.enabled or self.total <= 1:
                 return
             done = min(self.total, self.done + self.running)
             filled = done * 30 // self.total if self.total else 30
@@ -620,22 +971,25 @@ def _connect(args: argparse.Namespace):
     if args.scheduler:
         return Client(args.scheduler), None
     # Each task waits on a jwconvert process, so threads of one worker are enough.
+    # The scheduler's web server, which it starts with or without a dashboard, listens on a
+    # port of the system's choosing: the dashboard's usual one may be another cluster's.
     cluster = LocalCluster(n_workers=1, threads_per_worker=args.jobs, processes=False,
-                           dashboard_address=None)
+                           dashboard_address=None,
+                           scheduler_kwargs={"dashboard": False, "dashboard_address": ":0"})
     return Client(cluster), cluster
 
 
 def run(args: argparse.Namespace) -> int:
     started = time.monotonic()
     if not os.path.isdir(args.input_dir):
-        _error(f"{args.input_dir}: cannot open: {os.strerror(2)}")
+        _error(f"{args.input_dir}: cannot open: {os.strerror(errno.ENOENT)}")
         return EXIT_IO
-    jobs = plan(args.input_dir, args.output_dir, args.to)
-    if args.report:
-        for job in jobs:
-            if os.path.exists(args.report) and os.path.samefile(job.input, args.report):
-                _error(f"--report {args.report}: refusing to overwrite an input")
-                return EXIT_USAGE
+    problem = output_problem(args.input_dir, args.output_dir)
+    if not problem and args.report and _walked(args.report, args.input_dir, args.output_dir):
+        problem = f"--report {args.report}: refusing to overwrite an input"
+    if problem:
+        _error(problem)
+        return EXIT_USAGE
     try:
         report = open(args.report, "w", encoding="utf-8", errors="surrogateescape") \
             if args.report else None
@@ -650,9 +1004,10 @@ def run(args: argparse.Namespace) -> int:
     worst = EXIT_OK
     records: List[dict] = []
     skipped_count = 0
+    jobs: List[Job] = []
     ended: Dict[int, dict] = {}
     next_to_record = 0
-    progress = _Progress(len(jobs), not args.quiet)
+    progress = _Progress(not args.quiet)
 
     def record(done: dict) -> None:
         nonlocal worst, skipped_count
@@ -680,20 +1035,10 @@ def run(args: argparse.Namespace) -> int:
             progress.advance(jobs[index].input)
 
     progress.draw()
-
-    pending = []
-    for index, job in enumerate(jobs):
-        if job.refused:
-            finish(index, job.refused)
-        elif args.skip_existing and up_to_date(job):
-            finish(index, skipped(job.input, "its output is up to date"))
-        else:
-            pending.append(index)
     try:
-        if pending:
-            # finish() raises `worst` as documents end; this adds a failure to reach the cluster.
-            reached = _run_on_cluster(args, jobs, pending, common, finish, progress)
-            worst = more_severe(worst, reached)
+        # record() raises `worst` as documents end; this adds a failure to reach the cluster.
+        reached = _run_on_cluster(args, jobs, common, finish, progress)
+        worst = more_severe(worst, reached)
     finally:
         progress.clear()
         # Interrupted: the documents that ended after one still running are recorded too, so
@@ -715,87 +1060,198 @@ def run(args: argparse.Namespace) -> int:
     return worst
 
 
-def _run_on_cluster(args, jobs: List[Job], pending: Iterable[int], common: dict, finish,
-                    progress: _Progress) -> int:
-    from distributed import as_completed
+def _walked(path: str, input_dir: str, output_dir: str) -> bool:
+    """True when the walk of `input_dir` would take the file `path` for an input."""
+    if not os.path.isfile(path):
+        return False
+    real = os.path.realpath(path)
+    return _inside(real, os.path.realpath(input_dir)) and \
+        not _inside(real, os.path.realpath(output_dir))
 
-    try:
-        client, cluster = _connect(args)
-    except (OSError, TimeoutError, ValueError) as e:
-        _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
-        return EXIT_IO
-    run_id = uuid.uuid4().hex[:12]
-    journal = None
-    watcher = None
-    interrupted = False
-    indices_of: Dict[str, List[int]] = {}
-    try:
+
+class _Planner(threading.Thread):
+    """Walks the tree while the cluster converts: each entry becomes jobs[i] in walk order, and
+    is put on `events` a few at a time: ("ended", [(index, result)]) for those refused or up to
+    date, ("pending", indices) for the others; ("walked", None) follows the last, ("failed",
+    exception) ends a walk that broke."""
+
+    _BATCH = 64
+
+    def __init__(self, args, jobs: List[Job], progress: "_Progress") -> None:
+        super().__init__(name="jwfilter-batch-walk", daemon=True)
+        self.args, self.jobs, self.progress = args, jobs, progress
+        self.events: "queue.Queue[tuple]" = queue.Queue()
+        self.stopped = threading.Event()
+
+    def run(self) -> None:
         try:
-            journal = _journal_directory(args.output_dir)
-        except OSError as e:
-            _error(f"{args.output_dir}: cannot create the run's journal: {e.strerror}")
+            walked: List[Job] = []
+            for job in Walk(self.args.input_dir, self.args.output_dir, self.args.to):
+                if self.stopped.is_set():
+                    return
+                walked.append(job)
+                if len(walked) == self._BATCH:
+                    self._hand_out(walked)
+                    walked = []
+            self._hand_out(walked)
+            self.events.put(("walked", None))
+        except BaseException as e:  # reported where the run waits for the walk
+            self.events.put(("failed", e))
+
+    def _hand_out(self, walked: List[Job]) -> None:
+        # A few at a time, and with no lock the thread that records the results holds: it
+        # takes and leaves that lock so often that a walk waiting for it would hardly move.
+        first = len(self.jobs)
+        self.jobs.extend(walked)
+        self.progress.add(len(walked))
+        pending, ended = [], []
+        for index, job in enumerate(walked, first):
+            if job.refused:
+                ended.append((index, job.refused))
+            elif self.args.skip_existing and up_to_date(job):
+                ended.append((index, skipped(job.input, "its output is up to date")))
+            else:
+                pending.append(index)
+        if ended:
+            self.events.put(("ended", ended))
+        if pending:
+            self.events.put(("pending", pending))
+
+    def stop(self) -> None:
+        self.stopped.set()
+
+
+def _run_on_cluster(args, jobs: List[Job], common: dict, finish, progress: "_Progress") -> int:
+    try:
+        journal = _journal_directory(args.output_dir)
+    except OSError as e:
+        _error(f"{args.output_dir}: cannot create the run's journal: {e.strerror}")
+        return EXIT_IO
+    client = cluster = planner = watcher = None
+    run_id = uuid.uuid4().hex[:12]
+    # The workers' functions by the module's name, also when this one runs as __main__: they
+    # are then sent by reference, and the jwconverts they keep are the module's.
+    on_worker = importlib.import_module(f"{__package__}.batch")
+    held: Dict[str, List[int]] = {}  # the tasks running, by key
+    interrupted = False
+    try:
+        planner = _Planner(args, jobs, progress)
+        planner.start()  # the walk need not wait for the cluster
+        try:
+            client, cluster = _connect(args)
+        except (OSError, TimeoutError, ValueError) as e:
+            _error(f"cannot reach the Dask scheduler {args.scheduler or '(local)'}: {e}")
             return EXIT_IO
+        threads = sum(client.nthreads().values()) or args.jobs
         watcher = _JournalWatcher(journal, progress)
         watcher.start()
-        # The tasks are sized for the threads the cluster has, which a scheduler of one's own
-        # knows better than --jobs.
-        threads = sum(client.nthreads().values()) or args.jobs
-        queue = iter(chunks(jobs, pending, args.chunk, threads))
-        running = as_completed()
+        events = planner.events
+        waiting = Chunks(jobs, args.chunk, threads)
+        walked = False
+        ended: List[tuple] = []  # (future, its indices)
 
-        def submit(count: int) -> None:
-            """The next `count` chunks, in one message to the scheduler."""
-            batch = list(itertools.islice(queue, count))
+        def submit() -> None:
+            batch = []
+            # While the walk goes on, a thread is given one task beside the one it runs, so
+            # that what it walks meanwhile goes into larger tasks; then more, which hide the
+            # time a task takes to reach a worker.
+            most = threads * (_TASKS_HELD_PER_THREAD if walked else _TASKS_PER_JOB)
+            while waiting and len(held) + len(batch) < most:
+                batch.append(waiting.cut())
             if not batch:
                 return
             tasks = [dict(common, documents=[{"input": jobs[i].input, "output": jobs[i].output}
                                              for i in indices],
-                          keep_extension=jobs[indices[0]].whole_name,
+                          keep_extension=jobs[indices[0]].whole_name, run=run_id,
                           journal=os.path.join(journal, str(indices[0])))
                      for indices in batch]
             # One key per chunk and run: a retried task is the same task, never a second one.
             keys = [f"jwfilter-{run_id}-{indices[0]}" for indices in batch]
-            for future, indices in zip(client.map(convert_documents, tasks, key=keys, pure=False),
-                                       batch):
-                indices_of[future.key] = indices
+            for future, indices in zip(client.map(on_worker.convert_documents, tasks, key=keys,
+                                                  pure=False), batch):
+                held[future.key] = indices
                 watcher.started_chunk(indices[0], len(indices))
-                running.add(future)
+                future.add_done_callback(lambda f: events.put(("done", f)))
 
         try:
-            submit(_WINDOW)
-            for future in running:
-                indices = indices_of.pop(future.key)
+            while not walked or waiting or held:
                 try:
-                    results = future.result()
-                except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
-                    results = [failure(jobs[i].input, "io-error",
-                                       f"{jobs[i].input}: the cluster could not run its task: "
-                                       f"{type(e).__name__}: {e}") for i in indices]
-                future.release()
-                watcher.ended_chunk(indices[0])
-                for index, result in zip(indices, results):
-                    finish(index, result)
-                submit(1)
+                    kind, value = events.get(timeout=0.5)
+                except queue.Empty:
+                    continue
+                while True:
+                    if kind == "pending":
+                        for index in value:
+                            waiting.add(index)
+                    elif kind == "ended":
+                        with progress.lock:
+                            for index, result in value:
+                                finish(index, result)
+                    elif kind == "walked":
+                        walked = True
+                    elif kind == "failed":
+                        raise value
+                    else:
+                        ended.append((value, held.pop(value.key)))
+                    try:  # whatever else has come, so that it is handled in one message
+                        kind, value = events.get_nowait()
+                    except queue.Empty:
+                        break
+                submit()  # first, so that the threads that are free get work at once
+                _ended(client, ended, jobs, watcher, finish, progress)
+                ended = []
+                progress.draw()
         except BaseException:
             interrupted = True
             raise
     finally:
+        if planner:
+            planner.stop()
         if watcher:
             watcher.stop()
-        client.close()
+        if client is not None:
+            try:
+                client.run(on_worker.close_converters, run_id, interrupted)
+            except Exception:  # a worker that is gone has ended its own
+                pass
+            client.close()
         if cluster is not None:
             cluster.close()
         if interrupted:
             # What the unfinished tasks' jwconverts reported is in their journals, complete once
             # the cluster has ended.
-            for indices in indices_of.values():
+            for indices in held.values():
                 reported = _journal_results(os.path.join(journal, str(indices[0])))
                 for index in indices:
                     if jobs[index].input in reported:
                         finish(index, reported[jobs[index].input])
-        if journal:
-            shutil.rmtree(journal, ignore_errors=True)
+        shutil.rmtree(journal, ignore_errors=True)
     return EXIT_OK
+
+
+def _ended(client, ended: List[tuple], jobs: List[Job], watcher: "_JournalWatcher",
+           finish, progress: "_Progress") -> None:
+    """Records the documents of the tasks that `ended` ((future, indices)). Their results are
+    fetched from the workers together: one at a time, waiting for each, would leave the cluster
+    idle for a round trip per task."""
+    finished = [future for future, _ in ended if future.status == "finished"]
+    try:
+        fetched = dict(zip([f.key for f in finished], client.gather(finished))) if finished \
+            else {}
+    except Exception:  # each is asked for alone below, to tell which failed
+        fetched = {}
+    for future, indices in ended:
+        try:
+            results = fetched[future.key] if future.key in fetched else future.result()
+        except Exception as e:  # the cluster gave up on the task, e.g. KilledWorker
+            results = [failure(jobs[i].input, "io-error",
+                               f"{jobs[i].input}: the cluster could not run its task: "
+                               f"{type(e).__name__}: {e}") for i in indices]
+        future.release()
+        watcher.ended_chunk(indices[0])
+        with progress.lock:
+            for index, result in zip(indices, results):
+                finish(index, result)
 
 
 def _journal_directory(output_dir: str) -> str:

@@ -5,6 +5,7 @@ also when a worker is killed midway."""
 import json
 import os
 import pathlib
+import pwd
 import shutil
 import signal
 import subprocess
@@ -227,31 +228,45 @@ def test_reports_name_inputs_and_outputs_as_jwconvert_does(cluster, stems, input
         assert record["modified"] == time.strftime("%Y-%m-%dT%H:%M:%SZ",
                                                    time.gmtime(stat.st_mtime))
 
-# A jwconvert that converts one document at a time, slowly, with the real one, so that a kill
-# lands in the middle of a chunk. It logs the documents each run is handed, and each document
-# once its report line is written, in the report file the batch reads as jwconvert's.
+# A jwconvert --serve that converts one document at a time, slowly, with the real one, so that a
+# kill lands in the middle of a chunk. It logs the documents each chunk hands it, and each
+# document once its report line is written, in the report file the batch reads as jwconvert's.
 SLOW_JWCONVERT = """#!{python}
 import ctypes, json, os, subprocess, sys, time
-args = sys.argv[1:]
-cut = args.index("--")
-options, paths = args[:cut], args[cut + 1:]
-report = next(a for a in options if a.startswith("--report="))[len("--report="):]
-options = [a for a in options if not a.startswith("--report=")]
-if len(paths) > 1:  # --output names the chunk's directory
-    options = [a + "/" if a.startswith("--output=") else a for a in options]
-with open(os.path.join({log!r}, f"handed-{{os.getpid()}}-{{time.monotonic_ns()}}"), "w") as f:
-    json.dump(paths, f)
+options = [a for a in sys.argv[1:] if a != "--serve"]
 libc = ctypes.CDLL(None)
-with open(report, "wb") as out:
-    for path in paths:
-        time.sleep(0.02)
-        line = subprocess.run([{jwconvert!r}, *options, "--report=/dev/stdout", "--", path],
-                              stdout=subprocess.PIPE, preexec_fn=lambda: libc.prctl(1, 9)).stdout
-        out.write(line)
-        out.flush()
-        done = os.open(os.path.join({log!r}, "done"), os.O_WRONLY | os.O_APPEND | os.O_CREAT)
-        os.write(done, (json.dumps(path) + "\\n").encode())
-        os.close(done)
+
+def field():
+    text = bytearray()
+    while (byte := sys.stdin.buffer.read(1)) != b"\\0":
+        if not byte:
+            sys.exit(0)
+        text += byte
+    return bytes(text)
+
+while True:
+    keep, fields = field(), []
+    while (f := field()):
+        fields.append(os.fsdecode(f))
+    output, report, paths = fields[0], fields[1], fields[2:]
+    if len(paths) > 1:  # -o names the chunk's directory
+        output += "/"
+    with open(os.path.join({log!r}, f"handed-{{os.getpid()}}-{{time.monotonic_ns()}}"), "w") as f:
+        json.dump(paths, f)
+    extra = ["--keep-extension"] if keep == b"1" else []
+    with open(report, "wb") as out:
+        for path in paths:
+            time.sleep(0.02)
+            line = subprocess.run([{jwconvert!r}, *options, *extra, "--output=" + output,
+                                   "--report=/dev/stdout", "--", path], stdout=subprocess.PIPE,
+                                  preexec_fn=lambda: libc.prctl(1, 9)).stdout
+            out.write(line)
+            out.flush()
+            done = os.open(os.path.join({log!r}, "done"), os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+            os.write(done, (json.dumps(path) + "\\n").encode())
+            os.close(done)
+    sys.stdout.write("0\\n")
+    sys.stdout.flush()
 """
 
 
@@ -289,6 +304,95 @@ def test_a_killed_worker_loses_no_document_and_converts_none_twice(cluster, tree
     assert all(any(earlier[-len(r):] == r for earlier in runs if earlier != r) for r in again)
     cluster.wait_for_workers(2)  # the nanny replaced the worker
     assert victim not in cluster.worker_pids()
+
+
+def _growing_temporary(folder: pathlib.Path) -> bool:
+    """True when a hidden temporary of over 8 MB is being written in `folder`."""
+    for path in folder.glob(".*") if folder.is_dir() else []:
+        try:
+            if path.stat().st_size > (8 << 20):
+                return True
+        except FileNotFoundError:
+            pass  # renamed into place meanwhile
+    return False
+
+
+def _serving_jwconverts(cwd: pathlib.Path) -> dict:
+    """The batch's jwconvert --serve processes converting in `cwd`: pid -> its children's pids."""
+    table = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            cmdline = (entry / "cmdline").read_bytes().split(b"\0")
+            stat = (entry / "stat").read_text()
+            here = os.readlink(entry / "cwd")
+        except (OSError, ValueError):
+            continue
+        parent = int(stat.rpartition(")")[2].split()[1])
+        table[int(entry.name)] = (parent, cmdline, here)
+    serving = {pid for pid, (_, cmdline, here) in table.items()
+               if os.path.basename(cmdline[0]) == b"jwconvert" and b"--serve" in cmdline
+               and here == str(cwd)}
+    return {pid: [child for child, (parent, _, _) in table.items() if parent == pid]
+            for pid in serving}
+
+
+@pytest.fixture(scope="module")
+def bomb(tmp_path_factory) -> pathlib.Path:
+    """A valid document of a few hundred bytes whose one paragraph holds 2^31 characters: its
+    conversion writes for seconds, long enough to be killed while it does."""
+    writer = JWCONVERT.parent / "write_test_document"
+    if not writer.exists():
+        pytest.skip(f"{writer} is not built")
+    path = tmp_path_factory.mktemp("bomb") / "bomb.jw"
+    subprocess.run([str(writer), "run-length-bomb", str(path)], check=True, timeout=60)
+    return path
+
+
+@pytest.mark.parametrize("victim", ["its worker", "jwconvert itself"])
+def test_a_killed_conversion_costs_only_its_document(cluster, tmp_path, bomb, victim):
+    # The bomb opens a directory of its own, so that its chunk holds documents after it.
+    for i in range(40):
+        folder = tmp_path / "in" / "a"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[i % len(SAMPLES)], folder / f"{i:02}.jw")
+    for i in range(30):
+        folder = tmp_path / "in" / "z"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[i % len(SAMPLES)], folder / f"d{i:02}.jw")
+    options = ["-t", "text", "--max-output", "0", "--timeout", "120"]
+    files, report, status = expected(tmp_path, options)
+    assert status == 0
+    shutil.copyfile(bomb, tmp_path / "in" / "z" / "0-bomb.jw")
+    out = tmp_path / "out"
+    process = batch(tmp_path, "--scheduler", cluster.address, *options, "--report", "k.jsonl",
+                    "in", "out")
+    try:
+        deadline = time.monotonic() + 120
+        while process.poll() is None and time.monotonic() < deadline:
+            if _growing_temporary(out / "z"):
+                break
+            time.sleep(0.02)
+        assert process.poll() is None, process.communicate()
+        written = {p: p.stat().st_ino for p in out.rglob("*.txt")}
+        [(converter, workers)] = [(pid, children) for pid, children in
+                                  _serving_jwconverts(tmp_path).items() if children]
+        os.kill(converter if victim == "jwconvert itself" else workers[0], signal.SIGKILL)
+        code = finished(process)
+    finally:
+        _stop(process)
+    assert code == 4  # the lost document counts as a crashed conversion
+    lines = report_without_times(tmp_path / "k.jsonl")
+    [lost] = [r for r in lines if r["path"] == "in/z/0-bomb.jw"]
+    assert lost["status"] == "damaged"
+    assert lost["error"] == "in/z/0-bomb.jw: crashed while converting (signal 9: Killed)"
+    # Every other document converted, once: the outputs written before the kill are the same
+    # files, and none of the bomb's temporaries is left.
+    assert [r for r in lines if r is not lost] == report
+    assert tree_files(out) == files
+    assert not [p for p in out.rglob(".*")], "a temporary file was left behind"
+    assert all(p.stat().st_ino == inode for p, inode in written.items())
 
 
 def slow_jwconvert(tmp_path: pathlib.Path) -> pathlib.Path:
@@ -359,6 +463,72 @@ def test_progress_moves_from_the_first_document(tmp_path):
         os.close(controller)
 
 
+@pytest.fixture
+def shared_folder():
+    """A folder an ordinary user can reach (the tests' own folders are root's alone)."""
+    import tempfile
+
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="jwfilter-batch-"))
+    folder.chmod(0o755)
+    try:
+        yield folder
+    finally:
+        for path in [folder, *folder.rglob("*")]:
+            if not path.is_symlink():
+                path.chmod(0o755)
+        shutil.rmtree(folder)
+
+
+def as_ordinary_user() -> list:
+    """The prefix that runs a command as an ordinary user, whom modes bind (they do not bind
+    root)."""
+    if os.geteuid() != 0:
+        return []
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        pytest.skip("running as root, and setpriv (util-linux) is missing to drop privileges")
+    return [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+
+
+# Entries of a tree that are neither converted nor skipped: each is reported on its own.
+UNOPENABLE = [
+    # name, made by, the system's reason
+    ("locked", lambda p: (p.mkdir(), shutil.copyfile(SAMPLES[0], p / "a.jw"), p.chmod(0)),
+     "Permission denied"),
+    ("unlisted", lambda p: (p.mkdir(), shutil.copyfile(SAMPLES[0], p / "a.jw"), p.chmod(0o311)),
+     "Permission denied"),
+    ("dangling.jw", lambda p: p.symlink_to("missing.jw"), "No such file or directory"),
+    ("looping.jw", lambda p: p.symlink_to("looping.jw"), "Too many levels of symbolic links"),
+]
+
+
+def test_every_entry_of_the_tree_is_accounted_for(shared_folder):
+    prefix = as_ordinary_user()
+    (shared_folder / "in").mkdir()
+    for sample in SAMPLES:
+        shutil.copyfile(sample, shared_folder / "in" / sample.name)
+    for name, make, _ in UNOPENABLE:
+        make(shared_folder / "in" / name)
+    (shared_folder / "out").mkdir()
+    if prefix:
+        os.chown(shared_folder / "out", pwd.getpwnam("nobody").pw_uid, -1)
+    run = subprocess.run(
+        [*prefix, sys.executable, "-m", "jwfilter.batch", "-j", "2", "--report", "out/r.jsonl",
+         "in", "out"], cwd=shared_folder, capture_output=True, text=True, timeout=300,
+        env=dict(os.environ, HOME=str(shared_folder / "out")))
+    assert run.returncode == 1, run.stderr
+    lines = {r["path"]: r for r in report_without_times(shared_folder / "out" / "r.jsonl")}
+    for name, _, reason in UNOPENABLE:
+        path = f"in/{name}"
+        message = f"{path}: cannot open: {reason}"
+        assert (lines[path]["status"], lines[path]["error"]) == ("io-error", message)
+        assert f"jwfilter.batch: {message}\n" in run.stderr
+    assert sorted(lines) == sorted([f"in/{s.name}" for s in SAMPLES]
+                                   + [f"in/{name}" for name, _, _ in UNOPENABLE])
+    total = len(SAMPLES) + len(UNOPENABLE)
+    assert f"{len(SAMPLES)} of {total} documents converted" in run.stderr
+
+
 def test_without_dask_it_says_what_to_install(tmp_path):
     (tmp_path / "in").mkdir()
     hide = tmp_path / "nodask"
@@ -411,6 +581,46 @@ def test_command_line_errors(tmp_path, args, code):
     assert finished(process) == code
     assert (tmp_path / "in" / "a.jw").read_bytes() == SAMPLES[0].read_bytes()
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("output_dir, holds, message", [
+    ("in/old", "letter.jw", "-o in/old: the output directory is inside the input and holds "
+                            "documents to convert, such as in/old/letter.jw"),
+    ("in/old/", "deeper/letter.jw", "-o in/old/: the output directory is inside the input and "
+                                    "holds documents to convert, such as in/old/deeper/letter.jw"),
+    ("in", None, "-o in: the output directory cannot also be an input"),
+    ("./in/.", None, "-o ./in/.: the output directory cannot also be an input"),
+], ids=["document", "deeper", "the input", "the input spelt otherwise"])
+def test_an_output_inside_the_input_that_holds_documents_is_refused(tmp_path, output_dir, holds,
+                                                                    message):
+    (tmp_path / "in" / "old").mkdir(parents=True)
+    shutil.copyfile(SAMPLES[0], tmp_path / "in" / "a.jw")
+    (tmp_path / "in" / "old" / "earlier.txt").write_text("an earlier output\n")
+    if holds:
+        (tmp_path / "in" / "old" / holds).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(SAMPLES[1], tmp_path / "in" / "old" / holds)
+    before = tree_files(tmp_path)
+    process = batch(tmp_path, "-j", "1", "--report", "r.jsonl", "in", output_dir)
+    _, err = process.communicate(timeout=300)
+    assert process.returncode == 2
+    assert err.decode() == f"jwfilter.batch: {message}\n"
+    assert tree_files(tmp_path) == before
+
+
+def test_an_output_inside_the_input_that_holds_earlier_outputs_is_left_out(tmp_path):
+    (tmp_path / "in" / "box").mkdir(parents=True)
+    for sample in SAMPLES:
+        shutil.copyfile(sample, tmp_path / "in" / "box" / sample.name)
+    runs = []
+    for _ in ("first", "again"):
+        code = finished(batch(tmp_path, "-j", "2", "--report", "r.jsonl", "in", "in/out"))
+        runs.append((code, report_without_times(tmp_path / "r.jsonl"),
+                     tree_files(tmp_path / "in" / "out")))
+    assert runs[0] == runs[1]
+    code, report, files = runs[0]
+    assert code == 0
+    assert sorted(r["path"] for r in report) == sorted(f"in/box/{s.name}" for s in SAMPLES)
+    assert sorted(files) == sorted(f"box/{s.stem}.txt" for s in SAMPLES)
 
 
 def test_a_task_leaves_no_temporary_and_removes_those_of_killed_tasks(tmp_path, monkeypatch):

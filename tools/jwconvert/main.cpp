@@ -21,6 +21,7 @@
 #include "tools/jwconvert/output_format.h"
 #include "tools/jwconvert/plan.h"
 #include "tools/jwconvert/report.h"
+#include "tools/jwconvert/serve.h"
 #include "tools/jwconvert/standard_output.h"
 #include "tools/jwconvert/whole_input.h"
 #include "workers/memory_bound.h"
@@ -76,24 +77,10 @@ std::optional<host::FilterLibrary> LoadFilter(Options& o) {
   }
 }
 
-int Run(Options o) {
+// One run over the inputs of `o`, with the filter loaded and the code page read.
+int Convert(Options o, const host::FilterLibrary& filter,
+            std::chrono::steady_clock::time_point started) {
   const bool convertsNothing = o.identify || o.info;
-  const auto started = std::chrono::steady_clock::now();
-  CatchStopSignals();
-  workers::SetForkedWorkersMemoryBound(o.maxMemory, "--max-memory");
-  const std::optional<host::FilterLibrary> filter = LoadFilter(o);
-  if (!filter) return convert::kExitIo;
-  if (!o.identify) {
-    // Read here once, before any worker is started: the workers inherit the table, and a code
-    // page this system's iconv cannot read is one message rather than one per document.
-    try {
-      convert::DecodingTableOf(o.codePage);
-    } catch (const host::Error& e) {
-      PrintError(e.what());
-      return convert::kExitIo;
-    }
-  }
-
   if (!convertsNothing) {
     const auto picked =
         FormatForOutput(o.inputs, o.output, o.formatGiven ? std::optional(o.format) : std::nullopt);
@@ -123,7 +110,30 @@ int Run(Options o) {
     PrintError(e.what());
     return convert::kExitIo;
   }
-  return Batch(o, *filter, plan, std::move(report), started).Run();
+  return Batch(o, filter, plan, std::move(report), started).Run();
+}
+
+int Run(Options o) {
+  const auto started = std::chrono::steady_clock::now();
+  CatchStopSignals();
+  workers::SetForkedWorkersMemoryBound(o.maxMemory, "--max-memory");
+  const std::optional<host::FilterLibrary> filter = LoadFilter(o);
+  if (!filter) return convert::kExitIo;
+  if (!o.identify) {
+    // Read here once, before any worker is started: the workers inherit the table, and a code
+    // page this system's iconv cannot read is one message rather than one per document.
+    try {
+      convert::DecodingTableOf(o.codePage);
+    } catch (const host::Error& e) {
+      PrintError(e.what());
+      return convert::kExitIo;
+    }
+  }
+  if (o.serve)
+    return Serve(o, [&filter](Options batch) {
+      return Convert(std::move(batch), *filter, std::chrono::steady_clock::now());
+    });
+  return Convert(std::move(o), *filter, started);
 }
 
 }  // namespace

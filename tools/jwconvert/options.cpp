@@ -162,7 +162,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.footer([] { return HelpSections(); });
 
   std::vector<std::string> inputs;
-  app.add_option("inputs", inputs)->required()->option_text("FILE|DIR|-...");
+  CLI::Option* inputOption = app.add_option("inputs", inputs)->option_text("FILE|DIR|-...");
 
   std::string format = "text";
   app.add_option("-t,--to", format,
@@ -341,6 +341,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                        "Print the version and exit")
       ->group(kMessagesGroup);
   app.set_help_flag("-h,--help", "Print this help and exit")->group(kMessagesGroup);
+  // For a front end that keeps jwconvert running and hands it one batch after another (see
+  // serve.h); not for users, so not in the help.
+  app.add_flag("--serve", o.serve)->group("");
 
   try {
     app.parse(argc, argv);
@@ -350,6 +353,13 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     return {std::nullopt, UsageError(e)};
   }
 
+  if (inputs.empty() != o.serve) {
+    if (o.serve) {
+      PrintUsageError("--serve reads its inputs from standard input");
+      return {std::nullopt, convert::kExitUsage};
+    }
+    return {std::nullopt, UsageError(CLI::RequiredError(inputOption->get_name()))};
+  }
   if (o.json && !o.identify && !o.info) {
     PrintUsageError("--json needs --identify or --info");
     return {std::nullopt, convert::kExitUsage};

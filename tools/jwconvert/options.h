@@ -42,6 +42,7 @@ struct Options {
   bool skipExisting = false;   // leave documents whose output is newer than they are
   bool keepMtime = false;      // each output file gets its document's modification time
   bool salvage = false;
+  bool serve = false;  // batches read from standard input, one after another (serve.h)
   unsigned jobs = 1;
   double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none
   std::uint64_t maxOutput = convert::kDefaultMaxOutput;     // bytes; 0: none
