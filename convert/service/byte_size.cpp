@@ -15,6 +15,9 @@ const CLI::AsSizeValue& SizeReader() {
 }  // namespace
 
 ParsedByteSize ParseByteSize(std::string_view text) {
+  // CLI11's reader would take a negative number for a huge size (or for none at all).
+  if (text.find('-') != std::string_view::npos)
+    return {std::nullopt, "a size cannot be negative: " + std::string(text)};
   std::string value(text);
   std::string error;
   try {

@@ -459,6 +459,7 @@ class _Converter:
                     f"--max-output={int(task['max_output'])}"]
             if task.get("salvage"):
                 argv.append("--salvage")
+            argv += task.get("options", [])
             self.process = subprocess.Popen(
                 _dying_with_this_process(argv, task["cwd"]), cwd=task["cwd"],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.errors,
@@ -552,7 +553,8 @@ class _Converter:
 
 def _converter_key(task: dict) -> tuple:
     return (task.get("run"), task.get("jwconvert"), task["cwd"], task["to"], task["codepage"],
-            float(task["timeout"]), int(task["max_output"]), bool(task.get("salvage")))
+            float(task["timeout"]), int(task["max_output"]), bool(task.get("salvage")),
+            tuple(task.get("options", [])))
 
 
 # The jwconvert each thread of this worker keeps for a run, by thread and settings. One per
@@ -908,11 +910,30 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--codepage", default="437", metavar="CODEPAGE",
                         help="code page of the documents' text: "
                              + ", ".join(_jwfilter.codepage_names()) + " (default 437)")
+    parser.add_argument("--fields", default="file", metavar="file|live|text",
+                        help="date and page-number fields, as jwconvert's --fields (default file: "
+                             "a date field shows the document file's modification date)")
+    parser.add_argument("--date-format", default=_jwfilter.DEFAULT_DATE_FORMAT, metavar="FMT",
+                        help="with --fields file: the strftime format of the date (default "
+                             f"{_jwfilter.DEFAULT_DATE_FORMAT.replace('%', '%%')})")
+    parser.add_argument("--paper", default="letter", metavar="letter|a4",
+                        help="the page height of DOCX, ODT, RTF and HTML (default letter)")
+    parser.add_argument("--fonts", default="modern", metavar="modern|stored",
+                        help="font names in RTF, DOCX and ODT, as jwconvert's --fonts (default "
+                             "modern)")
+    parser.add_argument("--compression", default="fast", metavar="fast|small",
+                        help="how DOCX and ODT are deflated (default fast)")
+    parser.add_argument("--width", type=int, metavar="N",
+                        help="with -t text: wrap paragraphs at N columns")
+    parser.add_argument("--layout", action="store_true",
+                        help="with -t text: lay the text out on a character grid")
     parser.add_argument("--timeout", default=format_seconds(DEFAULT_TIMEOUT), metavar="SECONDS",
                         help="seconds a document may take (default 60; 0: no limit)")
     parser.add_argument("--max-output", default=str(DEFAULT_MAX_OUTPUT), metavar="SIZE",
                         help="bytes of output a document may produce, e.g. 1GiB, 50MB, 4096 "
                              "(default 1 GiB; 0: no limit)")
+    parser.add_argument("--max-memory", default=str(_jwfilter.DEFAULT_MAX_MEMORY), metavar="SIZE",
+                        help="bytes a conversion may allocate (default 4 GiB; 0: no limit)")
     parser.add_argument("--report", metavar="FILE",
                         help="write one JSON line per document (jwconvert's --report) to FILE")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1, metavar="N",
@@ -953,6 +974,19 @@ def _usage(args: argparse.Namespace) -> Optional[str]:
         args.max_output = parse_size(args.max_output)
     except ValueError as e:
         return f"--max-output: {e}"
+    try:
+        args.max_memory = parse_size(args.max_memory)
+    except ValueError as e:
+        return f"--max-memory: {e}"
+    for option in ("fields", "date_format", "paper", "fonts", "compression"):
+        problem = _jwfilter.value_problem(option, getattr(args, option))
+        if problem:
+            return f"--{option.replace('_', '-')}: {problem}"
+    if args.width is not None and not 1 <= args.width <= _jwfilter.MAX_WIDTH:
+        return f"--width {args.width}: not {_jwfilter.WIDTH_MEANING}"
+    misplaced = _jwfilter.misplaced_text_option(args.to, args.width or 0, args.layout)
+    if misplaced:
+        return f"--{misplaced} needs -t text, not {args.to}"
     if not 1 <= args.jobs <= 1024:
         return f"--jobs {args.jobs}: not in 1 to 1024"
     if not 1 <= args.chunk <= 4096:
@@ -963,6 +997,19 @@ def _usage(args: argparse.Namespace) -> Optional[str]:
         return f"-o {args.output_dir}: with several documents or a directory, -o must name a " \
                "directory"
     return None
+
+
+def _conversion_options(args: argparse.Namespace) -> List[str]:
+    """The checked options that shape each output, as jwconvert takes them, each value attached
+    to its option."""
+    options = [f"--fields={args.fields}", f"--date-format={args.date_format}",
+               f"--paper={args.paper}", f"--fonts={args.fonts}",
+               f"--compression={args.compression}", f"--max-memory={args.max_memory}"]
+    if args.width is not None:
+        options.append(f"--width={args.width}")
+    if args.layout:
+        options.append("--layout")
+    return options
 
 
 def _connect(args: argparse.Namespace):
@@ -1000,6 +1047,7 @@ def run(args: argparse.Namespace) -> int:
     cwd = os.getcwd()
     common = {"cwd": cwd, "to": args.to, "codepage": args.codepage, "timeout": args.timeout,
               "max_output": args.max_output, "salvage": args.salvage,
+              "options": _conversion_options(args),
               "jwconvert": os.path.abspath(args.jwconvert) if args.jwconvert else None}
     worst = EXIT_OK
     records: List[dict] = []

@@ -160,7 +160,9 @@ def finished(process: subprocess.Popen) -> int:
     (["-t", "markdown", "--codepage", "850"], 4),
     (["-t", "text", "--max-output", "300"], 5),  # over a limit is more severe still
     (["-t", "html", "--salvage"], 4),  # salvaged documents are still damaged ones
-], ids=["html", "markdown-850", "max-output", "salvage"])
+    (["-t", "rtf", "--fields", "text", "--paper", "a4", "--fonts", "stored"], 4),
+    (["-t", "text", "--layout", "--width", "60", "--date-format", "%d.%m.%Y"], 4),
+], ids=["html", "markdown-850", "max-output", "salvage", "rtf-options", "text-options"])
 def test_cluster_converts_the_tree_as_jwconvert_does(cluster, tree, options, worst):
     files, report, status = expected(tree, options)
     assert status == worst
@@ -568,6 +570,12 @@ def test_without_a_scheduler_a_local_cluster_is_started(tmp_path):
     (["--max-output", "lots", "in", "out"], 2),
     (["--max-output", "0x10", "missing", "out"], 1),  # a size jwconvert reads is read alike
     (["--timeout", "-1", "in", "out"], 2),
+    (["--fields", "frozen", "in", "out"], 2),
+    (["--date-format", "", "in", "out"], 2),
+    (["--compression", "best", "in", "out"], 2),
+    (["-t", "html", "--layout", "in", "out"], 2),  # a text option for another format
+    (["--width", "0", "in", "out"], 2),
+    (["--max-memory", "-1", "in", "out"], 2),
     (["in/a.jw", "out"], 2),  # INPUT_DIR is a file
     (["in", "in/a.jw"], 2),  # OUTPUT_DIR is a file
     (["in", "out", "--report", "in/a.jw"], 2),  # the report would overwrite an input

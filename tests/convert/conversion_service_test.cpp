@@ -133,7 +133,7 @@ TEST(ParseByteSize, ReadsSizesAsJwconvertAlwaysHas) {
       {"2k", 2048},   {"3 kb", 3072}, {"0x10", 16},
   };
   for (const auto& [text, bytes] : sizes) EXPECT_EQ(ParseByteSize(text).bytes, bytes) << text;
-  for (const char* text : {"", "lots", "5q", "1.5MB"}) {
+  for (const char* text : {"", "lots", "5q", "1.5MB", "-1", "-0", "1-2"}) {
     const auto parsed = ParseByteSize(text);
     EXPECT_EQ(parsed.bytes, std::nullopt) << text;
     EXPECT_FALSE(parsed.error.empty()) << text;

@@ -43,14 +43,11 @@ std::string FormatsInProse() {
   return fmt::format("{} or {}", fmt::join(names, ", "), last);
 }
 
-// Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert. A
-// negative size is refused here: the size reader would take it for a huge one, or for none.
+// Reads a size as every front end does, and leaves its number of bytes for CLI11 to convert.
 CLI::Validator ByteSize(std::string_view meaning) {
   return CLI::Validator(
       [meaning = std::string(meaning)](std::string& value) -> std::string {
-        const auto size = value.find('-') == std::string::npos
-                              ? convert::ParseByteSize(value)
-                              : convert::ParsedByteSize{std::nullopt, {}};
+        const auto size = convert::ParseByteSize(value);
         if (!size.bytes)
           return fmt::format("'{}' is not a size; it expects {}, e.g. 50MB or 1GiB", value,
                              meaning);
