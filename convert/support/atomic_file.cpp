@@ -16,14 +16,17 @@
 namespace jw::convert {
 namespace fs = std::filesystem;
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(fs::path target) : AtomicFile(std::move(target), ::getpid()) {}
+
+AtomicFile::AtomicFile(fs::path target, pid_t owner) : target_(std::move(target)) {
   // mkstemp would create the file for its owner alone, and a fchmod after it would need the
   // umask, which cannot be read without being set: the name is drawn here instead.
   static constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::string name =
-      (target_.parent_path() / OwnedTemporaryPattern("." + target_.filename().string())).native();
+      (target_.parent_path() / OwnedTemporaryPattern("." + target_.filename().string(), owner))
+          .native();
   const std::size_t suffix = name.rfind("XXXXXX");
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (std::size_t i = suffix; i < name.size(); ++i)

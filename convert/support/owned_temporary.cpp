@@ -61,14 +61,31 @@ bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 }  // namespace
 
 std::string OwnedTemporaryPattern(std::string_view stem) {
+  return OwnedTemporaryPattern(stem, ::getpid());
+}
+
+std::string OwnedTemporaryPattern(std::string_view stem, pid_t owner) {
   std::string pattern(stem);
   pattern += kOwnerMark;
   pattern += MachineName();
   pattern += '-';
-  pattern += std::to_string(::getpid());
+  pattern += std::to_string(owner);
   pattern += '-';
   pattern.append(kRandomPart, 'X');
   return pattern;
+}
+
+void RemoveOwnTemporariesOf(const fs::path& target) noexcept {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string prefix = OwnedTemporaryPattern("." + target.filename().string());
+  prefix.resize(prefix.size() - kRandomPart);
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), &::closedir);
+  if (!stream) return;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kRandomPart || !name.starts_with(prefix)) continue;
+    ::unlink((dir / name).c_str());
+  }
 }
 
 void RemoveOrphanedTemporaries(const fs::path& dir) noexcept {

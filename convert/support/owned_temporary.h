@@ -4,6 +4,8 @@
 // before it writes into the same directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +16,14 @@ namespace jw::convert {
 // (".jwtmp-", this machine's name, "-", the process id), "-" and six characters for mkstemp to
 // fill in.
 std::string OwnedTemporaryPattern(std::string_view stem);
+// The same for a temporary that a helper process writes for `owner`, the process that answers
+// for it (a worker's output, named for the run that started the worker).
+std::string OwnedTemporaryPattern(std::string_view stem, pid_t owner);
+
+// Removes the temporaries of `target` that this process owns (named by OwnedTemporaryPattern
+// for "." and `target`'s file name, as AtomicFile names them): what a worker that was killed left
+// half written of it.
+void RemoveOwnTemporariesOf(const std::filesystem::path& target) noexcept;
 
 // Removes the entries of `dir` named by OwnedTemporaryPattern whose owner, a process of this
 // machine, has ended, as far as this user may: a file, or a directory with what it holds.

@@ -20,6 +20,7 @@
 #include "convert/support/atomic_file.h"
 #include "convert/support/owned_temporary.h"
 #include "host/error.h"
+#include "tools/jwconvert/worker_output_file.h"
 
 namespace jw::jwconvert {
 namespace fs = std::filesystem;
@@ -120,12 +121,6 @@ fs::path DirectoryOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-host::Error MissingDirectory(const fs::path& path, const fs::path& dir) {
-  return host::Error(host::ErrorCategory::kIo,
-                     fmt::format("{}: cannot write: its directory {} does not exist", path.string(),
-                                 dir.string()));
-}
-
 bool Missing(const fs::path& dir) {
   struct stat st {};
   return ::stat(dir.c_str(), &st) != 0 && errno == ENOENT;
@@ -133,7 +128,8 @@ bool Missing(const fs::path& dir) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::move(path)) {
+PendingOutput::PendingOutput(fs::path path, bool makeDirectory, bool inWorker)
+    : path_(std::move(path)) {
   std::optional<struct stat> st;
   auto& directories = OutputDirectories::Get();
   const bool fresh = !DescriptorNamed(path_) && directories.MadeHere(DirectoryOf(path_));
@@ -151,14 +147,18 @@ PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::mov
   }
 
   const fs::path dir = DirectoryOf(target_);
-  if (!makeDirectory && Missing(dir)) throw MissingDirectory(path_, dir);
+  if (!makeDirectory && Missing(dir)) throw MissingOutputDirectory(path_, dir);
   directories.Prepare(dir, makeDirectory);
+  if (inWorker) {
+    inWorker_ = true;
+    return;
+  }
   try {
     try {
       file_.emplace(target_);
     } catch (const std::system_error& e) {
       if (e.code().value() != ENOENT) throw;
-      if (!makeDirectory) throw MissingDirectory(path_, dir);
+      if (!makeDirectory) throw MissingOutputDirectory(path_, dir);
       directories.Prepare(dir, true, true);
       file_.emplace(target_);
     }
@@ -170,26 +170,9 @@ PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::mov
 PendingOutput::~PendingOutput() { Discard(); }
 
 void PendingOutput::Commit(std::optional<host::FileTime> modified) {
+  if (inWorker_) return;
   if (file_) {
-    // Set on the temporary, which nothing writes to any more, so that the name shows the time
-    // from the moment it appears.
-    if (modified) {
-      const timespec times[2] = {
-          {0, UTIME_OMIT},
-          {static_cast<time_t>(modified->seconds), static_cast<long>(modified->nanoseconds)}};
-      if (::futimens(file_->fd(), times) != 0) {
-        const int err = errno;
-        file_.reset();
-        throw host::SystemError(path_.string(), "cannot set its modification time", err);
-      }
-    }
-    try {
-      file_->Commit();
-    } catch (const std::system_error& e) {
-      file_.reset();
-      throw host::SystemError(path_.string(), "cannot write", e.code().value());
-    }
-    file_.reset();
+    CommitOutputFile(file_, path_, modified);
     return;
   }
   if (inPlaceFd_ < 0)

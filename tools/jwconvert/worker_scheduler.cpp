@@ -31,26 +31,27 @@ using Clock = std::chrono::steady_clock;
 // it goes on to the next as soon as it answers instead of waiting for the parent to take the
 // answer and hand out another. The waiting one starts its time when the one before is answered.
 constexpr std::size_t kTasksHeld = 2;
-// A task's frame: its number, with the output descriptor passed along when there is one. The
-// answers are result records.
+// A task's frame: its number and the file the worker is to create, with the output descriptor
+// passed along when there is one. The answers are result records.
 constexpr char kTaskTag = 'T';
 constexpr std::size_t kNoWorker = static_cast<std::size_t>(-1);
 
-bool SendTask(int socket, std::size_t task, int fd) {
+bool SendTask(int socket, std::size_t task, const TaskOutput& output) {
   const std::uint64_t number = task;
-  return workers::WriteFrame(
-      socket, kTaskTag, std::string_view(reinterpret_cast<const char*>(&number), sizeof number),
-      fd);
+  std::string payload(reinterpret_cast<const char*>(&number), sizeof number);
+  payload += output.file;
+  return workers::WriteFrame(socket, kTaskTag, payload, output.fd);
 }
 
 // The next task, or nothing once the parent has no more.
-std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
+std::optional<std::size_t> ReceiveTask(int socket, TaskOutput& output) {
   workers::Frame frame;
   if (!workers::ReadFrame(socket, frame)) return std::nullopt;
-  fd = frame.descriptor;
+  output.fd = frame.descriptor;
   std::uint64_t number = 0;
-  if (frame.tag != kTaskTag || frame.payload.size() != sizeof number) return std::nullopt;
+  if (frame.tag != kTaskTag || frame.payload.size() < sizeof number) return std::nullopt;
   std::memcpy(&number, frame.payload.data(), sizeof number);
+  output.file.assign(frame.payload, sizeof number);
   return static_cast<std::size_t>(number);
 }
 
@@ -69,15 +70,15 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
   };
-  int fd = -1;
-  while (const auto task = ReceiveTask(socket, fd)) {
+  TaskOutput output;
+  while (const auto task = ReceiveTask(socket, output)) {
     TaskResult result;
     try {
-      result = runner.Work(*task, fd, endNow);
+      result = runner.Work(*task, output, endNow);
     } catch (const std::exception& e) {
       result = {convert::Outcome::Failed(host::ErrorCategory::kIo, e.what())};
     }
-    if (fd >= 0) ::close(fd);
+    if (output.fd >= 0) ::close(output.fd);
     answer(result, workers::kResultTag);
   }
   ::_exit(0);
@@ -164,7 +165,7 @@ class Scheduler {
         worker = pool_.size() - 1;
       }
       Worker& w = pool_[worker];
-      if (SendTask(w.process.socket, task, runner_.OutputFd(task))) {
+      if (SendTask(w.process.socket, task, runner_.OutputOf(task))) {
         if (w.tasks.empty()) {
           w.answer.clear();
           w.timedOut = false;
@@ -261,7 +262,9 @@ class Scheduler {
     if (!ended) return false;
     const std::size_t task = w.tasks.front();
     w.tasks.pop_front();
-    Done(task, Lost(w), w.started);
+    convert::Outcome lost = Lost(w);
+    runner_.Abandoned(task);
+    Done(task, std::move(lost), w.started);
     GiveBack(w);
     return true;
   }
@@ -330,10 +333,12 @@ class Scheduler {
       if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
     // No more tasks: the idle ones are told to end.
     for (Worker& w : pool_) {
-      if (w.tasks.empty())
+      if (w.tasks.empty()) {
         workers_.Give(std::move(w.process));
-      else
-        workers_.Discard(w.process);
+        continue;
+      }
+      workers_.Discard(w.process);
+      for (const std::size_t task : w.tasks) runner_.Abandoned(task);
     }
     pool_.clear();
     workers_.EndIdleWorkers();
