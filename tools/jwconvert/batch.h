@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render/html_markup_memo.h"
 #include "convert/service/outcome.h"
 #include "convert/service/report_record.h"
 #include "host/filter_library.h"
@@ -81,6 +82,8 @@ class Batch final : public TaskRunner {
   std::vector<convert::Outcome> recorded_;  // for the summary
   std::size_t skippedCount_ = 0;
   pid_t run_;  // the parent's process id, which the workers' temporaries are named for
+  // Each worker's own (a copy made by the fork), kept from one document to the next.
+  convert::HtmlMarkupMemo htmlMemo_;
 };
 
 }  // namespace jw::jwconvert
