@@ -182,7 +182,14 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   // an output that exists can be an input: the inputs are asked for their inodes the first time
   // one does, so a run into a new directory asks nothing of them.
   std::optional<std::set<Inode>> inputInodes;
+  // No file is in a directory that does not exist: a run into a new directory asks nothing of
+  // its thousands of outputs either, only once of the directory.
+  std::unordered_map<std::string, bool> directoryExists;
   const auto isInput = [&](const fs::path& p) {
+    const fs::path parent = p.parent_path();
+    auto [known, inserted] = directoryExists.try_emplace(parent.native());
+    if (inserted) known->second = parent.empty() || InodeOf(parent).has_value();
+    if (!known->second) return false;
     const auto inode = InodeOf(p);
     if (!inode) return false;
     if (!inputInodes) {
