@@ -1,4 +1,5 @@
 // jwconvert end to end: the built tool run on small documents written for each case.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -318,6 +319,44 @@ TEST_F(Cli, TheDocumentsAWorkerHeldWhenItCrashedAreConvertedByAnother) {
     }
     EXPECT_EQ(crashed, 2u) << r.err;
     EXPECT_EQ(others, 5u) << r.err;
+  }
+}
+
+// Workers whose documents are quick hold many of them at once. A crash still costs only the
+// document it happened in, whichever of the held ones that is: each document gets its own line,
+// in input order, with its own outcome, and nothing is left in the output directory.
+TEST_F(Cli, ACrashAmongManyHeldDocumentsCostsOnlyThatDocument) {
+  constexpr int kDocuments = 150;
+  const auto crashes = [](int i) { return i % 23 == 7 || i == kDocuments - 1; };
+  std::vector<std::string> inputs;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::string name = fmt::format("{:03}.jw", i);
+    inputs.push_back(WriteText(name, crashes(i) ? "Crash" : "other").string());
+  }
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const auto out = dir_ / (std::string("out-") + jobs);
+    const auto report = dir_ / (std::string("report-") + jobs + ".jsonl");
+    std::vector<std::string> args = {
+        "--filter", CRASHING_FILTER_PATH, "-j",       jobs,           "-q",
+        "-o",       out.string(),         "--report", report.string()};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    std::ifstream lines(report);
+    std::vector<nlohmann::json> entries;
+    for (std::string line; std::getline(lines, line);)
+      entries.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kDocuments));
+    for (int i = 0; i < kDocuments; ++i) {
+      SCOPED_TRACE(inputs[i]);
+      EXPECT_EQ(entries[i]["path"], inputs[i]);
+      const std::string error = entries[i]["error"];
+      EXPECT_EQ(error, inputs[i] + (crashes(i) ? ": crashed while converting (signal 11: "
+                                                 "Segmentation fault)"
+                                               : ": not a JustWrite or Q&A Write document"));
+    }
+    EXPECT_EQ(Tree(out), std::vector<std::string>{});
   }
 }
 
