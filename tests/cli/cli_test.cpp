@@ -283,6 +283,42 @@ TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
   }
 }
 
+// An output is refused when another document of the run writes it already or when it is one of
+// the inputs, however the output directory is spelled and whether it exists or not.
+TEST_F(Cli, AnOutputThatIsTakenOrIsAnInputIsRefused) {
+  Write("d1/x.jw", test::Letter(1, {"One"}));
+  Write("d2/x.jw", test::Letter(1, {"Two"}));
+  const std::string d1 = (dir_ / "d1").string(), d2 = (dir_ / "d2").string();
+  const std::string input = (dir_ / "out/x.jw.txt").string();
+  struct Case {
+    std::string outputDir;  // after the test's directory, as given to -o
+    bool holdsInput;        // out/x.jw.txt is there, and is an input
+  };
+  for (const Case& c :
+       std::vector<Case>{{"/out", false}, {"/./out/", false}, {"/out", true}, {"/./out//", true}}) {
+    const std::string out = dir_.string() + c.outputDir;
+    SCOPED_TRACE(out + (c.holdsInput ? ", holding an input" : ", new"));
+    fs::remove_all(dir_ / "out");
+    const std::string written = out + (out.ends_with('/') ? "" : "/") + "x.jw.txt";
+    std::string expected = fmt::format(
+        "{}/x.jw: refusing to write {}: {}/x.jw is written there "
+        "already",
+        d2, written, d1);
+    if (c.holdsInput) {
+      WriteText("out/x.jw.txt", "an input");
+      expected = fmt::format("{}: refusing to write {}: it is one of the inputs", input, written);
+    }
+    const auto r = Run({"-q", "-o", out, d1, c.holdsInput ? input : d2});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    const std::vector<std::string> tree = {"x.jw.txt", "x.txt"};
+    EXPECT_EQ(Tree(dir_ / "out"), c.holdsInput ? tree : std::vector<std::string>{"x.jw.txt"});
+    if (c.holdsInput) {
+      EXPECT_EQ(Read(dir_ / "out/x.jw.txt"), "an input");
+    }
+  }
+}
+
 TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {
   const auto crash = WriteText("crash.jw", "Crash here");
   const auto other = WriteText("other.jw", "other");

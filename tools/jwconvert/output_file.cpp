@@ -94,21 +94,21 @@ class OutputDirectories {
   }
   // `make`: the directory is made when it is missing. `again`: it went away during the run and
   // is made anew.
-  void Prepare(const fs::path& dir, bool make, bool again = false) {
+  void Prepare(const std::string& dir, bool make, bool again = false) {
     const std::lock_guard guard(lock_);
-    const auto known = madeHere_.find(dir.native());
+    const auto known = madeHere_.find(dir);
     if (!again && known != madeHere_.end()) return;
     std::error_code ec;
     const bool made = make && fs::create_directories(dir, ec);
-    if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
-    madeHere_[dir.native()] = made;
+    if (ec) throw host::SystemError(dir, "cannot create directory", ec.value());
+    madeHere_[dir] = made;
     if (known == madeHere_.end()) convert::RemoveOrphanedTemporaries(dir);
   }
   // True for a directory this run made: nothing is in it but what the run wrote there, so no
   // name in it is a link, a device or a pipe.
-  bool MadeHere(const fs::path& dir) {
+  bool MadeHere(const std::string& dir) {
     const std::lock_guard guard(lock_);
-    const auto known = madeHere_.find(dir.native());
+    const auto known = madeHere_.find(dir);
     return known != madeHere_.end() && known->second;
   }
 
@@ -117,8 +117,14 @@ class OutputDirectories {
   std::unordered_map<std::string, bool> madeHere_;
 };
 
-fs::path DirectoryOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+// The directory `path` is in, as parent_path() gives it; from the text, since a batch asks it of
+// every output and a path is parsed into its parts whenever one is made.
+std::string DirectoryOf(const fs::path& path) {
+  const std::string& p = path.native();
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  const std::size_t end = p.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : p.substr(0, end + 1);
 }
 
 bool Missing(const fs::path& dir) {
@@ -146,7 +152,7 @@ PendingOutput::PendingOutput(fs::path path, bool makeDirectory, bool inWorker)
     return;
   }
 
-  const fs::path dir = DirectoryOf(target_);
+  const std::string dir = DirectoryOf(target_);
   if (!makeDirectory && Missing(dir)) throw MissingOutputDirectory(path_, dir);
   directories.Prepare(dir, makeDirectory);
   if (inWorker) {
