@@ -87,11 +87,12 @@ struct FontInfo {
 // would only append its bytes, it opens the run and the driver appends them itself.
 //
 // The driver takes a character into the run only while it is open, the byte's spelling is not
-// empty and at least kMaxSpelling + 1 bytes are left before `end`; otherwise it sends the event.
+// empty and `next` is before `limit`; otherwise it sends the event.
 // It closes the run before every event it sends, so the sink reopens it when the state allows.
 struct CharacterRun {
-  static constexpr std::size_t kMaxSpelling = 7;
-  // What one byte of the code page becomes in the sink's format. The driver copies all eight
+  // RTF's \uN with its fallback byte is the longest spelling of a code page's character.
+  static constexpr std::size_t kMaxSpelling = 15;
+  // What one byte of the code page becomes in the sink's format. The driver copies all sixteen
   // bytes of the record and advances by `size`, so the copy is a single move.
   struct Spelling {
     std::array<char, kMaxSpelling> bytes{};
@@ -102,7 +103,7 @@ struct CharacterRun {
   // Appends `byte`'s spelling if the run may take it; false when the byte needs its event.
   bool Take(std::uint8_t byte) noexcept {
     const Spelling& spelling = (*active)[byte];
-    if (spelling.size == 0 || end - next <= static_cast<std::ptrdiff_t>(kMaxSpelling)) return false;
+    if (spelling.size == 0 || next >= limit) return false;
     static_assert(sizeof(Spelling) == kMaxSpelling + 1);
     std::memcpy(next, &spelling, sizeof(Spelling));
     next += spelling.size;
@@ -118,8 +119,11 @@ struct CharacterRun {
   // `spellings` while the sink's state lets the driver append; kClosed, all empty, otherwise,
   // so that being closed costs the driver no test of its own.
   const Spellings* active = &kClosed;
-  char* next = nullptr;          // the sink's buffer: where the next byte goes
-  char* end = nullptr;           // the end of that buffer
+  char* next = nullptr;  // the sink's buffer: where the next byte goes
+  // Where the driver stops appending: at most the buffer's end less kMaxSpelling, so that a
+  // whole record fits at any `next` before it. A limit, rather than the end, spares the driver
+  // a subtraction for every character.
+  char* limit = nullptr;
   std::uint64_t characters = 0;  // characters counted by the sink, with those appended
 };
 

@@ -2,9 +2,10 @@
 // fifth larger than zlib's level 6 for a small part of the work.
 #include <isa-l/igzip_lib.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "convert/package/deflater.h"
 #include "host/error.h"
@@ -12,9 +13,22 @@
 namespace jw::convert {
 namespace {
 
+// Zeroed memory from calloc, which has it from the system already zeroed: the stream and its
+// level buffer are large, and clearing them by hand cost more than deflating a one-page package.
+struct Free {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+template <typename T>
+std::unique_ptr<T, Free> Zeroed(std::size_t size = sizeof(T)) {
+  void* p = std::calloc(1, size);
+  if (p == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<T, Free>(static_cast<T*>(p));
+}
+
 class IsalDeflater final : public Deflater {
  public:
-  IsalDeflater() : stream_(std::make_unique<isal_zstream>()), levelBuffer_(ISAL_DEF_LVL1_DEFAULT) {
+  IsalDeflater()
+      : stream_(Zeroed<isal_zstream>()), levelBuffer_(Zeroed<std::uint8_t>(kLevelBufferSize)) {
     isal_deflate_init(stream_.get());
     Configure();
   }
@@ -44,14 +58,15 @@ class IsalDeflater final : public Deflater {
   void Configure() {
     isal_zstream& s = *stream_;
     s.level = 1;
-    s.level_buf = levelBuffer_.data();
-    s.level_buf_size = static_cast<std::uint32_t>(levelBuffer_.size());
+    s.level_buf = levelBuffer_.get();
+    s.level_buf_size = kLevelBufferSize;
     s.gzip_flag = IGZIP_DEFLATE;
     s.flush = NO_FLUSH;
   }
 
-  std::unique_ptr<isal_zstream> stream_;  // its history window is large: on the heap
-  std::vector<std::uint8_t> levelBuffer_;
+  static constexpr std::uint32_t kLevelBufferSize = ISAL_DEF_LVL1_DEFAULT;
+  std::unique_ptr<isal_zstream, Free> stream_;  // its history window is large: on the heap
+  std::unique_ptr<std::uint8_t, Free> levelBuffer_;
   std::uint8_t output_[1 << 16];
 };
 

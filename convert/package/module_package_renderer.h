@@ -65,7 +65,7 @@ class ModulePackageRenderer final : public Renderer {
   void TakeRun() noexcept {
     if (run_.spellings == nullptr) return;
     run_.next = shared_.next;
-    run_.end = shared_.end;
+    run_.limit = shared_.limit;
     run_.Open(shared_.open != 0);
   }
   [[noreturn]] void ThrowFailure(int result);

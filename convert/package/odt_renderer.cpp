@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "convert/package/byte_block.h"
 #include "convert/package/package_fonts.h"
 #include "convert/render/field_text.h"
 #include "convert/render/font_family.h"
@@ -124,6 +125,20 @@ std::string Manifest(bool metadata) {
   return manifest.TakeText();
 }
 
+// Where the text from `i` stops being written as it is: at two spaces in a row or a space that
+// ends it (a single space between characters stays in it); the text's size when neither comes.
+// Most text has no two spaces in a row, and is looked at a block at a time.
+std::size_t LiteralEnd(std::string_view text, std::size_t i) {
+  const std::size_t size = text.size();
+  for (; i + kByteBlockSize < size; i += kByteBlockSize) {
+    const char* block = text.data() + i;
+    if (Any(Equal(LoadBlock(block), ' ') & Equal(LoadBlock(block + 1), ' '))) break;
+  }
+  for (; i < size; ++i)
+    if (text[i] == ' ' && (i + 1 == size || text[i + 1] == ' ')) return i;
+  return size;
+}
+
 }  // namespace
 
 OdtRenderer::OdtRenderer(std::ostream& out, const RenderOptions& options)
@@ -210,13 +225,7 @@ void OdtRenderer::FlushText(TextEnd end) {
     for (; i < text.size() && text[i] == ' '; ++i) ++spaces_;
     if (i == text.size()) break;
     WriteSpaces(/*textFollows=*/true);
-    // The text up to two spaces in a row or a space at the end; a single space between
-    // characters stays in it.
-    std::size_t j = i;
-    while ((j = text.find(' ', j)) != std::string_view::npos && j + 1 < text.size() &&
-           text[j + 1] != ' ')
-      ++j;
-    if (j == std::string_view::npos) j = text.size();
+    const std::size_t j = LiteralEnd(text, i);
     body().Text(text.substr(i, j - i));
     afterText_ = true;
     i = j;

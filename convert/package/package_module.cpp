@@ -150,7 +150,7 @@ struct jw_package_renderer {
     if (run == nullptr) return;
     shared.open = run->active == run->spellings;
     shared.next = run->next;
-    shared.end = run->end;
+    shared.limit = run->limit;
   }
 
   // `event` is called on the renderer as its own class, whose handlers are final: the calls are
@@ -185,7 +185,7 @@ struct jw_package_renderer {
 
 namespace {
 
-static_assert(sizeof(CharacterRun::Spelling) == 8, "the run's records are 8 bytes");
+static_assert(sizeof(CharacterRun::Spelling) == 16, "the run's records are 16 bytes");
 
 jw_package_renderer* Create(const jw_package_options* options, const jw_package_host* host,
                             jw_package_run* run) {

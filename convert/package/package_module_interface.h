@@ -1,11 +1,12 @@
 /* The boundary between jwconvert and libjwconvert-packages.so, which writes DOCX and ODT.
  *
  * jwconvert carries its own copy of the C++ runtime, linked in, so that it starts without loading
- * the shared one; the module needs the shared one (libxml2 pulls in ICU, which is written in
- * C++). Two runtimes cannot share a C++ object, a stream or an exception: what one allocates,
- * registers or throws the other does not know. So the boundary is C: plain structs, a table of
- * functions, and callbacks for the output. Every exception stays inside the module, which reports
- * it as a failure code and a message; jwconvert's side throws the same error again on its own.
+ * the shared one, and so does the module (the sanitizer build, where both link the shared one,
+ * is the exception). Two runtimes cannot share a C++ object, a stream or an exception: what one
+ * allocates, registers or throws the other does not know. So the boundary is C: plain structs, a
+ * table of functions, and callbacks for the output. Every exception stays inside the module, which
+ * reports it as a failure code and a message; jwconvert's side throws the same error again on its
+ * own.
  *
  * Both sides are C++ built from the same sources, and the table's event entries are made from
  * host/events.def, so this header is C++; what crosses is still plain C: integers, the structs
@@ -23,7 +24,7 @@
 
 /* Raised whenever anything below changes, so that a stale module is refused when it is loaded
    rather than misread when it is called. */
-#define JW_PACKAGE_MODULE_VERSION 5
+#define JW_PACKAGE_MODULE_VERSION 6
 /* The module's one exported name: a function returning its table. */
 #define JW_PACKAGE_MODULE_ENTRY "jw_package_module"
 
@@ -103,13 +104,14 @@ typedef struct jw_package_options {
 
 /* The renderer's run of plain characters, which the caller's driver appends to without a call:
    while `open`, a byte whose record in `spellings` has a non-zero last byte (its size) has that
-   many bytes copied to `next`, as long as 8 bytes are left before `end`. The caller writes `next`
+   many bytes copied to `next`, as long as `next` is before `limit` (16 bytes or more before the
+   end of the buffer). The caller writes `next`
    and `open` back before each call, and the module sets all three after it. */
 typedef struct jw_package_run {
-  const unsigned char* spellings; /* 256 records of 8 bytes; null: every character is a call */
+  const unsigned char* spellings; /* 256 records of 16 bytes; null: every character is a call */
   int open;
   char* next;
-  char* end;
+  char* limit;
 } jw_package_run;
 
 typedef struct jw_package_renderer jw_package_renderer;

@@ -120,8 +120,8 @@ class PackageRenderer : public FormattedRenderer<Derived> {
     static_assert(kSlack > host::CharacterRun::kMaxSpelling);
     void Rebase(std::size_t size) {
       run_.next = bytes_.data() + size;
-      // The driver appends while kMaxSpelling + 1 bytes are left before `end`.
-      run_.end = bytes_.data() + kTextChunk + host::CharacterRun::kMaxSpelling - kMaxUtf8;
+      // No character the driver appends brings the text to kTextChunk.
+      run_.limit = bytes_.data() + kTextChunk - kMaxUtf8;
     }
 
     host::CharacterRun& run_;

@@ -1,5 +1,5 @@
-// The packaged formats (DOCX, ODT) are written with libxml2 and libzip, and loading those two
-// with what they pull in (ICU, libcrypto) costs more than converting a page of text. So the
+// The packaged formats (DOCX, ODT) are deflated with ISA-L and zlib, and loading those with the
+// renderers' code costs more than converting a page of text. So the
 // format registry reaches their renderers through this one function, and a program links one of
 // two definitions of it: jwconvert_packages makes them directly; jwconvert_package_loader loads
 // them from the module libjwconvert-packages.so on first use, so that a program converting to

@@ -6,6 +6,7 @@
 
 #include "convert/render/field_text.h"
 #include "convert/render/font_family.h"
+#include "convert/render/plain_text_special.h"
 #include "convert/render/utf8.h"
 
 namespace jw::convert {
@@ -256,17 +257,12 @@ void LayoutTextRenderer::WriteSpecial(host::Special special) {
       out_.Write("\f\n");
       written_ = Written::kPageBreak;
       break;
-    case host::Special::kNonBreakingSpace:
-      AppendToWord(0x00A0);
-      break;
-    case host::Special::kNonBreakingHyphen:
-      AppendToWord(0x2011);
-      break;
-    case host::Special::kDateField:
-    case host::Special::kPageNumberField:
-      for (const char32_t c : FromUtf8(fields_.Text(special))) AppendToWord(c);
-      break;
-    case host::Special::kOptionalHyphen:
+    default:
+      if (IsField(special)) {
+        for (const char32_t c : FromUtf8(fields_.Text(special))) AppendToWord(c);
+      } else if (const char32_t c = PlainTextCharacter(special); c != 0) {
+        AppendToWord(c);
+      }
       break;
   }
 }

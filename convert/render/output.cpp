@@ -16,7 +16,7 @@ bool Output::MakeRoom(std::size_t size) {
   buffer_ = std::move(grown);
   capacity_ = capacity;
   run_.next = buffer_.get() + gathered;
-  run_.end = buffer_.get() + capacity;
+  SetEnd(buffer_.get() + capacity);
   return true;
 }
 

@@ -25,14 +25,14 @@ class Output {
   Output(std::ostream& stream, host::CharacterRun& run)
       : stream_(stream), run_(run), buffer_(new char[kCapacity]), capacity_(kCapacity) {
     run_.next = buffer_.get();
-    run_.end = buffer_.get() + kCapacity;
+    SetEnd(buffer_.get() + kCapacity);
   }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() { Flush(); }
 
   void Write(std::string_view text) {
-    if (static_cast<std::size_t>(run_.end - run_.next) < text.size() && !MakeRoom(text.size())) {
+    if (static_cast<std::size_t>(end_ - run_.next) < text.size() && !MakeRoom(text.size())) {
       stream_.write(text.data(), std::ssize(text));
       return;
     }
@@ -40,7 +40,7 @@ class Output {
     run_.next += text.size();
   }
   void Put(char c) {
-    if (run_.next == run_.end) MakeRoom(1);
+    if (run_.next == end_) MakeRoom(1);
     *run_.next++ = c;
   }
   void PutUtf8(char32_t codePoint) {
@@ -71,12 +71,18 @@ class Output {
   // Flushes, or grows the buffer to take `size` more bytes while it is kept. False when `size`
   // bytes are more than the whole buffer: they then go to the stream directly.
   [[gnu::cold]] bool MakeRoom(std::size_t size);
+  void SetEnd(char* end) {
+    end_ = end;
+    run_.limit = end - host::CharacterRun::kMaxSpelling;
+  }
 
   static constexpr std::size_t kCapacity = 16 * 1024;
+  static_assert(kCapacity > host::CharacterRun::kMaxSpelling);
   std::ostream& stream_;
   host::CharacterRun& run_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
+  char* end_ = nullptr;  // of buffer_
   bool keep_ = false;
 };
 

@@ -55,6 +55,8 @@ RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
       page_(options.page),
       title_(options.title),
       metadata_(options.metadata) {
+  // Every character of a code page goes through the run, none to the slower event.
+  static_assert(RtfWriter::kMaxEscapedBmpText <= host::CharacterRun::kMaxSpelling);
   // The fallbacks of a document code page are always those of its Windows page.
   const AnsiFallback& fallback = rtf_.fallback();
   run_.spellings = &SpellingsFor(options.codePage, [&fallback](char32_t c) {

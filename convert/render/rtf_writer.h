@@ -31,6 +31,9 @@ class RtfWriter {
   // The longest EscapedText: two \uN? units for a character beyond U+FFFF (each half stands
   // for nothing in an ANSI code page), longer than one \uN\'xx.
   static constexpr std::size_t kMaxEscapedText = 2 * 9;
+  // The longest EscapedText of a character up to U+FFFF, which every code page's are:
+  // \u-32768\'xx.
+  static constexpr std::size_t kMaxEscapedBmpText = 2 + 6 + 4;
   // Writes a text character that is no printable ASCII, or is one of \ { }, as RTF to `out`;
   // returns how many bytes. None of these needs a delimiter after a control word.
   static std::size_t EscapedText(char32_t c, const AnsiFallback& fallback, char* out);

@@ -2,6 +2,7 @@
 
 #include "convert/render/character_spellings.h"
 #include "convert/render/field_text.h"
+#include "convert/render/plain_text_special.h"
 #include "convert/render/utf8.h"
 
 namespace jw::convert {
@@ -20,32 +21,13 @@ void TextRenderer::BeginContent() {
 }
 
 void TextRenderer::WriteSpecial(host::Special special) {
-  char32_t c = 0;
-  switch (special) {
-    case host::Special::kTab:
-      c = '\t';
-      break;
-    case host::Special::kPageBreak:
-      c = '\f';
-      break;
-    case host::Special::kLineBreak:
-      c = '\n';
-      break;
-    case host::Special::kNonBreakingSpace:
-      c = 0x00A0;
-      break;
-    case host::Special::kNonBreakingHyphen:
-      c = 0x2011;
-      break;
-    case host::Special::kDateField:
-    case host::Special::kPageNumberField:
-      BeginContent();
-      out_.Write(fields_.Text(special));
-      return;
-    case host::Special::kOptionalHyphen:
-      return;
+  if (IsField(special)) {
+    BeginContent();
+    out_.Write(fields_.Text(special));
+    return;
   }
-  if (c == 0) return;  // a code this host does not know
+  const char32_t c = PlainTextCharacter(special);
+  if (c == 0) return;
   BeginContent();
   out_.PutUtf8(c);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "convert/render/field_text.h"
+#include "convert/render/plain_text_special.h"
 #include "convert/render/utf8.h"
 
 namespace jw::convert {
@@ -106,20 +107,12 @@ void WrappedTextRenderer::WriteSpecial(host::Special special) {
       EndWord();
       EmitLine();
       break;
-    case host::Special::kPageBreak:
-      AppendToWord(U'\f');
-      break;
-    case host::Special::kNonBreakingSpace:
-      AppendToWord(0x00A0);
-      break;
-    case host::Special::kNonBreakingHyphen:
-      AppendToWord(0x2011);
-      break;
-    case host::Special::kDateField:
-    case host::Special::kPageNumberField:
-      for (const char32_t c : FromUtf8(fields_.Text(special))) AppendToWord(c);
-      break;
-    case host::Special::kOptionalHyphen:
+    default:  // a page break too: plain text's form feed, within the line
+      if (IsField(special)) {
+        for (const char32_t c : FromUtf8(fields_.Text(special))) AppendToWord(c);
+      } else if (const char32_t c = PlainTextCharacter(special); c != 0) {
+        AppendToWord(c);
+      }
       break;
   }
 }

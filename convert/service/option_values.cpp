@@ -6,6 +6,8 @@
 #include "convert/render/codepage.h"
 #include "convert/render/document_date.h"
 #include "convert/render/field_style.h"
+#include "convert/render/font_naming.h"
+#include "convert/render/package_compression.h"
 #include "convert/render/page_layout.h"
 
 namespace jw::convert {
@@ -38,6 +40,15 @@ std::string DateFormatValueProblem(std::string_view format) {
   const std::string problem = DateFormatProblem(format);
   if (problem.empty()) return {};
   return fmt::format("'{}' cannot be the date's format: {}", format, problem);
+}
+
+std::string FontNamingProblem(std::string_view name) {
+  return ParseFontNaming(name) ? std::string() : Unknown("font naming", name, FontNamingNames());
+}
+
+std::string PackageCompressionProblem(std::string_view name) {
+  return ParsePackageCompression(name) ? std::string()
+                                       : Unknown("compression", name, PackageCompressionNames());
 }
 
 std::string WrapWidthMeaning() {

@@ -21,6 +21,8 @@ std::string CodePageProblem(std::string_view name);
 std::string FieldStyleProblem(std::string_view name);
 std::string PaperProblem(std::string_view name);
 std::string DateFormatValueProblem(std::string_view format);
+std::string FontNamingProblem(std::string_view name);
+std::string PackageCompressionProblem(std::string_view name);
 // What a wrap width is, for the message that refuses another value: "a whole number of columns
 // from 1 to 100000".
 std::string WrapWidthMeaning();

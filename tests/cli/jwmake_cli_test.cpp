@@ -34,7 +34,8 @@ TEST_F(Jwmake, HelpAndVersionGoToStandardOutput) {
     const auto r = RunProcess({JWMAKE_PATH, flag});
     EXPECT_EQ(r.exitCode, 0) << flag << ": " << r.err;
     EXPECT_EQ(r.err, "") << flag;
-    EXPECT_TRUE(r.out.starts_with(flag == std::string("--version") ? "jwmake " : "Writes"))
+    EXPECT_TRUE(
+        r.out.starts_with(flag == std::string("--version") ? "jwmake " : "Usage: jwmake [options]"))
         << r.out;
   }
 }

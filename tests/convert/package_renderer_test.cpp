@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "convert/package/docx_paragraph_styles.h"
 #include "convert/package/xml_writer.h"
 #include "convert/package_reader.h"
+#include "host/error.h"
 
 namespace jw::convert::testing {
 namespace {
@@ -296,10 +298,21 @@ TEST(OdtRenderer, KeepsRunsOfSpaces) {
     std::string text;
     std::string expectedParagraph;  // the content of text:p
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a b", "a b"},       {"a  b", "a <text:s/>b"}, {"a    b", "a <text:s text:c=\"3\"/>b"},
       {" a", "<text:s/>a"}, {"a ", "a<text:s/>"},
   };
+  // Longer text is searched for two spaces a block of bytes at a time: two spaces at each
+  // place across the first blocks' edges, a space at the end, single spaces at every place.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+  for (std::size_t at = 1; at + 2 < letters.size(); ++at) {
+    cases.push_back({letters.substr(0, at) + "  " + letters.substr(at + 2),
+                     letters.substr(0, at) + " <text:s/>" + letters.substr(at + 2)});
+  }
+  cases.push_back({letters + " ", letters + "<text:s/>"});
+  std::string spaced;
+  for (std::size_t i = 0; i < letters.size(); ++i) spaced += (i % 2 == 1 ? ' ' : letters[i]);
+  cases.push_back({spaced + "z", spaced + "z"});
   for (const Case& c : cases) {
     const auto entries = ReadPackage(Render(Format::kOdt, OneParagraph(c.text)));
     const auto part = std::ranges::find(entries, "content.xml", &PackageEntry::name);
@@ -575,11 +588,19 @@ TEST(Renderers, ADocumentWithoutAFontTableIsInOneFixedPitchFaceEverywhere) {
             std::string::npos);
 }
 
-// Character data comes out as libxml2's own writer escapes it, for every ASCII byte and for text
-// longer than what the writer gathers before it hands it on.
+// Every ASCII byte XML can hold: all but the control characters other than tab, line feed and
+// CR, which libxml2's writer wrote as they are, making the part unreadable.
+std::string EveryAsciiByte() {
+  std::string bytes;
+  for (int c = 1; c < 0x80; ++c)
+    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') bytes += static_cast<char>(c);
+  return bytes;
+}
+
+// Character data comes out as libxml2's own writer escapes it, for every ASCII byte XML can hold
+// and for text longer than what the writer gathers before it hands it on.
 TEST(XmlWriter, EscapesTextAsLibxml2Does) {
-  std::string text;
-  for (int c = 1; c < 0x80; ++c) text += static_cast<char>(c);
+  std::string text = EveryAsciiByte();
   text += "\u00E9\u20AC]]>";
   std::string longText;
   while (longText.size() < (1 << 17)) longText += text;
@@ -599,6 +620,226 @@ TEST(XmlWriter, EscapesTextAsLibxml2Does) {
     xmlBufferFree(buffer);
     EXPECT_EQ(ours.TakeText(), expected) << piece.size() << " bytes";
   }
+}
+
+// The calls of one part, given to this writer and to libxml2's, which wrote the packages before,
+// so that a package is the same bytes with either.
+struct XmlCall {
+  enum Kind { kDeclare, kStart, kAttribute, kNumber, kText, kRaw, kEnd, kEndDocument };
+  Kind kind;
+  std::string name;   // kStart, kAttribute, kNumber
+  std::string value;  // kAttribute, kText, kRaw
+  std::int64_t number = 0;
+};
+
+XmlCall Declare() { return {XmlCall::kDeclare, "", "", 0}; }
+XmlCall Start(std::string name) { return {XmlCall::kStart, std::move(name), "", 0}; }
+XmlCall Attribute(std::string name, std::string value) {
+  return {XmlCall::kAttribute, std::move(name), std::move(value), 0};
+}
+XmlCall Number(std::string name, std::int64_t number) {
+  return {XmlCall::kNumber, std::move(name), "", number};
+}
+XmlCall Text(std::string text) { return {XmlCall::kText, "", std::move(text), 0}; }
+XmlCall Raw(std::string markup) { return {XmlCall::kRaw, "", std::move(markup), 0}; }
+XmlCall End() { return {XmlCall::kEnd, "", "", 0}; }
+XmlCall EndDocument() { return {XmlCall::kEndDocument, "", "", 0}; }
+
+struct XmlScript {
+  const char* what;
+  std::vector<XmlCall> calls;
+  friend void PrintTo(const XmlScript& s, std::ostream* os) { *os << s.what; }
+};
+
+const XmlScript kXmlScripts[] = {
+    {"a declared document, each kind of content",
+     {Declare(), Start("w:document"), Attribute("xmlns:w", "http://example.org/w"),
+      Attribute("ascii", EveryAsciiByte()), Attribute("utf8", "Caf\u00E9 \u20AC \U0001F600"),
+      Attribute("empty", ""), Start("empty"), End(), Start("text"),
+      Text("a < b & c > d \"e\" \r\n"), End(), Start("raw"), Raw("<w:r><w:t/></w:r>"),
+      Start("after-raw"), End(), End(), EndDocument()}},
+    // Run and paragraph properties are made ahead by writers that write no declaration.
+    {"undeclared: non-ASCII attributes as references",
+     {Start("w:rPr"), Start("w:rFonts"),
+      Attribute("w:ascii", "Caf\u00E9 \u20AC \U0001F600 & <Co>\t"), End(), Start("w:b"), End(),
+      End()}},
+    {"empty text and markup leave an element empty",
+     {Start("a"), Text(""), Raw(""), End(), Start("b"), Text("x"), End()}},
+    {"the end of the document closes what is open",
+     {Declare(), Start("a"), Start("bb"), Text("t"), Start("ccc"), Number("n", 7), EndDocument()}},
+    {"numbers",
+     {Start("n"), Number("zero", 0), Number("negative", -1440), Number("least", INT64_MIN),
+      Number("most", INT64_MAX), End()}},
+};
+
+std::string WrittenByUs(const std::vector<XmlCall>& calls) {
+  XmlWriter xml;
+  for (const XmlCall& call : calls) {
+    switch (call.kind) {
+      case XmlCall::kDeclare:
+        xml.StartDocument();
+        break;
+      case XmlCall::kStart:
+        xml.Start(call.name);
+        break;
+      case XmlCall::kAttribute:
+        xml.Attribute(call.name, call.value);
+        break;
+      case XmlCall::kNumber:
+        xml.Attribute(call.name, call.number);
+        break;
+      case XmlCall::kText:
+        xml.Text(call.value);
+        break;
+      case XmlCall::kRaw:
+        xml.Raw(call.value);
+        break;
+      case XmlCall::kEnd:
+        xml.End();
+        break;
+      case XmlCall::kEndDocument:
+        xml.EndDocument();
+        break;
+    }
+  }
+  return xml.TakeText();
+}
+
+std::string WrittenByLibxml2(const std::vector<XmlCall>& calls) {
+  const auto x = [](const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); };
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
+  for (const XmlCall& call : calls) {
+    switch (call.kind) {
+      case XmlCall::kDeclare:
+        xmlTextWriterStartDocument(writer, "1.0", "UTF-8", "yes");
+        break;
+      case XmlCall::kStart:
+        xmlTextWriterStartElement(writer, x(call.name));
+        break;
+      case XmlCall::kAttribute:
+        xmlTextWriterWriteAttribute(writer, x(call.name), x(call.value));
+        break;
+      case XmlCall::kNumber:
+        xmlTextWriterWriteAttribute(writer, x(call.name), x(std::to_string(call.number)));
+        break;
+      case XmlCall::kText:
+        if (!call.value.empty()) xmlTextWriterWriteString(writer, x(call.value));
+        break;
+      case XmlCall::kRaw:
+        if (!call.value.empty())
+          xmlTextWriterWriteRawLen(writer, x(call.value), static_cast<int>(call.value.size()));
+        break;
+      case XmlCall::kEnd:
+        xmlTextWriterEndElement(writer);
+        break;
+      case XmlCall::kEndDocument:
+        xmlTextWriterEndDocument(writer);
+        break;
+    }
+  }
+  xmlFreeTextWriter(writer);  // flushes into the buffer
+  std::string written(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                      static_cast<std::size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  return written;
+}
+
+class XmlWriterScript : public ::testing::TestWithParam<XmlScript> {};
+
+TEST_P(XmlWriterScript, WritesWhatLibxml2Wrote) {
+  EXPECT_EQ(WrittenByUs(GetParam().calls), WrittenByLibxml2(GetParam().calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, XmlWriterScript, ::testing::ValuesIn(kXmlScripts));
+
+// A writer into a sink hands on what it gathers a buffer at a time, and a piece of markup longer
+// than its buffer whole: the bytes and their order are those of the writer into memory.
+TEST(XmlWriter, IntoASinkWritesWhatItWritesIntoMemory) {
+  struct Collected final : ByteSink {
+    void Write(std::string_view bytes) override {
+      text.append(bytes);
+      ++writes;
+    }
+    std::string text;
+    int writes = 0;
+  };
+  const std::string longMarkup(1 << 17, 'm');
+  const auto write = [&longMarkup](XmlWriter& xml) {
+    xml.StartDocument();
+    xml.Start("body");
+    for (int i = 0; i < 20000; ++i) {
+      xml.Start("p");
+      xml.Attribute("n", std::int64_t{i});
+      xml.Text("text & more");
+      xml.End();
+      if (i == 10000) xml.Raw(longMarkup);
+    }
+    xml.EndDocument();
+  };
+  Collected sink;
+  XmlWriter intoSink(sink);
+  write(intoSink);
+  intoSink.Flush();
+  XmlWriter intoMemory;
+  write(intoMemory);
+  EXPECT_EQ(sink.text, intoMemory.TakeText());
+  EXPECT_GT(sink.writes, 2);
+}
+
+// The control characters XML cannot hold, even as references, are each U+FFFD, in character data
+// and in attributes, and in a package's part that the document's file name titles, which a
+// reader would otherwise refuse whole.
+TEST(XmlWriter, WritesControlCharactersAsLostCharacters) {
+  std::string controls(1, '\0');
+  for (char c = 1; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') controls += c;
+  std::string lost;
+  for (std::size_t i = 0; i < controls.size(); ++i) lost += "\uFFFD";
+  // Long enough that the text is looked at a block at a time, with one control in the middle.
+  const std::string longText = std::string(20, 'x') + '\x1B' + std::string(20, 'y');
+  const std::string longLost = std::string(20, 'x') + "\uFFFD" + std::string(20, 'y');
+  struct Case {
+    const char* what;
+    std::vector<XmlCall> calls;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"text", {Start("t"), Text("a" + controls + "\t\nb"), End()}, "<t>a" + lost + "\t\nb</t>"},
+      {"long text", {Start("t"), Text(longText), End()}, "<t>" + longLost + "</t>"},
+      {"declared attribute",
+       {Declare(), Start("a"), Attribute("v", "a" + controls + "b"), End()},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a v=\"a" + lost + "b\"/>"},
+      {"undeclared attribute",
+       {Start("a"),
+        Attribute("v",
+                  "a\x01"
+                  "b"),
+        End()},
+       "<a v=\"a&#xFFFD;b\"/>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrittenByUs(c.calls), c.expected) << c.what;
+
+  for (const Format format : {Format::kDocx, Format::kOdt}) {
+    RenderOptions options;
+    options.title = "ctl\x01name";
+    options.metadata.generator = "jwfilter test";
+    const auto entries = ReadPackage(Render(format, OneParagraph("x"), options));
+    const XmlPart meta(PartOf(entries, format == Format::kDocx ? "docProps/core.xml" : "meta.xml"));
+    ASSERT_TRUE(meta.ok()) << FormatName(format);
+    EXPECT_EQ(meta.Eval("string(//*[local-name()='title'])"), "ctl\uFFFDname")
+        << FormatName(format);
+  }
+}
+
+// A call out of turn is the renderer's fault: it fails, rather than writing XML that is not.
+TEST(XmlWriter, RefusesCallsOutOfTurn) {
+  XmlWriter nothingOpen;
+  EXPECT_THROW(nothingOpen.End(), host::Error);
+  XmlWriter afterContent;
+  afterContent.Start("a");
+  afterContent.Text("x");
+  EXPECT_THROW(afterContent.Attribute("late", "1"), host::Error);
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ TEST(Renderers, ReadTextAndFontNamesInTheChosenCodePage) {
   }
 }
 
+// The formats that spell a character alike wherever it stands have the driver append each
+// printable character of every code page itself: none is left to its slower event because its
+// spelling is longer than the run's record (RTF's \u233\'e9 is nine bytes).
+TEST(Renderers, RunSpellsEveryPrintableCharacterOfEveryCodePage) {
+  for (const Format format : {Format::kText, Format::kHtml, Format::kRtf}) {
+    for (const CodePage page : kCodePages) {
+      RenderOptions options;
+      options.codePage = page;
+      std::ostringstream out;
+      auto renderer = MakeRenderer(format, out, options);
+      const host::CharacterRun* run = renderer->Run();
+      ASSERT_NE(run, nullptr) << FormatName(format);
+      const DecodingTable& decoding = DecodingTableOf(page);
+      for (std::size_t byte = 0; byte < decoding.size(); ++byte) {
+        if (IsControl(decoding[byte])) continue;
+        EXPECT_NE((*run->spellings)[byte].size, 0)
+            << FormatName(format) << ", code page " << page.number() << ", byte " << byte;
+      }
+    }
+  }
+}
+
 // Renderers must not hold the document back: a paragraph is out once its break has come.
 TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
   for (const Format format : kStreamedFormats) {

@@ -15,6 +15,7 @@
 #include "convert/service/byte_size.h"
 #include "convert/service/option_values.h"
 #include "convert/service/outcome.h"
+#include "tools/help/manual_help.h"
 #include "tools/jwconvert/messages.h"
 #include "tools/jwconvert/output_format.h"
 #include "tools/jwconvert/standard_output.h"
@@ -76,111 +77,16 @@ CLI::Validator Number(double low, double high, bool whole, std::string_view mean
       "");
 }
 
-// The help is read as a manual page's synopsis is: 80 columns, the options in groups by task,
-// each with the word it takes ("-t, --to FORMAT") and what it means, and none of the parser's
-// labels of types and defaults, which say less than the meaning does.
 constexpr char kOutputGroup[] = "Output";
 constexpr char kContentGroup[] = "Text, pages and fields";
 constexpr char kIdentifyGroup[] = "Identifying and damaged documents";
 constexpr char kLimitsGroup[] = "Workers and limits";
 constexpr char kMessagesGroup[] = "Messages";
 
-constexpr std::size_t kHelpWidth = 79;
-constexpr std::size_t kMeaningColumn = 26;
 constexpr std::size_t kExitMeaningColumn = 12;
 
-// Joins a number to its unit ("1 GiB") so that no line ends between them; printed as a space.
-constexpr std::string_view kNoBreakSpace = "\u00a0";
-
-// `text` in lines of at most kHelpWidth columns, each line after `first` indented by `indent`.
-// A word longer than a line stands on a line of its own.
-std::string Wrapped(std::string_view text, std::string first, std::size_t indent) {
-  std::string out = std::move(first);
-  const std::size_t lineStart = out.rfind('\n');
-  std::size_t column = lineStart == std::string::npos ? out.size() : out.size() - lineStart - 1;
-  bool lineEmpty = column <= indent;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    std::string word(text.substr(at, end - at));
-    for (auto nbsp = word.find(kNoBreakSpace); nbsp != std::string::npos;
-         nbsp = word.find(kNoBreakSpace, nbsp))
-      word.replace(nbsp, kNoBreakSpace.size(), " ");
-    at = end + 1;
-    if (word.empty()) continue;
-    if (!lineEmpty && column + 1 + word.size() > kHelpWidth) {
-      out += '\n' + std::string(indent, ' ');
-      column = indent;
-      lineEmpty = true;
-    }
-    if (!lineEmpty) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-    lineEmpty = false;
-  }
-  return out + '\n';
-}
-
-// Paragraphs (lines of `text`) wrapped, each from the margin, with a blank line between them.
-std::string Paragraphs(std::string_view text) {
-  std::string out;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    if (!out.empty()) out += '\n';
-    out += Wrapped(text.substr(at, end - at), "", 0);
-    at = end + 1;
-  }
-  return out;
-}
-
-// "  -t, --to FORMAT": short names first, long-only options lined up under the long names.
-std::string OptionLabel(const CLI::Option& option) {
-  std::vector<std::string> names;
-  for (const auto& name : option.get_snames()) names.push_back("-" + name);
-  for (const auto& name : option.get_lnames()) names.push_back("--" + name);
-  std::string label = option.get_snames().empty() ? "      " : "  ";
-  label += fmt::format("{}", fmt::join(names, ", "));
-  if (!option.get_option_text().empty()) label += " " + option.get_option_text();
-  return label;
-}
-
-// A term and its meaning: the meaning from `column`, on the term's line when it fits.
-std::string Entry(std::string term, std::string_view meaning, std::size_t column = kMeaningColumn) {
-  if (term.size() + 2 > column) {
-    term += '\n';
-    term += std::string(column, ' ');
-  } else {
-    term.resize(column, ' ');
-  }
-  return Wrapped(meaning, std::move(term), column);
-}
-
-class ManualStyleHelp : public CLI::Formatter {
- public:
-  explicit ManualStyleHelp(std::vector<std::string> groups) : groups_(std::move(groups)) {}
-
-  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
-    std::string out = "Usage: " + app->get_name() + " [options]";
-    for (const CLI::Option* positional :
-         app->get_options([](const CLI::Option* o) { return o->get_positional(); }))
-      out += " " + positional->get_option_text();
-    out += "\n\n" + Paragraphs(app->get_description());
-    for (const auto& group : groups_) {
-      out += "\n" + group + ":\n";
-      for (const CLI::Option* option : app->get_options(
-               [&](const CLI::Option* o) { return o->nonpositional() && o->get_group() == group; }))
-        out += Entry(OptionLabel(*option), option->get_description());
-    }
-    return out + app->get_footer();
-  }
-
- private:
-  std::vector<std::string> groups_;
-};
+using help::Entry;
+using help::Wrapped;
 
 struct ExitStatus {
   std::string codes;
@@ -250,7 +156,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
                   "others.",
                   FormatsInProse()),
       "jwconvert"};
-  app.formatter(std::make_shared<ManualStyleHelp>(std::vector<std::string>{
+  app.formatter(std::make_shared<help::ManualStyleHelp>(std::vector<std::string>{
       kOutputGroup, kContentGroup, kIdentifyGroup, kLimitsGroup, kMessagesGroup}));
   // Asked for only when the help is printed.
   app.footer([] { return HelpSections(); });
@@ -303,9 +209,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->option_text(fmt::format("{}", fmt::join(convert::PackageCompressionNames(), "|")))
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
-            if (convert::ParsePackageCompression(value)) return {};
-            return fmt::format("unknown compression '{}'; choose one of: {}", value,
-                               Choices(convert::PackageCompressionNames()));
+            return convert::PackageCompressionProblem(value);
           },
           "", "compression"));
 
@@ -359,12 +263,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->group(kContentGroup)
       ->option_text(fmt::format("{}", fmt::join(convert::FontNamingNames(), "|")))
       ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            if (convert::ParseFontNaming(value)) return {};
-            return fmt::format("unknown font naming '{}'; choose one of: {}", value,
-                               Choices(convert::FontNamingNames()));
-          },
-          "", "fonts"));
+          [](std::string& value) -> std::string { return convert::FontNamingProblem(value); }, "",
+          "fonts"));
   app.add_option("--width", o.width,
                  "With -t text: wrap paragraphs at N columns (1 to 100000), keeping their indents "
                  "(default: one line per paragraph)")

@@ -7,18 +7,25 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "docwriter/markup.h"
 #include "output_file.h"
 #include "shape_options.h"
+#include "tools/help/manual_help.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+
+constexpr char kDocumentGroup[] = "Document";
+constexpr char kMessagesGroup[] = "Messages";
+constexpr std::size_t kExitMeaningColumn = 12;
 
 bool readInput(const std::string& path, std::string& text) {
   if (path == "-") {
@@ -34,19 +41,44 @@ bool readInput(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Writes a JustWrite / Q&A Write document from plain-text markup."};
-  app.set_version_flag("--version", std::string("jwmake ") + JW_VERSION);
+  CLI::App app{
+      "Writes a JustWrite / Q&A Write document from a markup file (- reads standard input, and "
+      "then -o is needed). The document is written to a temporary file beside it and renamed "
+      "into place.",
+      "jwmake"};
+  app.formatter(std::make_shared<jw::help::ManualStyleHelp>(
+      std::vector<std::string>{kDocumentGroup, jw::jwmake::kShapeGroup, kMessagesGroup}));
+  app.footer([] {
+    return "\nExit status:\n" +
+           jw::help::Entry("  0", "The document was written.", kExitMeaningColumn) +
+           jw::help::Entry("  1",
+                           "The input cannot be read or is not valid markup (the message names "
+                           "the line), or the document cannot be written.",
+                           kExitMeaningColumn) +
+           jw::help::Entry("  2", "Usage error.", kExitMeaningColumn);
+  });
+  app.set_help_flag("-h,--help", "Print this help and exit")->group(kMessagesGroup);
+  app.set_version_flag("--version", std::string("jwmake ") + JW_VERSION)
+      ->description("Print the version and exit")
+      ->group(kMessagesGroup);
   std::string input;
   std::string output;
   unsigned layout = 3;
   bool rawBytes = false;
   jw::jwmake::ShapeOptions shape;
-  app.add_option("input", input, "markup file, or - for standard input")->required();
-  app.add_option("-o,--output", output, "document to write (default: the input name with .jw)");
-  app.add_option("-l,--layout", layout, "layout version, 0 to 8")
-      ->capture_default_str()
-      ->check(CLI::Range(0u, 8u));
-  app.add_flag("--bytes", rawBytes, "write text bytes as they are instead of reading UTF-8");
+  app.add_option("input", input)->required()->option_text("MARKUP|-");
+  app.add_option("-o,--output", output,
+                 "The document to write; by default the input's name with the extension .jw")
+      ->option_text("FILE")
+      ->group(kDocumentGroup);
+  app.add_option("-l,--layout", layout, "Layout version of the file, 0 to 8 (default 3)")
+      ->option_text("N")
+      ->check(CLI::Range(0u, 8u))
+      ->group(kDocumentGroup);
+  app.add_flag("--bytes", rawBytes,
+               "Take text bytes as they are. Without it the input is UTF-8 and every character "
+               "is written in code page 437; a character the code page lacks is an error")
+      ->group(kDocumentGroup);
   shape.addTo(app);
   try {
     app.parse(argc, argv);

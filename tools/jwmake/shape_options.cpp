@@ -25,31 +25,53 @@ CLI::Option* sizeList(CLI::Option* option) {
 }  // namespace
 
 void ShapeOptions::addTo(CLI::App& app) {
-  app.add_option("--text-block-size", textBlockSize, "characters per text block")
-      ->check(CLI::Range(1u, 65535u));
-  app.add_option("--records-per-block", recordsPerBlock, "control records per record block")
-      ->check(CLI::Range(1u, 16383u));
+  app.add_option("--text-block-size", textBlockSize, "Characters per text block (default 4096)")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 65535u))
+      ->group(kShapeGroup);
+  app.add_option("--records-per-block", recordsPerBlock,
+                 "Control records per record block (default 256)")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 16383u))
+      ->group(kShapeGroup);
   sizeList(app.add_option("--text-blocks", textBlocks,
-                          "sizes of the first text blocks, comma-separated (0: an empty block)"))
-      ->check(CLI::Range(0u, 65535u));
+                          "Sizes of the first text blocks, in characters, cut anywhere; 0 writes "
+                          "an empty text block"))
+      ->option_text("N,...")
+      ->check(CLI::Range(0u, 65535u))
+      ->group(kShapeGroup);
   sizeList(app.add_option("--record-blocks", recordBlocks,
-                          "control records of the first record blocks, comma-separated (0: an "
-                          "empty block); the first holds at least the 3 opening records"))
-      ->check(CLI::Range(0u, 16383u));
-  app.add_option("--block-order", blockOrder, "order of the text and record blocks along the chain")
-      ->capture_default_str()
-      ->check(CLI::IsMember(blockOrders()));
-  app.add_flag("--no-runs", noRuns, "write every byte as itself, without run-length coding");
+                          "Sizes of the first record blocks, in records; 0 writes an empty record "
+                          "block. The first holds the 3 records every record stream opens with, "
+                          "so it needs at least 3"))
+      ->option_text("N,...")
+      ->check(CLI::Range(0u, 16383u))
+      ->group(kShapeGroup);
+  app.add_option("--block-order", blockOrder,
+                 "Where the text and record blocks lie along the chain: text-first (the "
+                 "default), records-first or interleaved (by turns)")
+      ->option_text("ORDER")
+      ->check(CLI::IsMember(blockOrders()))
+      ->group(kShapeGroup);
+  app.add_flag("--no-runs", noRuns, "Write every byte as itself, without run-length coding")
+      ->group(kShapeGroup);
   app.add_option("--trailing-records", trailingRecords,
-                 "records after the last character: inline tags that write no character, and "
-                 "{run N}, a record owning N characters past the end of the text");
+                 "Records after the last character: inline tags that write no character, such "
+                 "as {/b}{font Times}, and {run N}, a record owning N characters more than the "
+                 "text has")
+      ->option_text("TAGS")
+      ->group(kShapeGroup);
   sizeList(app.add_option("--trailing-record-blocks", trailingRecordBlocks,
-                          "the trailing records in record blocks of their own, of these sizes, "
-                          "comma-separated (0: an empty block)"))
-      ->check(CLI::Range(0u, 16383u));
+                          "Put the trailing records in record blocks of their own, of these "
+                          "sizes; 0 writes an empty record block"))
+      ->option_text("N,...")
+      ->check(CLI::Range(0u, 16383u))
+      ->group(kShapeGroup);
   app.add_option("--trailing-text", trailingText,
-                 "text after the last record's run, owned by no record (encoded as the "
-                 "document's text)");
+                 "Characters after the last record's run, owned by no record, in the encoding "
+                 "of the text; cannot be combined with a {run} record")
+      ->option_text("TEXT")
+      ->group(kShapeGroup);
 }
 
 std::string ShapeOptions::problem() const {

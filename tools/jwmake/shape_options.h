@@ -16,6 +16,9 @@ class App;
 
 namespace jw::jwmake {
 
+// The --help group of these options.
+inline constexpr char kShapeGroup[] = "Document shapes";
+
 struct ShapeOptions {
   uint32_t textBlockSize = 0;  // 0: the writer's default
   uint16_t recordsPerBlock = 0;
