@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,10 @@ std::string OwnedTemporaryPattern(std::string_view stem);
 // for it (a worker's output, named for the run that started the worker).
 std::string OwnedTemporaryPattern(std::string_view stem, pid_t owner);
 
-// Removes the temporaries of `target` that this process owns (named by OwnedTemporaryPattern
-// for "." and `target`'s file name, as AtomicFile names them): what a worker that was killed left
-// half written of it.
-void RemoveOwnTemporariesOf(const std::filesystem::path& target) noexcept;
+// Removes the temporaries of `targets` that this process owns (named by OwnedTemporaryPattern
+// for "." and a target's file name, as AtomicFile names them): what workers that were killed left
+// half written of them. Each directory is read once, however many of its files are named.
+void RemoveOwnTemporariesOf(std::span<const std::filesystem::path> targets) noexcept;
 
 // Removes the entries of `dir` named by OwnedTemporaryPattern whose owner, a process of this
 // machine, has ended, as far as this user may: a file, or a directory with what it holds.

@@ -154,10 +154,12 @@ TaskOutput Batch::OutputOf(std::size_t i) {
   return {pending->fd(), {}};
 }
 
-void Batch::Abandoned(std::size_t i) {
-  const auto& pending = tasks_[i].pending;
-  if (!pending || !pending->inWorker()) return;
-  convert::RemoveOwnTemporariesOf(pending->target());
+void Batch::Abandoned(std::span<const std::size_t> tasks) {
+  std::vector<std::filesystem::path> targets;
+  for (const std::size_t i : tasks)
+    if (const auto& pending = tasks_[i].pending; pending && pending->inWorker())
+      targets.push_back(pending->target());
+  convert::RemoveOwnTemporariesOf(targets);
 }
 
 TaskResult Batch::Work(std::size_t i, const TaskOutput& target,

@@ -56,7 +56,7 @@ class Batch final : public TaskRunner {
   TaskOutput OutputOf(std::size_t i) override;
   TaskResult Work(std::size_t i, const TaskOutput& output,
                   const std::function<void(const TaskResult&)>& endNow) override;
-  void Abandoned(std::size_t i) override;
+  void Abandoned(std::span<const std::size_t> tasks) override;
   void Finish(std::size_t i, convert::Outcome& outcome, int writeError) override;
   bool StopRequested() override;
 

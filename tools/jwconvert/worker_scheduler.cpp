@@ -115,7 +115,7 @@ struct Worker {
   Clock::duration lastTask{};  // how long its last answered task took; zero before the first
 };
 
-// Hands the tasks to the workers it takes from `workers_`, two at a time, and collects their
+// Hands the tasks to the workers it takes from `workers_`, a few at a time, and collects their
 // answers.
 class Scheduler {
  public:
@@ -330,7 +330,7 @@ class Scheduler {
     const std::size_t task = w.tasks.front();
     w.tasks.pop_front();
     convert::Outcome lost = Lost(w);
-    runner_.Abandoned(task);
+    runner_.Abandoned({&task, 1});
     Done(task, std::move(lost), w.started);
     GiveBack(w);
     return true;
@@ -400,14 +400,16 @@ class Scheduler {
     for (Worker& w : pool_)
       if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
     // No more tasks: the idle ones are told to end.
+    std::vector<std::size_t> abandoned;
     for (Worker& w : pool_) {
       if (w.tasks.empty()) {
         workers_.Give(std::move(w.process));
         continue;
       }
       workers_.Discard(w.process);
-      for (const std::size_t task : w.tasks) runner_.Abandoned(task);
+      abandoned.insert(abandoned.end(), w.tasks.begin(), w.tasks.end());
     }
+    if (!abandoned.empty()) runner_.Abandoned(abandoned);
     pool_.clear();
     workers_.EndIdleWorkers();
   }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "convert/service/outcome.h"
@@ -45,10 +46,10 @@ class TaskRunner {
   // somewhere it cannot return from quickly.
   virtual TaskResult Work(std::size_t task, const TaskOutput& output,
                           const std::function<void(const TaskResult&)>& endNow) = 0;
-  // In the parent, for a task whose worker ended (crashed, timed out, was stopped) while it held
-  // the task, once that worker is reaped: what it left half written is to be removed. Before
-  // Finish, when the task is finished at all.
-  virtual void Abandoned(std::size_t task) = 0;
+  // In the parent, for tasks whose workers ended (crashed, timed out, were stopped) while they
+  // held them, once those workers are reaped: what they left half written is to be removed.
+  // Before Finish, when a task is finished at all.
+  virtual void Abandoned(std::span<const std::size_t> tasks) = 0;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
   // `writeError` is the worker's TaskResult::writeError; 0 for a task no worker answered.
   virtual void Finish(std::size_t task, convert::Outcome& outcome, int writeError) = 0;
