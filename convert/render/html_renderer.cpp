@@ -148,8 +148,8 @@ HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
       page_(options.page),
       metadata_(options.metadata),
       fields_(options),
-      ownMemo_(options.htmlMemo != nullptr ? nullptr : std::make_unique<HtmlMarkupMemo>()),
-      memo_(options.htmlMemo != nullptr ? *options.htmlMemo : *ownMemo_) {
+      ownMemo_(options.memo != nullptr ? nullptr : std::make_unique<MarkupMemo>()),
+      memo_(options.memo != nullptr ? *options.memo : *ownMemo_) {
   if (title_.empty()) title_ = "Document";
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     char html[kMaxHtmlCharacter];
@@ -195,12 +195,12 @@ void HtmlRenderer::Start() {
 
 // Declaring a font costs more than converting a short document's text.
 const HtmlFontRule& HtmlRenderer::FontRule(const std::string& name) {
-  for (const auto& [known, rule] : memo_.fontRules) {
+  for (const auto& [known, rule] : memo_.htmlFontRules) {
     if (known == name) return rule;
   }
-  if (memo_.fontRules.size() == kMarkupCacheCapacity) memo_.fontRules.clear();
-  const FontDeclaration declared = DeclarationOf(name);
-  return memo_.fontRules
+  if (memo_.htmlFontRules.size() == kMarkupCacheCapacity) memo_.htmlFontRules.clear();
+  const FontDeclaration& declared = memo_.Declaration(name);
+  return memo_.htmlFontRules
       .emplace_back(name, HtmlFontRule{FontStack(name, declared), declared.fixedPitch})
       .second;
 }
@@ -287,7 +287,7 @@ void HtmlRenderer::OpenParagraph() {
   tabbed_ = !StopsBeforeDefaultGrid(format.tabs, TabInterval()).empty();
   lineX_ = format.firstLine;
   segmentStart_ = Stats().characters;
-  out_.Write(memo_.paragraphStarts.Get({format, tabbed_}, [&] {
+  out_.Write(memo_.htmlParagraphStarts.Get({format, tabbed_}, [&] {
     const std::string style = ParagraphStyle(format, tabbed_);
     return fmt::format("<p{}{}>", tabbed_ ? " class=\"tabbed\"" : "",
                        style.empty() ? "" : fmt::format(" style=\"{}\"", HtmlEscaped(style)));
@@ -339,7 +339,7 @@ void HtmlRenderer::Inline(std::string_view html) {
 
 const std::string& HtmlRenderer::SpanStartTag(const CharFormat& format) {
   const bool inTable = format.font && fontFamilies_.contains(*format.font);
-  return memo_.spanStarts.Get({format, inTable}, [&] {
+  return memo_.htmlSpanStarts.Get({format, inTable}, [&] {
     const std::string classes = SpanClasses(format);
     const std::string style = SpanStyle(format);
     std::string tag;

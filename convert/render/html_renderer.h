@@ -37,7 +37,7 @@
 #include "convert/render/field_text.h"
 #include "convert/render/formatted_renderer.h"
 #include "convert/render/html_escape.h"
-#include "convert/render/html_markup_memo.h"
+#include "convert/render/markup_memo.h"
 #include "convert/render/output.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/utf8.h"
@@ -99,8 +99,8 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   std::string_view vertical_;       // "sub" or "sup" while the run wrote one
   // Start tags and font stacks made before: a document uses a few formats over and over, and
   // building the style costs more than the run's text.
-  std::unique_ptr<HtmlMarkupMemo> ownMemo_;  // when the caller keeps none
-  HtmlMarkupMemo& memo_;
+  std::unique_ptr<MarkupMemo> ownMemo_;  // when the caller keeps none
+  MarkupMemo& memo_;
   bool tabbed_ = false;             // the open paragraph lays out its tab segments at their stops
   std::int64_t lineX_ = 0;          // twips from the margin where the last segment was placed
   std::uint64_t segmentStart_ = 0;  // the character count there

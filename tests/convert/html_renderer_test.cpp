@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "convert/event_script.h"
-#include "convert/render/html_markup_memo.h"
+#include "convert/render/markup_memo.h"
 
 namespace jw::convert::testing {
 namespace {
@@ -248,12 +248,12 @@ TEST(HtmlRenderer, MarkupKeptFromEarlierDocumentsLeavesEveryPageAsItWouldBe) {
     many.Height(size).Indents(size, 0, size).Text("x").Para();
   documents.emplace_back(std::move(many.End()), RenderOptions{});
 
-  HtmlMarkupMemo memo;
+  MarkupMemo memo;
   for (int round = 0; round < 2; ++round) {
     for (std::size_t i = 0; i < documents.size(); ++i) {
       SCOPED_TRACE("document " + std::to_string(i) + ", round " + std::to_string(round));
       RenderOptions shared = documents[i].second;
-      shared.htmlMemo = &memo;
+      shared.memo = &memo;
       EXPECT_EQ(Render(Format::kHtml, documents[i].first, shared),
                 Render(Format::kHtml, documents[i].first, documents[i].second));
     }

@@ -182,7 +182,7 @@ TaskResult Batch::Work(std::size_t i, const TaskOutput& target,
   request.render.fonts = o_.fonts;
   request.render.wrapWidth = o_.width;
   request.render.layout = o_.layout;
-  request.render.htmlMemo = &htmlMemo_;
+  request.render.memo = &memo_;
   request.render.title = task.readWhole && task.input == kStandardInputName
                              ? std::string("document")
                              : task.input.stem().string();

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/render/html_markup_memo.h"
+#include "convert/render/markup_memo.h"
 #include "convert/service/outcome.h"
 #include "convert/service/report_record.h"
 #include "host/filter_library.h"
@@ -83,7 +83,7 @@ class Batch final : public TaskRunner {
   std::size_t skippedCount_ = 0;
   pid_t run_;  // the parent's process id, which the workers' temporaries are named for
   // Each worker's own (a copy made by the fork), kept from one document to the next.
-  convert::HtmlMarkupMemo htmlMemo_;
+  convert::MarkupMemo memo_;
 };
 
 }  // namespace jw::jwconvert
