@@ -387,10 +387,13 @@ TEST_F(Cli, ACrashAmongManyHeldDocumentsCostsOnlyThatDocument) {
     for (int i = 0; i < kDocuments; ++i) {
       SCOPED_TRACE(inputs[i]);
       EXPECT_EQ(entries[i]["path"], inputs[i]);
+      // How the crash shows (a signal, or the exit status the sanitizers end with) is the
+      // build's.
       const std::string error = entries[i]["error"];
-      EXPECT_EQ(error, inputs[i] + (crashes(i) ? ": crashed while converting (signal 11: "
-                                                 "Segmentation fault)"
-                                               : ": not a JustWrite or Q&A Write document"));
+      EXPECT_TRUE(error.starts_with(inputs[i] + (crashes(i) ? ": crashed while converting ("
+                                                            : ": not a JustWrite or Q&A Write "
+                                                              "document")))
+          << error;
     }
     EXPECT_EQ(Tree(out), std::vector<std::string>{});
   }
