@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "host/error.h"
+#include "workers/memory_bound.h"
 
 extern char** environ;
 
@@ -62,6 +63,7 @@ std::optional<WorkerProcess> ForkWorker(const std::function<void(int socket)>& b
   if (pid < 0) return Failed(*w, childEnd);
   if (pid == 0) {
     TieToParent(parent);
+    BoundForkedWorkerMemory();
     ::setenv("TMPDIR", w->scratch.path().c_str(), 1);
     ::close(w->socket);
     // Holding the other workers' sockets would keep them from seeing the parent end.

@@ -6,7 +6,8 @@
 //   that ended before it was set),
 // - keeps its temporaries in a scratch directory that the parent owns ($TMPDIR of the worker),
 //   removed once the worker is reaped, however it ended,
-// - talks to the parent over one socket.
+// - talks to the parent over one socket,
+// - a forked one runs under the memory bound SetForkedWorkersMemoryBound() set (memory_bound.h).
 #pragma once
 
 #include <sys/types.h>

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -141,6 +142,9 @@ class LimitedConversion {
   // Why the conversion was stopped: a failed write, the output over its budget, or the filter's
   // calls over it.
   host::Error StoppedError() const {
+    if (output_.writeError() == ENOMEM)
+      return host::Error(host::ErrorCategory::kLimitExceeded,
+                         OutOfMemoryMessage(request_.documentName));
     if (output_.writeError() != 0) return output_.WriteFailure();
     const std::string why = output_.exceeded()
                                 ? OverBudget()

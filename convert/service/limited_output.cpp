@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace jw::convert {
 
@@ -80,7 +81,13 @@ int FileDescriptorOutput::Deliver(const char* data, std::size_t n) {
 }
 
 int StringOutput::Deliver(const char* data, std::size_t n) {
-  text_.append(data, n);
+  // An exception would reach the std::ostream, which swallows it and drops the rest of the
+  // output without a word: running out of memory is a failed write instead.
+  try {
+    text_.append(data, n);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
   return 0;
 }
 

@@ -68,7 +68,7 @@ class FileDescriptorOutput final : public LimitedOutput {
   int fd_;
 };
 
-// Output collected in memory.
+// Output collected in memory. Running out of memory is a write that fails with ENOMEM.
 class StringOutput final : public LimitedOutput {
  public:
   explicit StringOutput(std::uint64_t budget) : LimitedOutput(budget, "memory") {}

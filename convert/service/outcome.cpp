@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "convert/service/limits.h"
+
 namespace jw::convert {
 namespace {
 
@@ -33,7 +35,7 @@ constexpr std::array<ExitCodeMeaning, 6> kMeanings = {{
     {kExitUsage, "usage error"},
     {kExitNotThisFormat, "not a JustWrite or Q&A Write document"},
     {kExitDamaged, "damaged document (or the conversion crashed)"},
-    {kExitLimit, "over --timeout or --max-output"},
+    {kExitLimit, "over --timeout, --max-output or --max-memory"},
 }};
 
 }  // namespace
@@ -44,11 +46,16 @@ Outcome FailedOutcome(std::exception_ptr error, const std::string& documentName)
   } catch (const host::Error& e) {
     return Outcome::Failed(e.category(), e.what());
   } catch (const std::bad_alloc&) {
-    return Outcome::Failed(host::ErrorCategory::kLimitExceeded,
-                           fmt::format("{}: out of memory while converting", documentName));
+    return Outcome::Failed(host::ErrorCategory::kLimitExceeded, OutOfMemoryMessage(documentName));
   } catch (const std::exception& e) {
     return Outcome::Failed(host::ErrorCategory::kIo, fmt::format("{}: {}", documentName, e.what()));
   }
+}
+
+std::string OutOfMemoryMessage(const std::string& documentName) {
+  const MemoryLimit limit = NotedMemoryLimit();
+  if (limit.bytes == 0) return fmt::format("{}: out of memory while converting", documentName);
+  return fmt::format("{}: {}", documentName, MemoryLimitMessage(limit.bytes, limit.limitName));
 }
 
 int ExitCodeFor(std::optional<host::ErrorCategory> error) {

@@ -75,6 +75,8 @@ struct Outcome {
 // `documentName`: a host::Error keeps its category and message, running out of memory is over a
 // limit, anything else derived from std::exception is an I/O error. Other exceptions go on.
 Outcome FailedOutcome(std::exception_ptr error, const std::string& documentName);
+// What running out of memory is reported as: the memory limit of this process when it has one.
+std::string OutOfMemoryMessage(const std::string& documentName);
 
 int ExitCodeFor(std::optional<host::ErrorCategory> error);
 inline int ExitCodeFor(const Outcome& outcome) { return ExitCodeFor(outcome.error); }

@@ -27,6 +27,7 @@ $JWFILTER_LIBRARY names.
 from __future__ import annotations
 
 import io
+import operator
 import os
 import warnings
 from typing import Any, Iterator, Optional, Tuple, Union
@@ -125,13 +126,37 @@ def _text_argument(value: Any, what: str) -> str:
     return value
 
 
+# The largest count the extension takes: its sizes and counts are 64-bit.
+_MAX_COUNT = (1 << 64) - 1
+
+
+def _count(value: Any, what: str, unit: str, zero: str) -> int:
+    """A whole number from 0 to _MAX_COUNT, as an int: any integer type but bool. `unit` and
+    `zero` say what it counts and what 0 and None mean, for the message."""
+    meaning = f"a number of {unit} up to {_MAX_COUNT} ({zero})"
+    if isinstance(value, bool) or not hasattr(type(value), "__index__"):
+        raise ArgumentError(f"{what}: {meaning}, not {type(value).__name__}")
+    number = operator.index(value)
+    if number < 0:
+        raise ArgumentError(f"{what}: {number} is negative; it takes {meaning}")
+    if number > _MAX_COUNT:
+        raise ArgumentError(f"{what}: {number} is too large; it takes {meaning}")
+    return number
+
+
 def _limit(value: Any, what: str) -> int:
+    """A limit in bytes as the extension takes it: 0 for none."""
     if value is None:
         return 0
-    if isinstance(value, bool) or not isinstance(value, int):
-        raise ArgumentError(f"{what}: a number of bytes or None, not {type(value).__name__}")
-    if value < 0:
-        raise ArgumentError(f"{what}: {value} is negative; 0 or None means no limit")
+    return _count(value, what, "bytes", "0 or None: no limit")
+
+
+def _choice(value: Any, what: str) -> str:
+    """A named value (format, code page, field style, paper) jwconvert would take."""
+    _text_argument(value, what)
+    problem = _jwfilter.value_problem(what, value)
+    if problem:
+        raise ArgumentError(f"{what}: {problem}")
     return value
 
 #: Formats whose output is text (UTF-8, or ASCII for RTF): convert() returns them as str. The
@@ -143,6 +168,12 @@ DEFAULT_MAX_OUTPUT = _jwfilter.DEFAULT_MAX_OUTPUT
 
 #: The time limit jwconvert applies by default (--timeout 60), in seconds.
 DEFAULT_TIMEOUT = _jwfilter.DEFAULT_TIMEOUT
+
+#: The memory a worker may allocate by default, in bytes (jwconvert's --max-memory 4GiB).
+DEFAULT_MAX_MEMORY = _jwfilter.DEFAULT_MAX_MEMORY
+
+#: The events one paragraph may produce by default in events().
+DEFAULT_MAX_PENDING = 1 << 22
 
 #: The strftime format a date field shows its date in by default (jwconvert's --date-format).
 DEFAULT_DATE_FORMAT = _jwfilter.DEFAULT_DATE_FORMAT
@@ -188,7 +219,7 @@ def info(source: Source, codepage: str = "437", *, name: Optional[str] = None,
     Raises Error for a file that is not a readable document, as convert() does.
     """
     source, name = _source(source, name)
-    codepage = _text_argument(codepage, "codepage")
+    codepage = _choice(codepage, "codepage")
     try:
         return _jwfilter.info(source, codepage, name, _limit(max_output, "max_output"))
     except _jwfilter.HostError as e:
@@ -205,7 +236,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
             max_output: Optional[int] = DEFAULT_MAX_OUTPUT,
             timeout: Optional[float] = DEFAULT_TIMEOUT,
             isolate: bool = True,
-            salvage: bool = False) -> Union[str, bytes]:
+            salvage: bool = False,
+            max_memory: Optional[int] = DEFAULT_MAX_MEMORY) -> Union[str, bytes]:
     """Convert a document; the same output as jwconvert with the same options:
     ``jwconvert -t TO --codepage CODEPAGE --fields FIELDS --date-format DATE_FORMAT --paper PAPER
     [--width WIDTH] [--layout] [--salvage]``.
@@ -222,8 +254,9 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     Text formats come back as str, decoded from UTF-8 with "surrogateescape", so
     ``result.encode("utf-8", "surrogateescape")`` gives jwconvert's bytes exactly; other formats
     come back as bytes. `max_output` bounds the output in bytes (None or 0: no limit) and raises
-    LimitExceeded past it; so does `timeout`, in seconds (None or 0: no limit). A document that
-    crashes the reader raises DamagedDocument. `isolate=False` converts in this process, with no
+    LimitExceeded past it; so does `timeout`, in seconds (None or 0: no limit), and
+    `max_memory`, the bytes the worker may allocate (default 4 GiB; None or 0: no limit). A
+    document that crashes the reader raises DamagedDocument. `isolate=False` converts in this process, with no
     time limit and nothing to stop the reading between paragraphs: for trusted input only.
     `name` names bytes in messages and gives the HTML title; the outputs' metadata carry a
     path's file date.
@@ -240,12 +273,14 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     """
     source, name = _source(source, name)
     canonical, options = _convert_options(to, codepage, fields, date_format, paper, width, layout)
+    isolate, salvage = _flag(isolate, "isolate"), _flag(salvage, "salvage")
+    max_output, max_memory = _limit(max_output, "max_output"), _limit(max_memory, "max_memory")
+    seconds = _seconds(timeout)
     try:
         output, _layout, _characters, _paragraphs, damage, warned = _jwfilter.convert(
-            source, canonical, options["codepage"], name, _limit(max_output, "max_output"),
-            _seconds(timeout), isolate, salvage,
+            source, canonical, options["codepage"], name, max_output, seconds, isolate, salvage,
             options["fields"], options["date_format"], options["paper"], options["width"],
-            options["layout"])
+            options["layout"], max_memory)
     except _jwfilter.HostError as e:
         raise from_host(e, name) from None
     for message in warned:
@@ -267,10 +302,7 @@ def _convert_options(to: Any, codepage: Any, fields: Any, date_format: Any, pape
     for what, value in values.items():
         if what == "date_format" and not isinstance(value, str):
             raise ArgumentError(f"date_format: a strftime format, not {type(value).__name__}")
-        _text_argument(value, what)
-        problem = _jwfilter.value_problem(what, value)
-        if problem:
-            raise ArgumentError(f"{what}: {problem}")
+        _choice(value, what)
     if width is None:
         columns = 0
     elif isinstance(width, bool) or not isinstance(width, int):
@@ -296,18 +328,22 @@ def _flag(value: Any, what: str) -> bool:
 
 
 def events(source: Source, *, name: Optional[str] = None,
-           max_pending: Optional[int] = 1 << 22,
+           max_pending: Optional[int] = DEFAULT_MAX_PENDING,
            timeout: Optional[float] = DEFAULT_TIMEOUT,
            isolate: bool = True,
-           salvage: bool = False) -> Iterator[Event]:
+           salvage: bool = False,
+           max_memory: Optional[int] = DEFAULT_MAX_MEMORY) -> Iterator[Event]:
     """Iterate over a document's decoded events (see jwfilter._events for their order).
 
     The document is read one paragraph at a time as the iterator advances, so memory follows the
-    longest paragraph, not the document; `max_pending` bounds the events of one paragraph (None
-    or 0: no limit) and raises LimitExceeded past it. The file is opened here, so a missing file
-    raises at once; a damaged document raises once the events before the damage were yielded.
-    `timeout` bounds the time the reading takes, not counting the time between two steps (None
-    or 0: no limit). `isolate=False` reads in this process: unbounded, for trusted input only.
+    longest paragraph, not the document; `max_pending` bounds the events of one paragraph
+    (default DEFAULT_MAX_PENDING, which 0 also means; None: no bound but `max_memory`) and raises
+    LimitExceeded past it. The file is opened here, so a missing file raises at once; a damaged
+    document raises once the events before the damage were yielded. `timeout` bounds the time
+    the reading takes, not counting the time between two steps (None or 0: no limit), and
+    `max_memory` the bytes the worker may allocate (default 4 GiB; None or 0: no limit); both
+    raise LimitExceeded. `isolate=False` reads in this process: unbounded, for trusted input
+    only.
 
     A reading that ends before the end of the document raises DamagedDocument with ``e.status``
     "partial" after its events. With `salvage` (jwconvert's --salvage) the text after the damage,
@@ -318,25 +354,39 @@ def events(source: Source, *, name: Optional[str] = None,
     `max_pending`.
     """
     source, name = _source(source, name)
+    pending, seconds = _pending(max_pending), _seconds(timeout)
+    isolate, salvage = _flag(isolate, "isolate"), _flag(salvage, "salvage")
+    max_memory = _limit(max_memory, "max_memory")
     try:
-        reader = _jwfilter._EventReader(source, name, _limit(max_pending, "max_pending"),
-                                        _seconds(timeout), isolate, salvage)
+        reader = _jwfilter._EventReader(source, name, pending, seconds, isolate, salvage,
+                                        max_memory)
     except _jwfilter.HostError as e:
         raise from_host(e, name) from None
     return _iterate(reader, name)
+
+
+def _pending(max_pending: Optional[int]) -> int:
+    """The events bound as the extension takes it (0: none). No bound would let one paragraph
+    take all the memory the worker may have, so 0 means the default; None asks for no bound."""
+    if max_pending is None:
+        return 0
+    count = _count(max_pending, "max_pending", "events",
+                   f"0: the default, {DEFAULT_MAX_PENDING}; None: no limit")
+    return count if count != 0 else DEFAULT_MAX_PENDING
 
 
 def _seconds(timeout: Optional[float]) -> float:
     """A time limit as the extension takes it: 0 for none."""
     if timeout is None:
         return 0.0
+    meaning = f"a number of seconds from 0 (no limit) to {_jwfilter.MAX_TIMEOUT:g}"
     if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
-        raise ArgumentError(f"timeout takes a number of seconds or None, not {type(timeout).__name__}")
-    seconds = float(timeout)
-    # NaN fails both comparisons, so it is refused too.
-    if not 0 <= seconds <= _jwfilter.MAX_TIMEOUT:
-        raise ValueError(f"timeout must be between 0 and {_jwfilter.MAX_TIMEOUT:g} seconds")
-    return seconds
+        raise ArgumentError(f"timeout: {meaning} or None, not {type(timeout).__name__}")
+    # NaN fails both comparisons, so it is refused too. An int is compared as it is: one too large
+    # for a float is out of range, not an OverflowError.
+    if not 0 <= timeout <= _jwfilter.MAX_TIMEOUT:
+        raise ArgumentError(f"timeout: {timeout!r} is not {meaning}")
+    return float(timeout)
 
 
 def _iterate(reader, name: Optional[str]) -> Iterator[Event]:
@@ -377,15 +427,20 @@ def codepages() -> list:
 def to_unicode(byte: int, codepage: str = "437") -> str:
     """The character a byte of the document's code page stands for (U+FFFD when undefined).
     Raises IoError for a code page this system's iconv cannot read."""
+    if isinstance(byte, bool) or not hasattr(type(byte), "__index__"):
+        raise ArgumentError(f"byte: a whole number from 0 to 255, not {type(byte).__name__}")
+    if not 0 <= operator.index(byte) <= 255:
+        raise ArgumentError(f"byte: {operator.index(byte)} is not a whole number from 0 to 255")
+    codepage = _choice(codepage, "codepage")
     try:
-        return _jwfilter.to_unicode(byte, codepage)
+        return _jwfilter.to_unicode(operator.index(byte), codepage)
     except _jwfilter.HostError as e:
         raise from_host(e) from None
 
 
 def extension_for(to: str) -> str:
     """The extension jwconvert gives a converted file of format `to` in a mirrored tree."""
-    canonical = _jwfilter.format_name(to)
+    canonical = _jwfilter.format_name(_choice(to, "to"))
     return next(f["extension"] for f in _jwfilter.formats() if f["name"] == canonical)
 
 

@@ -258,11 +258,12 @@ protocol::Request RequestFor(protocol::Request::Mode mode, const Source& source)
 }  // namespace
 
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
-                              const ConvertOptions& options, double timeoutSeconds,
+                              const ConvertOptions& options, const WorkerLimits& limits,
                               const InterruptCheck& interrupted) {
-  WorkerCall call(filter, source, timeoutSeconds);
+  WorkerCall call(filter, source, limits.timeoutSeconds);
   protocol::Request request = RequestFor(protocol::Request::Mode::kConvert, source);
   request.convert = options;
+  request.maxMemory = limits.maxMemory;
   call.Start(request, source.bytes);
   workers::Frame frame = call.Receive(interrupted);
   if (frame.tag == protocol::kFailure) {
@@ -285,15 +286,20 @@ ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& s
 
 IsolatedEventReader::IsolatedEventReader(const host::FilterLibrary& filter, const Source& source,
                                          std::size_t maxPending, bool salvage,
-                                         double timeoutSeconds, const InterruptCheck& interrupted)
-    : call_(std::make_unique<WorkerCall>(filter, source, timeoutSeconds)) {
+                                         const WorkerLimits& limits,
+                                         const InterruptCheck& interrupted)
+    : call_(std::make_unique<WorkerCall>(filter, source, limits.timeoutSeconds)) {
   protocol::Request request = RequestFor(protocol::Request::Mode::kEvents, source);
   request.maxPending = maxPending;
+  request.maxMemory = limits.maxMemory;
   request.convert.salvage = salvage;
   call_->Start(request, source.bytes);
   const workers::Frame frame = call_->Receive(interrupted);
-  if (frame.tag == protocol::kFailure) {
-    call_->Finish();
+  if (frame.tag == protocol::kFailure || frame.tag == protocol::kFailureAndEnd) {
+    if (frame.tag == protocol::kFailure)
+      call_->Finish();
+    else
+      call_->End();
     call_.reset();
     throw protocol::DecodeFailure(frame.payload);
   }

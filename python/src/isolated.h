@@ -17,15 +17,20 @@
 
 namespace jw::python {
 
+// What a worker's call runs under: `timeoutSeconds` and `maxMemory` bytes, 0 meaning no limit.
+struct WorkerLimits {
+  double timeoutSeconds = 0;
+  std::uint64_t maxMemory = 0;
+};
+
 // True when the call is to stop now (e.g. Ctrl-C).
 using InterruptCheck = std::function<bool()>;
 // Thrown when an InterruptCheck said stop; the worker has been ended.
 struct Interrupted {};
 
-// What Convert() gives, from a worker. `timeoutSeconds` 0 means no limit. Throws Failure or
-// Interrupted.
+// What Convert() gives, from a worker. Throws Failure or Interrupted.
 ConvertResult ConvertIsolated(const host::FilterLibrary& filter, const Source& source,
-                              const ConvertOptions& options, double timeoutSeconds,
+                              const ConvertOptions& options, const WorkerLimits& limits,
                               const InterruptCheck& interrupted);
 
 class WorkerCall;
@@ -40,7 +45,7 @@ class IsolatedEventReader {
  public:
   // Opens the document in a worker. Throws Failure or Interrupted.
   IsolatedEventReader(const host::FilterLibrary& filter, const Source& source,
-                      std::size_t maxPending, bool salvage, double timeoutSeconds,
+                      std::size_t maxPending, bool salvage, const WorkerLimits& limits,
                       const InterruptCheck& interrupted);
   ~IsolatedEventReader();
   IsolatedEventReader(const IsolatedEventReader&) = delete;

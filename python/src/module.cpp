@@ -24,6 +24,7 @@
 #include "convert/support/owned_temporary.h"
 #include "src/isolated.h"
 #include "src/reading.h"
+#include "workers/memory_bound.h"
 
 namespace py = pybind11;
 
@@ -376,14 +377,15 @@ InterruptCheck PythonInterrupt() {
 class PyEventReader {
  public:
   PyEventReader(py::handle source, std::optional<py::object> name, std::size_t maxPending,
-                double timeout, bool isolate, bool salvage)
+                double timeout, bool isolate, bool salvage, std::uint64_t maxMemory)
       : held_(ToSource(source, name)) {
     const auto& filter = Filter();
     try {
       py::gil_scoped_release release;
       if (isolate)
         isolated_ = std::make_unique<IsolatedEventReader>(filter, held_.source, maxPending, salvage,
-                                                          timeout, PythonInterrupt());
+                                                          WorkerLimits{timeout, maxMemory},
+                                                          PythonInterrupt());
       else
         reader_ = std::make_unique<EventReader>(filter, held_.source, maxPending, salvage);
     } catch (const Interrupted&) {
@@ -477,7 +479,7 @@ void RegisterDocumentCalls(py::module_& m) {
       [](py::handle source, const std::string& to, const std::string& codepage,
          std::optional<py::object> name, std::uint64_t maxOutput, double timeout, bool isolate,
          bool salvage, const std::string& fields, const std::string& dateFormat,
-         const std::string& paper, unsigned width, bool layout) {
+         const std::string& paper, unsigned width, bool layout, std::uint64_t maxMemory) {
         const ConvertOptions options = ToConvertOptions(to, codepage, fields, dateFormat, paper,
                                                         width, layout, salvage, maxOutput);
         HeldSource held = ToSource(source, name);
@@ -485,9 +487,9 @@ void RegisterDocumentCalls(py::module_& m) {
         ConvertResult result;
         try {
           py::gil_scoped_release release;
-          result = isolate
-                       ? ConvertIsolated(filter, held.source, options, timeout, PythonInterrupt())
-                       : Convert(filter, held.source, options);
+          result = isolate ? ConvertIsolated(filter, held.source, options,
+                                             WorkerLimits{timeout, maxMemory}, PythonInterrupt())
+                           : Convert(filter, held.source, options);
         } catch (const Interrupted&) {
           throw py::error_already_set();
         }
@@ -510,6 +512,7 @@ void RegisterDocumentCalls(py::module_& m) {
       py::arg("salvage") = false, py::arg("fields") = "file",
       py::arg("date_format") = std::string(convert::kDefaultDateFormat),
       py::arg("paper") = "letter", py::arg("width") = 0u, py::arg("layout") = false,
+      py::arg("max_memory") = 0,
       "(output bytes, layout version or -1, characters, paragraphs, damage, warnings) for the "
       "document; damage is None, or (status, message, path) for a damaged document whose output "
       "is kept (status \"partial\" or \"salvaged\"); warnings a list of messages.");
@@ -643,6 +646,9 @@ void RegisterPolicy(py::module_& m) {
       py::arg("text"), "A byte count as jwconvert's --max-output reads it: 4096, 50MB, 1GiB.");
   m.attr("DEFAULT_MAX_OUTPUT") = jw::convert::kDefaultMaxOutput;
   m.attr("DEFAULT_TIMEOUT") = jw::convert::kDefaultTimeoutSeconds;
+  m.attr("DEFAULT_MAX_MEMORY") = jw::convert::kDefaultMaxMemory;
+  // False in a sanitizer build, whose workers run without a memory bound.
+  m.attr("MEMORY_BOUND_WORKS") = jw::workers::MemoryBoundWorks();
   m.attr("MAX_TIMEOUT") = jw::convert::kMaxTimeoutSeconds;
   m.def(
       "time_limit_message", [](double seconds) { return jw::convert::TimeLimitMessage(seconds); },
@@ -701,9 +707,11 @@ void RegisterEvents(py::module_& m) {
   m.attr("EVENT_FIELDS") = EventFieldNames();
 
   py::class_<PyEventReader>(m, "_EventReader")
-      .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool, bool>(),
+      .def(py::init<py::handle, std::optional<py::object>, std::size_t, double, bool, bool,
+                    std::uint64_t>(),
            py::arg("source"), py::arg("name") = py::none(), py::arg("max_pending") = 0,
-           py::arg("timeout") = 0.0, py::arg("isolate") = false, py::arg("salvage") = false)
+           py::arg("timeout") = 0.0, py::arg("isolate") = false, py::arg("salvage") = false,
+           py::arg("max_memory") = 0)
       .def("next_batch", &PyEventReader::NextBatch)
       .def("warnings", &PyEventReader::Warnings);
 }

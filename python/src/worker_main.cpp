@@ -3,31 +3,35 @@
 // one request after another on descriptor 3 (see worker_protocol.h) until the extension closes
 // its end, and is started with the filter library's path.
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
+#include "convert/service/outcome.h"
 #include "src/reading.h"
 #include "src/worker_protocol.h"
 #include "workers/frame.h"
+#include "workers/memory_bound.h"
 
 namespace jw::python {
 namespace {
 
 constexpr int kSocket = 3;
-// What a worker may map. Output is held whole before it is sent, and the default output limit is
-// 1 GiB, so this leaves room for that and the string's growth.
-constexpr rlim_t kMemoryCap = rlim_t{6} << 30;
 
-void CapMemory() {
-#if !defined(__SANITIZE_ADDRESS__)
-  const rlimit cap{kMemoryCap, kMemoryCap};
-  ::setrlimit(RLIMIT_AS, &cap);
-#endif
+// Whatever step ran out of memory, the answer is the memory limit, and the worker ends: what it
+// held when the allocation failed is not to be trusted for the next document.
+[[noreturn]] void EndOverMemory(const protocol::Request& request) {
+  const Failure failure{host::ErrorCategory::kLimitExceeded,
+                        convert::OutOfMemoryMessage(request.source.name),
+                        0,
+                        request.source.path.value_or(""),
+                        {}};
+  workers::WriteFrame(kSocket, protocol::kFailureAndEnd, protocol::EncodeFailure(failure));
+  ::_exit(0);
 }
 
 class Worker {
@@ -39,6 +43,7 @@ class Worker {
     workers::Frame frame;
     if (!workers::ReadFrame(kSocket, frame) || frame.tag != protocol::kRequest) return false;
     protocol::Request request = protocol::DecodeRequest(frame.payload);
+    workers::BoundMemory(request.maxMemory, "max_memory");
     if (!request.directory.empty()) ::chdir(request.directory.c_str());
     std::string bytes;
     if (!request.source.path) {
@@ -53,6 +58,8 @@ class Worker {
       return Events(request);
     } catch (const Failure& failure) {
       return workers::WriteFrame(kSocket, protocol::kFailure, protocol::EncodeFailure(failure));
+    } catch (const std::bad_alloc&) {
+      EndOverMemory(request);
     }
   }
 
@@ -122,7 +129,6 @@ int main(int argc, char** argv) {
   // Ctrl-C at a terminal reaches the whole process group: the extension answers it, by raising
   // KeyboardInterrupt and ending the worker that was busy, and the idle workers stay.
   ::signal(SIGINT, SIG_IGN);
-  jw::python::CapMemory();
   jw::python::Worker worker(argv[1]);
   while (worker.Serve()) {
   }

@@ -46,6 +46,7 @@ std::string EncodeRequest(const Request& r) {
   w.Number(c.salvage ? 1 : 0);
   w.Number(c.maxOutput);
   w.Number(r.maxPending);
+  w.Number(r.maxMemory);
   w.Bytes(r.directory);
   return w.Take();
 }
@@ -70,6 +71,7 @@ Request DecodeRequest(std::string_view payload) {
   const std::uint64_t salvage = in.Number();
   c.maxOutput = in.Number();
   r.maxPending = in.Number();
+  r.maxMemory = in.Number();
   r.directory = in.Bytes();
   CheckRead(in);
   // Each value must be one the extension can send: the worker does not judge the options again,

@@ -40,6 +40,8 @@ struct Request {
   // The conversion's options; an event reading reads only `salvage` of them.
   ConvertOptions convert;
   std::uint64_t maxPending = 0;
+  // What the worker may allocate for the request (0: no bound).
+  std::uint64_t maxMemory = 0;
   // The caller's working directory, which a relative path is read from: it may have changed
   // since the worker started.
   std::string directory;

@@ -434,6 +434,65 @@ def test_a_paragraph_over_max_pending_is_limit_exceeded(make_document):
                                 "more than 1000 events (max_pending)"
 
 
+LONG_PARAGRAPH = ("lorem ipsum " * 400_000).rstrip() + "\n"
+
+
+@pytest.fixture(scope="module")
+def long_paragraph(tmp_path_factory):
+    """A valid document whose one paragraph has more characters than max_pending's default."""
+    folder = tmp_path_factory.mktemp("long")
+    markup = folder / "long.jwm"
+    markup.write_text(LONG_PARAGRAPH, encoding="ascii")
+    path = folder / "long.jw"
+    subprocess.run([str(BIN_DIR / "jwmake"), "--text-block-size", "65535", "-o", str(path),
+                    str(markup)], check=True, capture_output=True, timeout=120)
+    return path
+
+
+# Runs `call` (an expression of jwfilter and path) in an interpreter of its own, since the
+# events a paragraph may hold by default take hundreds of MB as Python objects, which this one
+# would keep; prints the exception the call raised and whether the defaults then convert the
+# document to the text of its markup.
+APART = """
+import sys
+import jwfilter
+path, call, markup = sys.argv[1:]
+try:
+    eval(call, {"jwfilter": jwfilter, "path": path})
+    print("no exception")
+except jwfilter.Error as e:
+    print(type(e).__name__, e)
+print(jwfilter.convert(path) == open(markup, encoding="ascii").read())
+"""
+
+# (call, whether it meets the memory bound, what the message says after the path): a valid
+# document that needs more memory than its worker may have is over that limit, never a crash or
+# a damaged document, and max_pending=0 is the default bound rather than none.
+MEMORY_CASES = [
+    ("sum(1 for _ in jwfilter.events(path, max_pending=0))", False,
+     "conversion stopped: a paragraph produces more than 4194304 events (max_pending)"),
+    ("sum(1 for _ in jwfilter.events(path, max_pending=None, max_memory=64 << 20))", True,
+     "stopped: converting needs more than 67108864 bytes of memory (max_memory)"),
+    ("jwfilter.convert(path, max_memory=4 << 20)", True,
+     "stopped: converting needs more than 4194304 bytes of memory (max_memory)"),
+    ("jwfilter.convert(path, to='html', max_memory=4 << 20)", True,
+     "stopped: converting needs more than 4194304 bytes of memory (max_memory)"),
+]
+
+
+@pytest.mark.parametrize("call, bounds_memory, says", MEMORY_CASES,
+                         ids=["pending-0-is-the-default", "events", "text", "html"])
+def test_memory_is_a_limit_like_the_others(long_paragraph, call, bounds_memory, says):
+    if bounds_memory and not jwfilter._jwfilter.MEMORY_BOUND_WORKS:
+        pytest.skip("sanitizer builds run their workers without a memory bound")
+    ran = subprocess.run([sys.executable, "-c", APART, str(long_paragraph), call,
+                          str(long_paragraph.with_suffix(".jwm"))],
+                         capture_output=True, text=True, timeout=300)
+    # The worker that ran out is replaced, and the defaults convert the document whole.
+    assert ran.stdout.splitlines() == [f"LimitExceeded {long_paragraph}: {says}", "True"], \
+        ran.stdout + ran.stderr
+
+
 def test_a_damaged_document_yields_its_events_before_the_error(bad_files):
     path = bad_files["truncated.jw"]
     cli = run_jwconvert(path)

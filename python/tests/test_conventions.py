@@ -47,13 +47,67 @@ def test_an_open_file_is_named_after_its_path_in_messages(tmp_path):
     (lambda: jwfilter.convert(SAMPLES[0], max_output="1MB"), "max_output: a number of bytes"),
     (lambda: jwfilter.identify(3.5), "source: a path, bytes or a binary file, not float"),
     (lambda: jwfilter.events(b"", name=7), "name: a name, not int"),
+    # Sizes and counts: 64-bit, never a bool, never negative.
+    (lambda: jwfilter.convert(SAMPLES[0], max_output=2**70),
+     f"max_output: {2**70} is too large; it takes a number of bytes up to {2**64 - 1}"),
+    (lambda: jwfilter.convert(SAMPLES[0], max_output=True), "max_output: a number of bytes"),
+    (lambda: jwfilter.convert(SAMPLES[0], max_memory=-1), "max_memory: -1 is negative"),
+    (lambda: jwfilter.convert(SAMPLES[0], max_memory=1.5), "max_memory: a number of bytes"),
+    (lambda: jwfilter.events(SAMPLES[0], max_memory=2**64), f"max_memory: {2**64} is too large"),
+    (lambda: jwfilter.events(SAMPLES[0], max_pending=-3), "max_pending: -3 is negative"),
+    (lambda: jwfilter.events(SAMPLES[0], max_pending=2**64), f"max_pending: {2**64} is too large"),
+    (lambda: jwfilter.events(SAMPLES[0], max_pending="many"), "max_pending: a number of events"),
+    (lambda: jwfilter.info(SAMPLES[0], max_output=2**64), f"max_output: {2**64} is too large"),
+    (lambda: jwfilter.convert(SAMPLES[0], width=2**70), f"width: '{2**70}' is not a whole number"),
+    # Flags are True or False.
+    (lambda: jwfilter.convert(SAMPLES[0], salvage="yes"), "salvage: True or False, not str"),
+    (lambda: jwfilter.convert(SAMPLES[0], isolate=1), "isolate: True or False, not int"),
+    (lambda: jwfilter.events(SAMPLES[0], salvage=None), "salvage: True or False, not NoneType"),
+    (lambda: jwfilter.events(SAMPLES[0], isolate="no"), "isolate: True or False, not str"),
+    # Seconds: 0 to the most jwconvert takes, NaN and huge ints included.
+    (lambda: jwfilter.convert(SAMPLES[0], timeout=-1),
+     "timeout: -1 is not a number of seconds from 0 (no limit) to 1e+06"),
+    (lambda: jwfilter.convert(SAMPLES[0], timeout=float("nan")), "timeout: nan is not"),
+    (lambda: jwfilter.events(SAMPLES[0], timeout=10**400), "timeout: 1000"),
+    (lambda: jwfilter.events(SAMPLES[0], timeout=float("inf")), "timeout: inf is not"),
+    (lambda: jwfilter.convert(SAMPLES[0], timeout="60"), "timeout: a number of seconds"),
+    (lambda: jwfilter.events(SAMPLES[0], timeout=True), "timeout: a number of seconds"),
+    # Names are checked as jwconvert checks them, wherever a function takes one.
+    (lambda: jwfilter.info(SAMPLES[0], codepage="ebcdic"), "codepage: unknown code page"),
+    (lambda: jwfilter.info(SAMPLES[0], codepage=850), "codepage: a name, not int"),
+    (lambda: jwfilter.identify(SAMPLES[0], name=b"x"), "name: a name, not bytes"),
+    (lambda: jwfilter.extension_for("pdf"), "to: unknown format 'pdf'"),
+    (lambda: jwfilter.extension_for(None), "to: a name, not NoneType"),
+    (lambda: jwfilter.to_unicode(256), "byte: 256 is not a whole number from 0 to 255"),
+    (lambda: jwfilter.to_unicode(-1), "byte: -1 is not a whole number from 0 to 255"),
+    (lambda: jwfilter.to_unicode(2**70), f"byte: {2**70} is not a whole number from 0 to 255"),
+    (lambda: jwfilter.to_unicode(True), "byte: a whole number from 0 to 255, not bool"),
+    (lambda: jwfilter.to_unicode("A"), "byte: a whole number from 0 to 255, not str"),
+    (lambda: jwfilter.to_unicode(65, codepage="nope"), "codepage: unknown code page"),
 ], ids=["int-source", "text-file", "format", "codepage", "negative", "size-text", "identify",
-        "name"])
+        "name", "huge-size", "bool-size", "negative-memory", "float-memory", "huge-memory",
+        "negative-pending", "huge-pending", "text-pending", "huge-info-size", "huge-width",
+        "text-salvage", "int-isolate", "none-salvage", "text-isolate", "negative-timeout",
+        "nan-timeout", "huge-timeout", "infinite-timeout", "text-timeout", "bool-timeout",
+        "info-codepage", "info-codepage-type", "bytes-name", "extension-format",
+        "extension-type", "byte-over", "byte-negative", "byte-huge", "byte-bool", "byte-text",
+        "byte-codepage"])
 def test_a_bad_argument_is_a_clear_value_error(call, says):
-    with pytest.raises(ValueError) as caught:
+    with pytest.raises(jwfilter.ArgumentError) as caught:
         call()
-    assert says in str(caught.value)
-    assert "Invoked with" not in str(caught.value), "no binding signature dump"
+    message = str(caught.value)
+    assert message.startswith(says) if says.split(":")[0] in ("timeout",) else says in message
+    assert "\n" not in message, "one line"
+    assert "Invoked with" not in message, "no binding signature dump"
+
+
+def test_the_extremes_of_each_range_are_taken():
+    most = 2**64 - 1
+    plain = jwfilter.convert(SAMPLES[0])
+    assert jwfilter.convert(SAMPLES[0], max_output=most, max_memory=most, timeout=10**6) == plain
+    assert jwfilter.convert(SAMPLES[0], max_output=0, max_memory=0, timeout=0) == plain
+    assert list(jwfilter.events(SAMPLES[0], max_pending=most)) == list(jwfilter.events(SAMPLES[0]))
+    assert jwfilter.to_unicode(0) == "\0" and jwfilter.to_unicode(255) == "\u00a0"
 
 
 def test_identification_has_attributes_and_the_document_type(tmp_path):

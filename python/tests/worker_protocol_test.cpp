@@ -68,6 +68,7 @@ TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   sent.salvage = true;
   sent.maxOutput = 123456789;
   request.maxPending = 42;
+  request.maxMemory = std::uint64_t{3} << 40;
   request.directory = "/home/someone";
   const Request got = DecodeRequest(EncodeRequest(request));
   EXPECT_EQ(got.source.path, request.source.path);
@@ -83,6 +84,7 @@ TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   EXPECT_EQ(got.convert.salvage, sent.salvage);
   EXPECT_EQ(got.convert.maxOutput, sent.maxOutput);
   EXPECT_EQ(got.maxPending, request.maxPending);
+  EXPECT_EQ(got.maxMemory, request.maxMemory);
   EXPECT_EQ(got.directory, request.directory);
 }
 

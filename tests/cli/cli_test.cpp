@@ -2,9 +2,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -207,6 +209,85 @@ TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
             (in / "sub/readme.txt").string() + ": not a JustWrite or Q&A Write document");
 }
 
+// Whatever in a tree cannot be opened is a document not converted: it has its report line and
+// message, counts in the summary and makes the run fail, with the message it gets when named.
+TEST_F(Cli, EveryEntryOfATreeIsAccountedFor) {
+  const auto in = dir_ / "in";
+  Write("in/good.jw", test::Letter());
+  fs::create_symlink("nowhere.jw", in / "dangling.jw");
+  fs::create_symlink("loop-b", in / "loop-a");
+  fs::create_symlink("loop-a", in / "loop-b");
+  fs::create_directories(in / "sub");
+  fs::create_symlink("../sub", in / "sub/up");  // a link to a directory is not followed
+  struct Case {
+    std::string entry;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"dangling.jw", "No such file or directory"},
+      {"loop-a", "Too many levels of symbolic links"},
+      {"loop-b", "Too many levels of symbolic links"},
+  };
+  const auto report = dir_ / "report.jsonl";
+  const auto r = Run({in.string(), "-o", (dir_ / "out").string(), "--report", report.string()});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("1 of 4 documents converted"), std::string::npos) << r.err;
+  std::map<std::string, nlohmann::json> byPath;
+  std::ifstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    auto entry = nlohmann::json::parse(line);
+    byPath[entry["path"]] = entry;
+  }
+  EXPECT_EQ(byPath.size(), 4u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const std::string path = (in / c.entry).string();
+    const std::string message = path + ": cannot open: " + c.reason;
+    EXPECT_NE(r.err.find(message + "\n"), std::string::npos) << r.err;
+    ASSERT_TRUE(byPath.count(path));
+    EXPECT_EQ(byPath[path]["status"], "io-error");
+    EXPECT_EQ(byPath[path]["error"], message);
+    const auto named = Run({path});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_EQ(named.err, "jwconvert: " + message + "\n") << "the same words when named";
+  }
+}
+
+// A directory its user cannot read is reported, not passed over, and so is each entry of one it
+// can list but not enter. Root reads every directory, so the run is an ordinary user's.
+TEST_F(Cli, ADirectoryThatCannotBeReadIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run jwconvert as another user";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  const auto in = dir_ / "in";
+  Write("in/ok/good.jw", test::Letter());
+  Write("in/locked/hidden.jw", test::Letter());
+  Write("in/listed/doc.jw", test::Letter());
+  fs::create_directories(in / "listed/sub");
+  const auto out = dir_ / "out";
+  fs::create_directories(out);
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(out, fs::perms::all);
+  fs::permissions(in / "locked", fs::perms::none);
+  fs::permissions(in / "listed",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto r = RunProcess({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                             "--clear-groups", JWCONVERT_PATH, in.string(), "-o", out.string(),
+                             "--report", (out / "report.jsonl").string()});
+  if (r.exitCode == 127 || r.err.find("setpriv:") != std::string::npos)
+    GTEST_SKIP() << "cannot run as nobody here: " << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("1 of 4 documents converted"), std::string::npos) << r.err;
+  const std::string reported = Read(out / "report.jsonl");
+  for (const char* entry : {"locked", "listed/doc.jw", "listed/sub"}) {
+    SCOPED_TRACE(entry);
+    const std::string message = (in / entry).string() + ": cannot open: Permission denied";
+    EXPECT_NE(r.err.find(message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(reported.find(R"("error":")" + message + R"(")"), std::string::npos) << reported;
+  }
+  EXPECT_TRUE(fs::exists(out / "ok/good.txt"));
+}
+
 TEST_F(Cli, ASeverityOrderDecidesTheExitCodeOfABatch) {
   const auto good = Write("good.jw", test::Letter());
   const auto junk = WriteText("junk.bin", "junk");
@@ -315,6 +396,49 @@ TEST_F(Cli, AnOutputThatIsTakenOrIsAnInputIsRefused) {
     EXPECT_EQ(Tree(dir_ / "out"), c.holdsInput ? tree : std::vector<std::string>{"x.jw.txt"});
     if (c.holdsInput) {
       EXPECT_EQ(Read(dir_ / "out/x.jw.txt"), "an input");
+    }
+  }
+}
+
+// Sanitizer builds reserve terabytes of address space, so their workers run unbounded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryBoundWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryBoundWorks = false;
+#else
+constexpr bool kMemoryBoundWorks = true;
+#endif
+#else
+constexpr bool kMemoryBoundWorks = true;
+#endif
+
+// A worker that runs out of its memory reports the limit, as the other limits are reported, and
+// is replaced; it is never a crash or a damaged document. A worker holds more than 64 KiB before
+// it starts, so every document meets this bound.
+TEST_F(Cli, MemoryIsALimitLikeTheOthers) {
+  if (!kMemoryBoundWorks) GTEST_SKIP() << "sanitizer builds set no memory bound";
+  const auto a = Write("in/a.jw", test::Letter(3, {"Alpha"}));
+  const auto b = Write("in/b.jw", test::Letter(8, {"Beta"}));
+  const auto out = dir_ / "out";
+  for (const char* format : {"text", "docx"}) {
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(std::string(format) + " with -j " + jobs);
+      fs::remove_all(out);
+      const auto r = Run({(dir_ / "in").string(), "-o", out.string(), "-t", format, "-j", jobs,
+                          "--max-memory", "64KiB"});
+      EXPECT_EQ(r.exitCode, 5) << r.err;
+      for (const auto& doc : {a, b})
+        EXPECT_NE(
+            r.err.find(doc.string() + ": stopped: converting needs more than 65536 bytes of memory "
+                                      "(--max-memory)\n"),
+            std::string::npos)
+            << r.err;
+      EXPECT_NE(r.err.find("0 of 2 documents converted"), std::string::npos) << r.err;
+      EXPECT_EQ(Tree(out), std::vector<std::string>{}) << "nothing is left of either output";
+      const auto unbounded = Run({(dir_ / "in").string(), "-o", out.string(), "-t", format, "-j",
+                                  jobs, "--max-memory", "0"});
+      EXPECT_EQ(unbounded.exitCode, 0) << unbounded.err;
     }
   }
 }

@@ -160,6 +160,63 @@ TEST_F(OutputFaults, TargetsThatAreNotPlainFilesAreWrittenInPlaceAndKept) {
   EXPECT_EQ(Entries(dir_), left) << "no temporary is left";
 }
 
+// A link at an output name is followed as the kernel would follow it: in a directory that is both
+// sticky and world-writable, only a link of the user's own or of the directory's owner.
+TEST_F(OutputFaults, LinksInSharedDirectoriesAreFollowedOnlyWhenTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link another owner needs root";
+  constexpr uid_t kMe = 0;
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    std::string name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another's link in a shared directory", 01777, kMe, kOther, false},
+      {"the directory owner's link", 01777, kOther, kOther, true},
+      {"my own link", 01777, kOther, kMe, true},
+      {"a directory that is not sticky", 00777, kMe, kOther, true},
+      {"a sticky directory others cannot write", 01755, kMe, kOther, true},
+  };
+  Write("in/out.jw", test::Letter(3, {"Dear reader", "Second paragraph"}));
+  Write("in/other.jw", test::Letter());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path shared = dir_ / ("shared" + std::to_string(++n));
+    const fs::path target = dir_ / ("target" + std::to_string(n) + ".txt");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, 0), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.directoryMode), 0);
+    const fs::path link = shared / "out.txt";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+
+    const auto one = Run({"-o", link.string(), letter_.string()});
+    // A batch writes its outputs the same way: in/out.jw goes to the link.
+    const auto batch = Run({"-o", shared.string(), (dir_ / "in").string()});
+    EXPECT_EQ(TypeOf(link), S_IFLNK);
+    if (c.followed) {
+      EXPECT_EQ(one.exitCode, 0) << one.err;
+      EXPECT_EQ(batch.exitCode, 0) << batch.err;
+      EXPECT_EQ(Read(target), expected_);
+      continue;
+    }
+    const std::string refusal = link.string() +
+                                ": refusing to follow the symbolic link: it belongs to another "
+                                "user in a sticky, world-writable directory";
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_NE(one.err.find(refusal), std::string::npos) << one.err;
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_NE(batch.err.find(refusal), std::string::npos) << batch.err;
+    EXPECT_FALSE(fs::exists(target)) << "nothing is written where the link leads";
+    EXPECT_EQ(Entries(shared), (std::set<std::string>{"other.txt", "out.txt"}))
+        << "the other output is written, and no temporary is left";
+  }
+}
+
 TEST_F(OutputFaults, AFullDeviceIsAWriteErrorAndLeavesNothing) {
   if (!MakeNode(dir_ / "full", 1, 7)) GTEST_SKIP() << "mknod is not permitted here";
   for (const char* format : {"text", "docx"}) {
@@ -171,6 +228,41 @@ TEST_F(OutputFaults, AFullDeviceIsAWriteErrorAndLeavesNothing) {
     EXPECT_EQ(TypeOf(dir_ / "full"), S_IFCHR);
   }
   EXPECT_EQ(Entries(dir_), (std::set<std::string>{"full", "letter.jw", "tmp"}));
+}
+
+// Over the file-size limit a write fails as on a full disk, in the run and in its workers, and
+// leaves no part of an output.
+TEST_F(OutputFaults, AFileSizeLimitIsAWriteErrorAndLeavesNothing) {
+  // Letters that do not compress, so that a package is over the limit too.
+  std::string paragraph;
+  std::minstd_rand random(7);
+  for (int i = 0; i < 40000; ++i) paragraph += static_cast<char>('a' + random() % 26);
+  Write("in/a.jw", test::Letter(3, {paragraph}));
+  Write("in/b.jw", test::Letter(8, {paragraph}));
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> messages;
+  };
+  const std::string out = (dir_ / "out").string();
+  const Case cases[] = {
+      {"one file", {"-t", "html", "-o", out + "/a.html", (dir_ / "in/a.jw").string()}, {"a.html"}},
+      {"a package", {"-t", "docx", "-o", out + "/a.docx", (dir_ / "in/a.jw").string()}, {"a.docx"}},
+      {"a batch in workers", {"-j", "2", "-o", out, (dir_ / "in").string()}, {"a.txt", "b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(out);
+    std::vector<std::string> args = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$@\"", "sh",
+                                     JWCONVERT_PATH};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunProcess(args, {"TMPDIR=" + (dir_ / "tmp").string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (const auto& name : c.messages)
+      EXPECT_NE(r.err.find(name + ": cannot write: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(Entries(dir_ / "out"), std::set<std::string>{}) << "no part of an output is left";
+    fs::remove_all(out);
+  }
 }
 
 // A process id that is sure to have ended: a child's, once it is reaped.

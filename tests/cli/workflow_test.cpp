@@ -370,6 +370,46 @@ TEST_F(Workflow, ARerunIntoTheTreeGivesTheSameOutputs) {
   EXPECT_FALSE(fs::exists(dir_ / "one.txt"));
 }
 
+// An output directory inside the input is passed over when walking, which is right for earlier
+// outputs and would silently drop documents kept there: those make the command line wrong.
+TEST_F(Workflow, AnOutputDirectoryInsideTheInputMayHoldOnlyOutputs) {
+  const fs::path in = dir_ / "in";
+  Write("in/b/memo.jw", test::Letter(3, {"Memo"}));
+  struct Case {
+    std::string name;
+    std::vector<std::string> inOutput;  // files already in the output directory
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"documents", {"a/letter.jw", "a/b/memo.txt"}, 2},
+      {"a document without an extension", {"a/deep/LETTER"}, 2},
+      {"earlier outputs and temporaries", {"a/b/memo.txt", "a/b/.memo.txt.tmp", "a/x.html"}, 0},
+      {"nothing", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(in / "a");
+    fs::create_directories(in / "a");
+    for (const auto& file : c.inOutput) Write("in" / fs::path(file), test::Letter());
+    const std::string out = (in / "a").string();
+    const auto r = Run({"-o", out, in.string(), "-q"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 2) {
+      const std::string says = "jwconvert: -o " + out +
+                               ": the output directory is inside the input and holds documents "
+                               "to convert, such as " +
+                               (in / c.inOutput.front()).string();
+      EXPECT_EQ(r.err.substr(0, says.size()), says) << r.err;
+      std::vector<std::string> before;
+      for (const auto& file : c.inOutput) before.push_back(fs::path(file).lexically_relative("a"));
+      std::sort(before.begin(), before.end());
+      EXPECT_EQ(Tree(in / "a"), before) << "nothing is converted";
+    } else {
+      EXPECT_NE(Read(in / "a/b/memo.txt").find("Memo"), std::string::npos);
+    }
+  }
+}
+
 // A batch stopped part-way by a signal leaves only complete outputs and reports them; a rerun
 // with --skip-existing converts exactly the rest.
 TEST_F(Workflow, AnInterruptedBatchResumes) {
@@ -564,6 +604,8 @@ TEST_F(Workflow, TheCommandLineSaysWhatIsWrong) {
       {{"--timeout", "-1", doc.string()}, "--timeout: '-1' is not a number of seconds"},
       {{"--max-output", "-5", doc.string()}, "--max-output: '-5' is not a size"},
       {{"--max-input", "lots", "-"}, "--max-input: 'lots' is not a size"},
+      {{"--max-memory", "-1", doc.string()}, "--max-memory: '-1' is not a size"},
+      {{"--max-memory", "4GB!", doc.string()}, "--max-memory: '4GB!' is not a size"},
       {{"-j", "1.5", doc.string()}, "--jobs: '1.5' is not a whole number of jobs"},
       {{"--bogus", doc.string()}, "--bogus"},
       {{"--report", "-", doc.string()}, "the converted text needs -o"},

@@ -26,6 +26,10 @@ void SetAction(void (*handler)(int)) {
 void CatchStopSignals() {
   SetAction(&RememberStopSignal);
   ::signal(SIGPIPE, SIG_IGN);
+  // Over the file-size limit (ulimit -f) a write then fails with EFBIG and is reported, and its
+  // output removed, as a full disk is; the signal would end the run with half a file. Ignored
+  // signals stay ignored in the workers, forked or started.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void IgnoreStopSignals() { SetAction(SIG_IGN); }

@@ -2,7 +2,8 @@
 // reports what finished and exits 128 + the signal, instead of dying with work half written.
 // A pipe whose reader went away (`jwconvert big.jw | head -1`) asks the same, quietly: the run
 // ends as for a signal, with no message, and then dies of SIGPIPE as cat or grep would, so that
-// a shell sees the status it expects (128 + 13).
+// a shell sees the status it expects (128 + 13). A write over the file-size limit fails with
+// EFBIG rather than raising SIGXFSZ, so it is a write error like a full disk.
 #pragma once
 
 namespace jw::jwconvert {

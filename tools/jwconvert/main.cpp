@@ -23,6 +23,7 @@
 #include "tools/jwconvert/report.h"
 #include "tools/jwconvert/standard_output.h"
 #include "tools/jwconvert/whole_input.h"
+#include "workers/memory_bound.h"
 
 namespace jw::jwconvert {
 namespace {
@@ -79,6 +80,7 @@ int Run(Options o) {
   const bool convertsNothing = o.identify || o.info;
   const auto started = std::chrono::steady_clock::now();
   CatchStopSignals();
+  workers::SetForkedWorkersMemoryBound(o.maxMemory, "--max-memory");
   const std::optional<host::FilterLibrary> filter = LoadFilter(o);
   if (!filter) return convert::kExitIo;
   if (!o.identify) {

@@ -311,6 +311,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       ->group(kLimitsGroup)
       ->option_text("SIZE")
       ->transform(ByteSize("a number of bytes (0: no limit)"));
+  app.add_option("--max-memory", o.maxMemory,
+                 "Bytes of memory a worker may allocate while it converts a document, e.g. 2GiB "
+                 "(default 4\u00a0GiB; 0: no limit)")
+      ->group(kLimitsGroup)
+      ->option_text("SIZE")
+      ->transform(ByteSize("a number of bytes (0: no limit)"));
   app.add_option("--max-input", o.maxInput,
                  "Bytes read from standard input or a pipe, which is held in memory whole "
                  "(default 256\u00a0MiB; 0: no limit)")

@@ -45,6 +45,7 @@ struct Options {
   unsigned jobs = 1;
   double timeoutSeconds = convert::kDefaultTimeoutSeconds;  // 0: none
   std::uint64_t maxOutput = convert::kDefaultMaxOutput;     // bytes; 0: none
+  std::uint64_t maxMemory = convert::kDefaultMaxMemory;     // bytes a worker may allocate; 0: none
   std::uint64_t maxInput = kDefaultMaxInput;  // bytes of a pipe or standard input held in memory
 };
 

@@ -43,9 +43,48 @@ std::optional<int> DescriptorNamed(const fs::path& path) {
   return std::nullopt;
 }
 
+// A descriptor for the directory `path` is in, for asking about its entries without their names
+// being swapped in between. Closed on destruction.
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(const fs::path& path)
+      : fd_(::open(DirectoryName(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  ~DirectoryHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const noexcept { return fd_; }
+
+ private:
+  static fs::path DirectoryName(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+  }
+  int fd_;
+};
+
+// The kernel follows a link in a directory that everyone may write to and only owners may remove
+// from (/tmp) only when the link is the follower's or the directory owner's: anyone else could
+// have planted it to aim a write anywhere the follower may write. Resolving the link here instead
+// of letting open() do it must keep that rule, or an output name in /tmp becomes such a write.
+void CheckLinkMayBeFollowed(const fs::path& output, const fs::path& link, int directory,
+                            const struct stat& linkStat) {
+  struct stat dir {};
+  if (::fstat(directory, &dir) != 0)
+    throw host::SystemError(output.string(), "cannot write", errno);
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  if (!shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == dir.st_uid) return;
+  const std::string which = link == output ? "" : " " + link.string();
+  throw host::Error(host::ErrorCategory::kIo,
+                    fmt::format("{}: refusing to follow the symbolic link{}: it belongs to another "
+                                "user in a sticky, world-writable directory",
+                                output.string(), which));
+}
+
 // `path` with its symbolic links followed, up to the name that is no link (and may not exist
 // yet), or a descriptor's name; `st` is what that name is, when it exists and is no descriptor's.
-// One lstat for an output that is a plain file or not there yet, the common case.
+// One lstat for an output that is a plain file or not there yet, the common case. Each link is
+// asked about and read through its directory's descriptor, so the link checked is the one read.
 fs::path FollowLinks(const fs::path& path, std::optional<struct stat>& st) {
   fs::path p = path;
   for (int hops = 0; hops < 40; ++hops) {
@@ -57,10 +96,20 @@ fs::path FollowLinks(const fs::path& path, std::optional<struct stat>& st) {
       st = link;
       return p;
     }
-    std::error_code ec;
-    const fs::path to = fs::read_symlink(p, ec);
-    if (ec) throw host::SystemError(path.string(), "cannot write", ec.value());
-    p = to.is_absolute() ? to : p.parent_path() / to;
+    const DirectoryHandle directory(p);
+    const std::string name = p.filename().string();
+    if (directory.fd() < 0 ||
+        ::fstatat(directory.fd(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+      throw host::SystemError(path.string(), "cannot write", errno);
+    if (!S_ISLNK(link.st_mode)) continue;  // replaced since: looked at again
+    CheckLinkMayBeFollowed(path, p, directory.fd(), link);
+    std::string to(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlinkat(directory.fd(), name.c_str(), to.data(), to.size());
+    if (length < 0) throw host::SystemError(path.string(), "cannot write", errno);
+    if (static_cast<std::size_t>(length) == to.size()) continue;  // grew since: read again
+    to.resize(static_cast<std::size_t>(length));
+    const fs::path target(to);
+    p = target.is_absolute() ? target : p.parent_path() / target;
   }
   throw host::SystemError(path.string(), "cannot write", ELOOP);
 }

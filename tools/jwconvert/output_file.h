@@ -7,7 +7,9 @@
 // - a character device, FIFO or socket (/dev/null, a named pipe, a listening Unix socket) and
 //   /dev/stdout, /dev/stderr, /dev/fd/N: written in place as it is produced. Renaming a file
 //   over one would replace the device or pipe with a plain file.
-// A symbolic link is followed, and the link stays: the file it points to is what is written.
+// A symbolic link is followed, and the link stays: the file it points to is what is written. In a
+// sticky, world-writable directory (/tmp) only a link of this user's or of the directory's owner
+// is followed, as the kernel's own rule for such directories has it; another's is an error.
 #pragma once
 
 #include <filesystem>

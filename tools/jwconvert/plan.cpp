@@ -82,47 +82,106 @@ std::optional<Inode> InodeOf(const fs::path& p) {
   return Inode{st.st_dev, st.st_ino};
 }
 
-// The files below `root`, sorted; the directory `excluded` (the output directory) is not entered.
-std::vector<Found> Walk(const fs::path& root, const std::optional<Inode>& excluded) {
-  std::vector<Found> inDir;
+// What `path` is as an input, asked of the file system (following a link). A path named on the
+// command line and one found in a directory get the same message when they cannot be opened; a
+// file that is not a document candidate is refused when named and skipped when found. Nothing
+// is returned for a link to a directory found in a tree, since a walk does not follow one.
+std::optional<Found> Examine(const fs::path& path, const fs::path& relative, bool named) {
   std::error_code ec;
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status))
+    return Unreadable(
+        path, relative,
+        InputError(path, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
+  if (fs::is_regular_file(status)) return Readable(path, relative);
+  if (fs::is_directory(status)) return std::nullopt;
+  if (named) {
+    if (fs::is_fifo(status)) return Readable(path, relative, true);
+    return Unreadable(path, relative, NotAFile(path, KindOf(status.type())));
+  }
+  Found f = Readable(path, relative);
+  f.skipped = fmt::format("it is {}, not a regular file", KindOf(status.type()));
+  return f;
+}
+
+// True for what a run leaves in its output directory: outputs, which carry a format's extension,
+// and hidden files (a run's temporaries and a batch's journal).
+bool IsEarlierOutput(const fs::path& name) {
+  const std::string text = name.filename().string();
+  return text.starts_with('.') || convert::FormatForExtension(name.extension().string());
+}
+
+// The first file below `directory` that is not an earlier output, if any.
+std::optional<fs::path> DocumentBelow(const fs::path& directory) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    // The directory listing tells most entries' types; only links are asked about.
     std::error_code typeEc;
-    const bool isDirectory = it->is_directory(typeEc);
-    if (typeEc) continue;
-    const fs::path relative = it->path().lexically_relative(root);
-    if (isDirectory) {
-      if (excluded && InodeOf(it->path()) == excluded) it.disable_recursion_pending();
+    if (it->is_directory(typeEc)) {
+      if (it->path().filename().string().starts_with('.')) it.disable_recursion_pending();
       continue;
     }
-    Found f = Readable(it->path(), relative);
-    if (!it->is_regular_file(typeEc) || typeEc) {
-      const auto status = it->status(typeEc);
-      if (typeEc) continue;
-      f.skipped = fmt::format("it is {}, not a regular file", KindOf(status.type()));
-    }
-    inDir.push_back(std::move(f));
+    if (!IsEarlierOutput(it->path())) return it->path();
   }
-  if (ec) inDir.push_back(Unreadable(root, root.filename(), InputError(root, ec)));
+  return std::nullopt;
+}
+
+struct Walked {
+  std::vector<Found> found;
+  std::optional<fs::path> documentInOutput;  // a document to convert inside the output directory
+};
+
+// Every entry below `root`, sorted, each either a file to read, a file skipped, or a reason it
+// cannot be opened: a directory that cannot be opened or listed, a dangling or looping link and
+// an entry whose type cannot be asked are all in the list, so the summary counts them. The
+// directory `excluded` (the output directory) is not entered. Links to directories are not
+// followed.
+Walked Walk(const fs::path& root, const std::optional<Inode>& excluded) {
+  Walked walked;
+  auto& inDir = walked.found;
+  std::vector<fs::path> pending{root};
+  while (!pending.empty()) {
+    const fs::path directory = std::move(pending.back());
+    pending.pop_back();
+    const fs::path directoryRelative =
+        directory == root ? root.filename() : directory.lexically_relative(root);
+    std::error_code ec;
+    fs::directory_iterator it(directory, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::path& path = it->path();
+      const fs::path relative = path.lexically_relative(root);
+      // The directory listing tells most entries' types; only links are asked about.
+      std::error_code typeEc;
+      const auto type = it->symlink_status(typeEc).type();
+      if (typeEc) {
+        inDir.push_back(Unreadable(path, relative, InputError(path, typeEc)));
+        continue;
+      }
+      if (type == fs::file_type::directory) {
+        if (excluded && InodeOf(path) == excluded) {
+          if (!walked.documentInOutput) walked.documentInOutput = DocumentBelow(path);
+        } else {
+          pending.push_back(path);
+        }
+        continue;
+      }
+      if (type == fs::file_type::regular) {
+        inDir.push_back(Readable(path, relative));
+        continue;
+      }
+      if (auto f = Examine(path, relative, false)) inDir.push_back(std::move(*f));
+    }
+    if (ec) inDir.push_back(Unreadable(directory, directoryRelative, InputError(directory, ec)));
+  }
   std::sort(inDir.begin(), inDir.end(),
             [](const Found& a, const Found& b) { return a.sortKey < b.sortKey; });
-  return inDir;
+  return walked;
 }
 
 Found Named(const fs::path& in) {
   if (in == kStandardInputName) return Readable(in, "standard-input", true);
-  std::error_code ec;
-  const auto status = fs::status(in, ec);
-  if (ec || !fs::exists(status))
-    return Unreadable(
-        in, in.filename(),
-        InputError(in, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
-  if (fs::is_fifo(status)) return Readable(in, in.filename(), true);
-  if (!fs::is_regular_file(status))
-    return Unreadable(in, in.filename(), NotAFile(in, KindOf(status.type())));
-  return Readable(in, in.filename());
+  if (auto f = Examine(in, in.filename(), true)) return std::move(*f);
+  return Unreadable(in, in.filename(), NotAFile(in, "a directory"));
 }
 
 }  // namespace
@@ -152,8 +211,16 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
             fmt::format("-o {}: the output directory cannot also be an input", output->string());
         return plan;
       }
-      auto inDir = Walk(in, excluded);
-      found.insert(found.end(), inDir.begin(), inDir.end());
+      auto walked = Walk(in, excluded);
+      if (walked.documentInOutput) {
+        plan.usageError = fmt::format(
+            "-o {}: the output directory is inside the input and holds documents to convert, "
+            "such as {}",
+            output->string(), walked.documentInOutput->string());
+        return plan;
+      }
+      found.insert(found.end(), std::make_move_iterator(walked.found.begin()),
+                   std::make_move_iterator(walked.found.end()));
     } else {
       found.push_back(Named(in));
     }

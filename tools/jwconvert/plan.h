@@ -10,11 +10,14 @@
 // (LETTER.JW.txt, LETTER.BAK.txt); the names are decided from the whole list before anything is
 // converted, so a rerun gives the same ones. An -o directory and the directories below it are made
 // as they are needed; the directory of an -o file never is, since a mistyped path would otherwise
-// scatter directories. The output directory and everything under it are never read as input.
+// scatter directories. The output directory and everything under it are never read as input; an
+// output directory inside a directory input may hold only earlier outputs (files with a format's
+// extension, hidden files), since documents there would silently go unconverted.
 //
 // "-" is standard input, and a pipe or FIFO named on the command line is read like it: whole,
 // into memory. Other files that are not regular (devices, sockets) are refused when named and
-// skipped inside a directory.
+// skipped inside a directory. Whatever in a tree cannot be opened (a directory that cannot be
+// listed, a dangling or looping link) is a task refused with the reason, as it is when named.
 #pragma once
 
 #include <filesystem>
