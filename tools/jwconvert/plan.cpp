@@ -150,14 +150,17 @@ Walked Walk(const fs::path& root, const std::optional<Inode>& excluded) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       const fs::path& path = it->path();
       const fs::path relative = path.lexically_relative(root);
-      // The directory listing tells most entries' types; only links are asked about.
+      // The directory listing tells most entries' types; only links are asked about (and entries
+      // whose type the listing does not tell). symlink_status() would ask about every one.
       std::error_code typeEc;
-      const auto type = it->symlink_status(typeEc).type();
+      const bool link = it->is_symlink(typeEc);
+      const bool directory = !typeEc && !link && it->is_directory(typeEc);
+      const bool regular = !typeEc && !link && !directory && it->is_regular_file(typeEc);
       if (typeEc) {
         inDir.push_back(Unreadable(path, relative, InputError(path, typeEc)));
         continue;
       }
-      if (type == fs::file_type::directory) {
+      if (directory) {
         if (excluded && InodeOf(path) == excluded) {
           if (!walked.documentInOutput) walked.documentInOutput = DocumentBelow(path);
         } else {
@@ -165,7 +168,7 @@ Walked Walk(const fs::path& root, const std::optional<Inode>& excluded) {
         }
         continue;
       }
-      if (type == fs::file_type::regular) {
+      if (regular) {
         inDir.push_back(Readable(path, relative));
         continue;
       }
