@@ -33,6 +33,7 @@ SMALL_DOCUMENTS = 2000
 REPEATS = 5
 PEERS = ("catdoc", "antiword")  # read the .doc LibreOffice writes from the same text
 WEB_MB = 16
+WEB_LARGE_MB = 100
 DASK_WORKERS = (1, 2, 4, 8)  # clusters of this many worker processes, against jwconvert -j N
 
 
@@ -166,13 +167,26 @@ def main():
             doc = os.path.join(tmp, f"doc{WEB_MB}.jw")
             subprocess.run([make_doc, str(WEB_MB), doc], check=True)
             native, _ = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0", doc])
-            module, whole = convert_in_page(web_site, doc)
-            print(f"\nthe browser page (headless Chromium), one {WEB_MB} MB document to text")
-            print(f"{'where':>28} {'seconds':>8} {'MB/s':>7} {'vs jwconvert':>13}")
-            for label, seconds in (("jwconvert", native), ("page, the module's text", module),
-                                   ("page, pick to all formats", whole)):
-                print(f"{label:>28} {seconds:>8.2f} {WEB_MB / seconds:>7.1f} "
-                      f"{native / seconds:>12.0%}")
+            native_docx, _ = timed([jwconvert, "-q", "--timeout", "0", "--max-output", "0",
+                                    "-t", "docx", doc])
+            page = convert_in_page(web_site, doc)
+            print(f"\nthe browser page (headless Chromium), one {WEB_MB} MB document")
+            print(f"{'where':>30} {'seconds':>8} {'MB/s':>7} {'vs jwconvert':>13}")
+            for label, seconds, reference in (
+                    ("jwconvert -t text", native, native),
+                    ("page, the module's text", page["text"], native),
+                    ("page, pick to the preview", page["preview"], native),
+                    ("jwconvert -t docx", native_docx, native_docx),
+                    ("page, pick to the DOCX saved", page["docx"], native_docx)):
+                print(f"{label:>30} {seconds:>8.2f} {WEB_MB / seconds:>7.1f} "
+                      f"{reference / seconds:>12.0%}")
+            # A long document: its output leaves the module in blocks, so the tab holds out.
+            large = os.path.join(tmp, f"doc{WEB_LARGE_MB}.jw")
+            subprocess.run([make_doc, str(WEB_LARGE_MB), large], check=True)
+            page = convert_in_page(web_site, large)
+            print(f"page, one {WEB_LARGE_MB} MB document: text {page['text']:.2f} s, preview "
+                  f"{page['preview']:.2f} s, DOCX {page['docx']:.2f} s "
+                  f"({page['docx_bytes'] / 1e6:.1f} MB)")
         else:
             print("\nthe browser page: not measured (bash scripts/build-web.sh; chromium)")
 

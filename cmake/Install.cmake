@@ -49,6 +49,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/justwrite.magic
 install(FILES ${PROJECT_SOURCE_DIR}/data/jwfilter-mime.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME jwfilter.xml)
 
+# A double-click on a document opens it in the word processor, converted to ODT in the user's
+# cache, and Recoll's configuration lines index documents through jwconvert's HTML.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/tools/jwconvert-open/jwconvert-open
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/jwconvert-open.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/recoll/mimemap ${PROJECT_SOURCE_DIR}/data/recoll/mimeconf
+              ${PROJECT_SOURCE_DIR}/data/recoll/mimeview
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/jwfilter/recoll)
+
 # The project's host library, for C++ hosts that want the loader, streams and event sink. It
 # reads documents on the host side with the storage library, which goes beside it.
 install(TARGETS jwhost jwfilter_storage ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -84,6 +94,8 @@ string(CONFIGURE [=[
      cat ${jw_magic} >> /etc/magic
    or, for one command: file -m /usr/share/misc/magic:${jw_magic} FILE
    Desktops and xdg-mime: update-mime-database ${jw_data}/mime
-     (${jw_data} must be in XDG_DATA_DIRS, whose default has /usr/local/share and /usr/share)@jw_notice_python@")
+     and, for the double-click, update-desktop-database ${jw_data}/applications
+     (${jw_data} must be in XDG_DATA_DIRS, whose default has /usr/local/share and /usr/share)
+   Recoll: append ${jw_data}/jwfilter/recoll/* to the same files in ~/.recoll@jw_notice_python@")
 ]=] jw_install_notice @ONLY)
 install(CODE "${jw_install_notice}" COMPONENT notice)

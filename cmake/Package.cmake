@@ -17,15 +17,18 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "word-processor files of the DOS era."
   "libjwfilter.so is a filter with a fixed C interface that document-conversion"
   "hosts load; its header, pkg-config and CMake files are included. jwconvert"
-  "converts documents to text, Markdown, HTML, RTF, DOCX and ODT and identifies"
-  "them; jwmake writes documents of the format. A magic entry and a MIME type"
-  "make file(1) and desktops name the documents.")
+  "converts documents to text, Markdown, HTML, RTF, DOCX, ODT and pandoc's JSON"
+  "and identifies them; jwmake writes documents of the format. A magic entry and"
+  "a MIME type make file(1) and desktops name the documents; a desktop entry"
+  "opens them in the word processor, converted to ODT, and a Recoll handler"
+  "makes them searchable.")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The library dependencies are read off the binaries by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "file, shared-mime-info")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "file, shared-mime-info, xdg-utils, desktop-file-utils, recollcmd | recoll, pandoc")
 
 # What a plain cmake --install does besides (the notice of how to register the magic and the MIME
 # type) is in its own component; the package holds the default one.

@@ -3,6 +3,7 @@
 // wrapped and laid-out text, whose lines must stay bounded.
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 #include <string>
@@ -86,6 +87,10 @@ void CheckMarkdown(std::string_view md) {
   }
 }
 
+// Pandoc's JSON: one JSON document, whatever the text held and wherever the reading stopped.
+void CheckPandocJson(std::string_view json) {
+  if (!nlohmann::json::accept(json)) std::abort();
+}
 // Wrapped text: a line without tabs (whose columns are the document's) holds its indent, which
 // is cut to the width, and words up to the width, or one long word: never more.
 constexpr unsigned kWrapWidth = 20;
@@ -156,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Render(bytes, jw::convert::Format::kHtml, &CheckHtml);
   Render(bytes, jw::convert::Format::kRtf, &CheckRtf);
   Render(bytes, jw::convert::Format::kMarkdown, &CheckMarkdown);
+  Render(bytes, jw::convert::Format::kPandoc, &CheckPandocJson);
   Render(bytes, jw::convert::Format::kText, &CheckWrappedText, kWrapWidth);
   Render(bytes, jw::convert::Format::kText, &CheckLaidOutText, kWrapWidth, true);
   return 0;

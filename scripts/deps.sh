@@ -7,7 +7,7 @@
 #           build and tests, the tools the outputs are checked with, file(1), the MIME database,
 #           man and the Debian packaging tools, and clang for the fuzz targets and the format check
 #   web     the browser page: Emscripten builds its module (its optimiser runs on node with
-#           acorn), and the page's test drives headless Chromium
+#           acorn), and the page's test drives headless Chromium and installs axe-core with npm
 #   all     every group
 set -euo pipefail
 declare -A groups
@@ -17,8 +17,9 @@ groups[test]="googletest libgtest-dev libbenchmark-dev libzip-dev
               pybind11-dev python3-dev python3-pytest python3-distributed
               python3-html5lib unrtf cmark-gfm pandoc binutils unzip libreoffice-writer-nogui poppler-utils
               file shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl man-db dpkg-dev
-              clang libclang-rt-14-dev clang-format"
-groups[web]="emscripten node-acorn chromium"
+              clang libclang-rt-14-dev clang-format
+              epubcheck python3-jsonschema recollcmd desktop-file-utils"
+groups[web]="emscripten node-acorn chromium npm"
 
 wanted=("$@")
 ((${#wanted[@]})) || wanted=(all)
@@ -36,6 +37,8 @@ done
 
 missing=()
 for p in "${packages[@]}"; do
+  # A nodejs that is not Debian's brings its own npm, and Debian's npm would conflict with it.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

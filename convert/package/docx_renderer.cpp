@@ -233,8 +233,8 @@ std::string FontTable(const PackageFonts& fonts) {
   std::vector<Entry> entries;
   const std::vector<PackageFonts::Face> faces = fonts.Faces();
   for (const PackageFonts::Face& face : faces) {
-    auto entry = std::ranges::find_if(
-        entries, [&](const Entry& e) { return e.first->textFace == face.textFace; });
+    auto entry = std::find_if(entries.begin(), entries.end(),
+                              [&](const Entry& e) { return e.first->textFace == face.textFace; });
     if (entry == entries.end()) entry = entries.insert(entries.end(), Entry{&face, {}});
     if (face.name != face.textFace) entry->storedNames.push_back(face.name);
   }

@@ -19,7 +19,8 @@ PackageFonts::PackageFonts(FontNaming naming)
 void PackageFonts::Add(std::uint16_t number, std::string name) {
   if (byNumber_.size() >= kMaxFonts || byNumber_.contains(number)) return;
   if (name.empty()) return;
-  auto known = std::ranges::find_if(faces_, [&](const Face& f) { return f.name == name; });
+  auto known =
+      std::find_if(faces_.begin(), faces_.end(), [&](const Face& f) { return f.name == name; });
   if (known == faces_.end()) known = faces_.insert(faces_.end(), FaceOf(std::move(name)));
   byNumber_.emplace(number, static_cast<const Font&>(*known));
 }

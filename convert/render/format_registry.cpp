@@ -10,6 +10,7 @@
 #include "convert/render/html_renderer.h"
 #include "convert/render/layout_text_renderer.h"
 #include "convert/render/markdown_renderer.h"
+#include "convert/render/pandoc_renderer.h"
 #include "convert/render/rtf_renderer.h"
 #include "convert/render/text_renderer.h"
 #include "convert/render/trace_renderer.h"
@@ -43,10 +44,11 @@ std::unique_ptr<Renderer> MakeTrace(std::ostream& out, const RenderOptions&) {
 constexpr std::array<std::string_view, 1> kTextAliases = {"txt"};
 constexpr std::array<std::string_view, 1> kMarkdownAliases = {"md"};
 constexpr std::array<std::string_view, 1> kHtmlAliases = {"htm"};
+constexpr std::array<std::string_view, 1> kPandocAliases = {"json"};
 constexpr std::array<std::string_view, 1> kMarkdownExtensions = {".markdown"};
 constexpr std::array<std::string_view, 1> kHtmlExtensions = {".htm"};
 
-constexpr std::array<FormatInfo, 7> kFormats = {{
+constexpr std::array<FormatInfo, 8> kFormats = {{
     {Format::kText, "text", "text", kTextAliases, ".txt", {}, "text/plain", false, &MakeText},
     {Format::kMarkdown, "markdown", "Markdown", kMarkdownAliases, ".md", kMarkdownExtensions,
      "text/markdown", false, &Make<MarkdownRenderer>},
@@ -80,6 +82,15 @@ constexpr std::array<FormatInfo, 7> kFormats = {{
      "application/vnd.oasis.opendocument.text",
      true,
      &MakePackage<Format::kOdt>},
+    {Format::kPandoc,
+     "pandoc",
+     "pandoc's JSON",
+     kPandocAliases,
+     ".json",
+     {},
+     "application/json",
+     false,
+     &Make<PandocRenderer>},
 }};
 
 std::string Lowercase(std::string_view text) {

@@ -17,7 +17,7 @@ namespace jw::convert {
 class Renderer;
 struct RenderOptions;
 
-enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace, kDocx, kOdt };
+enum class Format { kText, kMarkdown, kHtml, kRtf, kTrace, kDocx, kOdt, kPandoc };
 
 struct FormatInfo {
   Format format;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <limits>
 #include <string_view>
 
 #include "convert/render/character_spellings.h"
@@ -251,7 +250,7 @@ void MarkdownRenderer::DoFinish() {
 void MarkdownRenderer::BeginLine() {
   held_.events.clear();
   held_.tabs = 0;
-  if (!table_.rows.empty()) {
+  if (!table_.empty()) {
     // Whether it continues the table decides where it goes: held as events.
     hold_ = Hold::kEvents;
     return;
@@ -321,12 +320,12 @@ bool MarkdownRenderer::Held(const HeldEvent& event) {
 
 void MarkdownRenderer::HoldEvent(const HeldEvent& event) {
   held_.events.push_back(event);
-  if (held_.events.size() > kLongestRow) StopHolding();
+  if (held_.events.size() > TabRows::kLongestRow) StopHolding();
 }
 
 void MarkdownRenderer::Note(const HeldEvent& event) {
   held_.events.push_back(event);
-  if (++heldCount_ > kLongestRow) StopHolding();
+  if (++heldCount_ > TabRows::kLongestRow) StopHolding();
 }
 
 // The characters of [begin, end) were each an event held; whitespace from textEnd on is taken
@@ -343,7 +342,7 @@ void MarkdownRenderer::NoteRun(const char* begin, const char* textEnd, const cha
     if (*p == '\xA0') held_.events.push_back({HeldEvent::kCharacter, 0x00A0, false});
   }
   heldCount_ += characters;
-  if (heldCount_ > kLongestRow) StopHolding();
+  if (heldCount_ > TabRows::kLongestRow) StopHolding();
 }
 
 void MarkdownRenderer::StopHolding() {
@@ -405,81 +404,31 @@ void MarkdownRenderer::Replay(Events events) {
 
 // The held line, which holds tabs, continues the table or begins another.
 void MarkdownRenderer::AddRow(LineEnd ending) {
-  const bool continues = !table_.rows.empty() && table_.stops == stops_ &&
-                         table_.rows.size() < kMostRows &&
-                         table_.events.size() + held_.events.size() <= kMostTableEvents;
-  if (!continues) {
-    EndTable();
-    table_.stops = stops_;
-  }
-  table_.events.insert(table_.events.end(), held_.events.begin(), held_.events.end());
-  table_.rows.push_back({table_.events.size(), held_.tabs, ending});
-  // No table goes on past a page break, nor past the end.
-  if (ending == LineEnd::kPageBreak || ending == LineEnd::kDocument) EndTable();
-}
-
-// The cells at the start of the row that show nothing: only whitespace and attributes, which
-// open nothing in an empty cell.
-std::size_t MarkdownRenderer::LeadingEmptyCells(Events row) {
-  std::size_t cells = 0;
-  for (const HeldEvent& e : row) {
-    switch (e.kind) {
-      case HeldEvent::kCharacter:
-        if (e.value != U' ' && e.value != 0x00A0) return cells;
-        break;
-      case HeldEvent::kSpecial:
-        switch (static_cast<host::Special>(e.value)) {
-          case host::Special::kTab:
-            ++cells;
-            break;
-          case host::Special::kNonBreakingSpace:
-          case host::Special::kOptionalHyphen:
-            break;
-          default:
-            return cells;
-        }
-        break;
-      case HeldEvent::kAttribute:
-        break;
-      case HeldEvent::kText:
-        return cells;
-    }
-  }
-  return cells + 1;
+  if (!table_.Continues(stops_, held_.events.size())) EndTable();
+  table_.Add(held_.events, held_.tabs, ending, stops_);
+  if (TabRows::EndsAfter(ending)) EndTable();
 }
 
 void MarkdownRenderer::EndTable() {
-  if (table_.rows.empty()) return;
-  std::size_t columns = 0;
-  std::size_t skipped = std::numeric_limits<std::size_t>::max();
-  std::size_t begin = 0;
-  for (const HeldTable::Row& row : table_.rows) {
-    columns = std::max(columns, row.tabs + 1);
-    skipped =
-        std::min(skipped, LeadingEmptyCells(Events(table_.events).subspan(begin, row.end - begin)));
-    begin = row.end;
-  }
-  begin = 0;
-  if (table_.rows.size() >= 2 && columns - std::min(skipped, columns) >= 2) {
+  if (table_.empty()) return;
+  const TabRows::Shape shape = table_.Measure();
+  if (shape.table) {
     EndBlock();  // of the lines before the table
     if (s_.anyBlock) out_.Put('\n');
     s_.anyBlock = true;
-    for (const HeldTable::Row& row : table_.rows) {
-      WriteRow(Events(table_.events).subspan(begin, row.end - begin), skipped, columns);
-      if (begin == 0) WriteDelimiterRow(skipped, columns);
-      begin = row.end;
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      WriteRow(table_.row(i).events, shape.skipped, shape.columns);
+      if (i == 0) WriteDelimiterRow(shape.skipped, shape.columns);
     }
     // What follows the table starts a block of its own; a page break still writes its rule.
-    PlayLineEnd(table_.rows.back().ending);
+    PlayLineEnd(table_.row(table_.size() - 1).ending);
   } else {
-    for (const HeldTable::Row& row : table_.rows) {
-      Replay(Events(table_.events).subspan(begin, row.end - begin));
-      PlayLineEnd(row.ending);
-      begin = row.end;
+    for (std::size_t i = 0; i < table_.size(); ++i) {
+      Replay(table_.row(i).events);
+      PlayLineEnd(table_.row(i).ending);
     }
   }
-  table_.events.clear();
-  table_.rows.clear();
+  table_.Clear();
 }
 
 // One line of cells, the first `skipped` left out and padded to `columns`: the row's events with
@@ -527,19 +476,14 @@ void MarkdownRenderer::WriteRow(Events row, std::size_t skipped, std::size_t col
 void MarkdownRenderer::WriteDelimiterRow(std::size_t skipped, std::size_t columns) {
   out_.Put('|');
   for (std::size_t cell = skipped; cell < columns; ++cell) {
-    // A cell's text starts at the stop its tab goes to, as the stops come.
-    const host::TabType type = cell >= 1 && cell - 1 < table_.stops.size()
-                                   ? table_.stops[cell - 1].type
-                                   : host::TabType::kLeft;
-    switch (type) {
-      case host::TabType::kRight:
-      case host::TabType::kDecimal:
+    switch (table_.AlignmentOf(cell)) {
+      case ColumnAlignment::kRight:
         out_.Write(" ---: |");
         break;
-      case host::TabType::kCentre:
+      case ColumnAlignment::kCentre:
         out_.Write(" :---: |");
         break;
-      default:
+      case ColumnAlignment::kLeft:
         out_.Write(" --- |");
         break;
     }

@@ -15,14 +15,8 @@
 // write nothing; fields are the text of plain text (the date, or a placeholder escaped, `\[date\]`,
 // so that it stays text).
 //
-// Consecutive lines that each hold a tab and share one set of tab stops (paragraphs, or the lines
-// of a paragraph between its line breaks, as price lists are typed) are a GFM pipe table, one row
-// a line and one cell between tabs: the first row is its header, each column after the first is
-// aligned as the tab stop before it (right and decimal stops to the right, centred ones centred),
-// rows with fewer cells are padded with empty ones, and leading columns empty in every row (tabs
-// that indent each line of an address block) are left out. Emphasis is closed at the end of every
-// cell. What would be a table of one row or one column is written as the lines it was, and any
-// other tab stays a tab.
+// Lines typed as the rows of a table (tab_rows.h) are a GFM pipe table, its alignments in the
+// delimiter row. Emphasis is closed at the end of every cell. Any other tab stays a tab.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +31,7 @@
 #include "convert/render/field_text.h"
 #include "convert/render/output.h"
 #include "convert/render/renderer.h"
+#include "convert/render/tab_rows.h"
 
 namespace jw::convert {
 
@@ -99,45 +94,20 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void Advance(char32_t c);
   void CloseInnermost();
 
-  // A line is held back, as its events, while it may be a row of a table: until its line, page or
-  // paragraph break, or until it grows past kLongestRow events. Rows are held until the table
-  // ends, and then written as a table, or as the lines they were when they are no table.
+  // A line is held back, as its events, while it may be a row of a table (see tab_rows.h): until
+  // its line, page or paragraph break, or until it grows past TabRows::kLongestRow events. Rows
+  // are held until the table ends.
   //
   // Most lines follow no row and hold no tab: such a line is written as it comes (kWritten), with
   // its events noted and the buffer kept, so that the rare one that ends with tabs can be taken
   // back and held after all. Its characters taken by the run are noted as the span of the buffer
   // they fill (kText).
   enum class Hold : std::uint8_t { kNone, kEvents, kWritten };
-  struct HeldEvent {
-    enum Kind : std::uint8_t { kCharacter, kSpecial, kAttribute, kText } kind;
-    char32_t value;          // the character, the special's code, the attribute's, or the
-                             // offset of the text in the buffer
-    bool on;                 // for an attribute
-    std::uint32_t size = 0;  // the bytes of a text
-  };
-  using Events = std::span<const HeldEvent>;
-  // What ended a line: what is written after it when it is written as text.
-  enum class LineEnd : std::uint8_t { kLineBreak, kParagraph, kPageBreak, kDocument };
+  using Events = HeldEvents;
   struct HeldLine {
     std::vector<HeldEvent> events;
     std::size_t tabs = 0;
   };
-  // The rows of the table in progress, their events one row after another. A table is written
-  // and another begun past kMostRows rows or kMostTableEvents events, so that a document of
-  // endless rows holds no more than that.
-  struct HeldTable {
-    struct Row {
-      std::size_t end;  // in `events`, where the next row's begin
-      std::size_t tabs;
-      LineEnd ending;
-    };
-    std::vector<HeldEvent> events;
-    std::vector<Row> rows;
-    std::vector<host::TabStop> stops;
-  };
-  static constexpr std::size_t kLongestRow = 512;
-  static constexpr std::size_t kMostRows = 1000;
-  static constexpr std::size_t kMostTableEvents = 64 * 1024;
   // What the buffer may hold at the start of a line before it is handed on.
   static constexpr std::size_t kFlushAtLineStart = 8 * 1024;
   // Holds or notes the event; true when it is held (or written by a replay), not to be written.
@@ -155,7 +125,6 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   void Replay(Events events);
   void AddRow(LineEnd ending);
   void EndTable();  // writes the rows held, as a table or as lines
-  static std::size_t LeadingEmptyCells(Events row);
   void WriteRow(Events row, std::size_t skipped, std::size_t columns);
   void WriteDelimiterRow(std::size_t skipped, std::size_t columns);
 
@@ -189,7 +158,7 @@ class MarkdownRenderer final : public DecodingRenderer<MarkdownRenderer> {
   Hold hold_ = Hold::kNone;           // how the line in progress is held in `held_`
   HeldLine held_;
   std::size_t heldCount_ = 0;  // the events of a kWritten line
-  HeldTable table_;
+  TabRows table_;
 };
 
 }  // namespace jw::convert

@@ -152,7 +152,8 @@ def _limit(value: Any, what: str) -> int:
 
 
 def _choice(value: Any, what: str) -> str:
-    """A named value (format, code page, field style, paper) jwconvert would take."""
+    """A named value (format, code page, field style, paper, font naming, compression) jwconvert
+    would take."""
     _text_argument(value, what)
     problem = _jwfilter.value_problem(what, value)
     if problem:
@@ -233,6 +234,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
             paper: str = "letter",
             width: Optional[int] = None,
             layout: bool = False,
+            fonts: str = "modern",
+            compression: str = "fast",
             max_output: Optional[int] = DEFAULT_MAX_OUTPUT,
             timeout: Optional[float] = DEFAULT_TIMEOUT,
             isolate: bool = True,
@@ -240,7 +243,7 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
             max_memory: Optional[int] = DEFAULT_MAX_MEMORY) -> Union[str, bytes]:
     """Convert a document; the same output as jwconvert with the same options:
     ``jwconvert -t TO --codepage CODEPAGE --fields FIELDS --date-format DATE_FORMAT --paper PAPER
-    [--width WIDTH] [--layout] [--salvage]``.
+    --fonts FONTS --compression COMPRESSION [--width WIDTH] [--layout] [--salvage]``.
 
     `to` is an output format (see format_names(); aliases such as "md" and "txt" are accepted),
     `codepage` the code page of the document's text (see codepage_names(): "437", "850",
@@ -251,6 +254,9 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     "text" (the placeholders ``[date]`` and ``[page]``). `paper` ("letter" or "a4") gives DOCX,
     ODT, RTF and HTML the page height the documents do not store. `width` wraps text at that
     many columns, and `layout` lays text out on a character grid; both need ``to="text"``.
+    `fonts` is how RTF, DOCX and ODT name the fonts: "modern" (a modern face of each font's
+    class where systems of today lack the document's, whose name the file keeps beside it) or
+    "stored" (the document's names); `compression` is "fast" or "small" for DOCX and ODT.
     Text formats come back as str, decoded from UTF-8 with "surrogateescape", so
     ``result.encode("utf-8", "surrogateescape")`` gives jwconvert's bytes exactly; other formats
     come back as bytes. `max_output` bounds the output in bytes (None or 0: no limit) and raises
@@ -272,7 +278,8 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
     recovered instead, and ``e.status`` is "salvaged"; ``e.message`` says what was recovered.
     """
     source, name = _source(source, name)
-    canonical, options = _convert_options(to, codepage, fields, date_format, paper, width, layout)
+    canonical, options = _convert_options(to, codepage, fields, date_format, paper, fonts,
+                                          compression, width, layout)
     isolate, salvage = _flag(isolate, "isolate"), _flag(salvage, "salvage")
     max_output, max_memory = _limit(max_output, "max_output"), _limit(max_memory, "max_memory")
     seconds = _seconds(timeout)
@@ -280,7 +287,7 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
         output, _layout, _characters, _paragraphs, damage, warned = _jwfilter.convert(
             source, canonical, options["codepage"], name, max_output, seconds, isolate, salvage,
             options["fields"], options["date_format"], options["paper"], options["width"],
-            options["layout"], max_memory)
+            options["layout"], max_memory, options["fonts"], options["compression"])
     except _jwfilter.HostError as e:
         raise from_host(e, name) from None
     for message in warned:
@@ -294,11 +301,12 @@ def convert(source: Source, to: str = "text", codepage: str = "437", *,
 
 
 def _convert_options(to: Any, codepage: Any, fields: Any, date_format: Any, paper: Any,
-                     width: Any, layout: Any) -> Tuple[str, dict]:
+                     fonts: Any, compression: Any, width: Any,
+                     layout: Any) -> Tuple[str, dict]:
     """convert()'s options checked as jwconvert checks its command line: the canonical format,
     and the rest as the extension takes them. Raises ArgumentError with jwconvert's reason."""
     values = {"to": to, "codepage": codepage, "fields": fields, "date_format": date_format,
-              "paper": paper}
+              "paper": paper, "fonts": fonts, "compression": compression}
     for what, value in values.items():
         if what == "date_format" and not isinstance(value, str):
             raise ArgumentError(f"date_format: a strftime format, not {type(value).__name__}")

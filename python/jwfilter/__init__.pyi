@@ -18,6 +18,8 @@ _BinaryFormat = Literal["docx", "odt"]
 _TextFormat = Literal["text", "txt", "markdown", "md", "html", "htm", "rtf", "trace"]
 _FieldStyle = Literal["file", "live", "text"]
 _Paper = Literal["letter", "a4"]
+_FontNaming = Literal["modern", "stored"]
+_Compression = Literal["fast", "small"]
 
 class ArgumentError(TypeError, ValueError): ...
 
@@ -48,21 +50,24 @@ def info(source: Source, codepage: str = ..., *, name: Optional[str] = ...,
 def convert(source: Source, to: _BinaryFormat, codepage: str = ..., *,
             name: Optional[str] = ..., fields: _FieldStyle = ...,
             date_format: str = ..., paper: _Paper = ..., width: Optional[int] = ...,
-            layout: bool = ..., max_output: Optional[int] = ...,
+            layout: bool = ..., fonts: _FontNaming = ...,
+            compression: _Compression = ..., max_output: Optional[int] = ...,
             timeout: Optional[float] = ..., isolate: bool = ...,
             salvage: bool = ..., max_memory: Optional[int] = ...) -> bytes: ...
 @overload
 def convert(source: Source, to: _TextFormat = ..., codepage: str = ..., *,
             name: Optional[str] = ..., fields: _FieldStyle = ...,
             date_format: str = ..., paper: _Paper = ..., width: Optional[int] = ...,
-            layout: bool = ..., max_output: Optional[int] = ...,
+            layout: bool = ..., fonts: _FontNaming = ...,
+            compression: _Compression = ..., max_output: Optional[int] = ...,
             timeout: Optional[float] = ..., isolate: bool = ...,
             salvage: bool = ..., max_memory: Optional[int] = ...) -> str: ...
 @overload
 def convert(source: Source, to: str = ..., codepage: str = ..., *,
             name: Optional[str] = ..., fields: _FieldStyle = ...,
             date_format: str = ..., paper: _Paper = ..., width: Optional[int] = ...,
-            layout: bool = ..., max_output: Optional[int] = ...,
+            layout: bool = ..., fonts: _FontNaming = ...,
+            compression: _Compression = ..., max_output: Optional[int] = ...,
             timeout: Optional[float] = ..., isolate: bool = ...,
             salvage: bool = ..., max_memory: Optional[int] = ...) -> Union[str, bytes]: ...
 def events(source: Source, *, name: Optional[str] = ...,

@@ -103,8 +103,9 @@ convert::CodePage ToCodePage(const std::string& name) {
 // here unchecked is still refused, as a ValueError.
 ConvertOptions ToConvertOptions(const std::string& to, const std::string& codepage,
                                 const std::string& fields, const std::string& dateFormat,
-                                const std::string& paper, unsigned width, bool layout, bool salvage,
-                                std::uint64_t maxOutput) {
+                                const std::string& paper, const std::string& fonts,
+                                const std::string& compression, unsigned width, bool layout,
+                                bool salvage, std::uint64_t maxOutput) {
   ConvertOptions options;
   options.format = ToFormat(to);
   options.codePage = ToCodePage(codepage);
@@ -117,6 +118,12 @@ ConvertOptions ToConvertOptions(const std::string& to, const std::string& codepa
   const auto sheet = convert::ParsePaper(paper);
   if (!sheet) throw py::value_error(convert::PaperProblem(paper));
   options.paper = *sheet;
+  const auto naming = convert::ParseFontNaming(fonts);
+  if (!naming) throw py::value_error(convert::FontNamingProblem(fonts));
+  options.fonts = *naming;
+  const auto deflate = convert::ParsePackageCompression(compression);
+  if (!deflate) throw py::value_error(convert::PackageCompressionProblem(compression));
+  options.compression = *deflate;
   if (width > convert::kMaxWrapWidth) throw py::value_error(convert::WrapWidthMeaning());
   options.width = width;
   options.layout = layout;
@@ -479,9 +486,11 @@ void RegisterDocumentCalls(py::module_& m) {
       [](py::handle source, const std::string& to, const std::string& codepage,
          std::optional<py::object> name, std::uint64_t maxOutput, double timeout, bool isolate,
          bool salvage, const std::string& fields, const std::string& dateFormat,
-         const std::string& paper, unsigned width, bool layout, std::uint64_t maxMemory) {
-        const ConvertOptions options = ToConvertOptions(to, codepage, fields, dateFormat, paper,
-                                                        width, layout, salvage, maxOutput);
+         const std::string& paper, unsigned width, bool layout, std::uint64_t maxMemory,
+         const std::string& fonts, const std::string& compression) {
+        const ConvertOptions options =
+            ToConvertOptions(to, codepage, fields, dateFormat, paper, fonts, compression, width,
+                             layout, salvage, maxOutput);
         HeldSource held = ToSource(source, name);
         const auto& filter = Filter();
         ConvertResult result;
@@ -512,7 +521,7 @@ void RegisterDocumentCalls(py::module_& m) {
       py::arg("salvage") = false, py::arg("fields") = "file",
       py::arg("date_format") = std::string(convert::kDefaultDateFormat),
       py::arg("paper") = "letter", py::arg("width") = 0u, py::arg("layout") = false,
-      py::arg("max_memory") = 0,
+      py::arg("max_memory") = 0, py::arg("fonts") = "modern", py::arg("compression") = "fast",
       "(output bytes, layout version or -1, characters, paragraphs, damage, warnings) for the "
       "document; damage is None, or (status, message, path) for a damaged document whose output "
       "is kept (status \"partial\" or \"salvaged\"); warnings a list of messages.");
@@ -557,10 +566,13 @@ void RegisterNames(py::module_& m) {
         if (option == "fields") return convert::FieldStyleProblem(value);
         if (option == "paper") return convert::PaperProblem(value);
         if (option == "date_format") return convert::DateFormatValueProblem(value);
+        if (option == "fonts") return convert::FontNamingProblem(value);
+        if (option == "compression") return convert::PackageCompressionProblem(value);
         throw py::value_error("no option " + option);
       },
       py::arg("option"), py::arg("value"),
-      "Why jwconvert refuses `value` for the option (to, codepage, fields, paper, date_format), "
+      "Why jwconvert refuses `value` for the option (to, codepage, fields, paper, date_format, "
+      "fonts, compression), "
       "or an empty string when it takes it.");
   m.def(
       "misplaced_text_option",

@@ -138,6 +138,8 @@ ConvertResult Convert(const host::FilterLibrary& filter, const Source& source,
   request.render.codePage = options.codePage;
   request.render.fields = options.fields;
   request.render.dateFormat = options.dateFormat;
+  request.render.fonts = options.fonts;
+  request.render.compression = options.compression;
   request.render.wrapWidth = options.width;
   request.render.layout = options.layout;
   request.render.title = source.title;

@@ -19,7 +19,9 @@
 #include "convert/render/codepage.h"
 #include "convert/render/document_date.h"
 #include "convert/render/field_style.h"
+#include "convert/render/font_naming.h"
 #include "convert/render/format_registry.h"
+#include "convert/render/package_compression.h"
 #include "convert/render/page_layout.h"
 #include "convert/service/document_reading.h"
 #include "convert/service/outcome.h"
@@ -68,9 +70,11 @@ convert::Outcome Identify(const host::FilterLibrary& filter, const Source& sourc
 struct ConvertOptions {
   convert::Format format = convert::Format::kText;
   convert::CodePage codePage = convert::CodePage::Of(437);
-  convert::FieldStyle fields = convert::FieldStyle::kFile;            // --fields
-  std::string dateFormat = std::string(convert::kDefaultDateFormat);  // --date-format
-  convert::Paper paper = convert::Paper::kLetter;                     // --paper
+  convert::FieldStyle fields = convert::FieldStyle::kFile;                       // --fields
+  std::string dateFormat = std::string(convert::kDefaultDateFormat);             // --date-format
+  convert::Paper paper = convert::Paper::kLetter;                                // --paper
+  convert::FontNaming fonts = convert::FontNaming::kModern;                      // --fonts
+  convert::PackageCompression compression = convert::PackageCompression::kFast;  // --compression
   unsigned width = 0;    // --width: text wrapped at this many columns; 0 one line per paragraph
   bool layout = false;   // --layout: text laid out on a character grid
   bool salvage = false;  // --salvage

@@ -41,6 +41,8 @@ std::string EncodeRequest(const Request& r) {
   w.Number(static_cast<std::uint64_t>(c.fields));
   w.Bytes(c.dateFormat);
   w.Number(static_cast<std::uint64_t>(c.paper));
+  w.Number(static_cast<std::uint64_t>(c.fonts));
+  w.Number(static_cast<std::uint64_t>(c.compression));
   w.Number(c.width);
   w.Number(c.layout ? 1 : 0);
   w.Number(c.salvage ? 1 : 0);
@@ -66,6 +68,8 @@ Request DecodeRequest(std::string_view payload) {
   const std::uint64_t fields = in.Number();
   c.dateFormat = in.Bytes();
   const std::uint64_t paper = in.Number();
+  const std::uint64_t fonts = in.Number();
+  const std::uint64_t compression = in.Number();
   const std::uint64_t width = in.Number();
   const std::uint64_t layout = in.Number();
   const std::uint64_t salvage = in.Number();
@@ -78,14 +82,19 @@ Request DecodeRequest(std::string_view payload) {
   // and a number out of its enumeration would be no value at all.
   if (mode > static_cast<std::uint64_t>(Request::Mode::kEvents) || !KnownFormat(format) ||
       !codePage || fields >= convert::kFieldStyles.size() ||
-      paper > static_cast<std::uint64_t>(convert::Paper::kA4) || width > convert::kMaxWrapWidth ||
-      layout > 1 || salvage > 1 || !convert::DateFormatProblem(c.dateFormat).empty())
+      paper > static_cast<std::uint64_t>(convert::Paper::kA4) ||
+      fonts >= convert::kFontNamings.size() ||
+      compression > static_cast<std::uint64_t>(convert::PackageCompression::kSmall) ||
+      width > convert::kMaxWrapWidth || layout > 1 || salvage > 1 ||
+      !convert::DateFormatProblem(c.dateFormat).empty())
     throw std::runtime_error("a worker message is garbled");
   r.mode = static_cast<Request::Mode>(mode);
   c.format = static_cast<convert::Format>(format);
   c.codePage = *codePage;
   c.fields = static_cast<convert::FieldStyle>(fields);
   c.paper = static_cast<convert::Paper>(paper);
+  c.fonts = static_cast<convert::FontNaming>(fonts);
+  c.compression = static_cast<convert::PackageCompression>(compression);
   c.width = static_cast<unsigned>(width);
   c.layout = layout != 0;
   c.salvage = salvage != 0;

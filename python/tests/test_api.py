@@ -125,7 +125,8 @@ def test_unknown_format_or_code_page_is_a_value_error_listing_the_choices(kwargs
 
 # --- convert's options, as jwconvert's ------------------------------------------------------
 
-OPTION_DOCUMENT = """.format tabs=L1440,R5040.,C7200
+OPTION_DOCUMENT = """.font Helv code=0x10
+.format tabs=L1440,R5040.,C7200
 Dated {date}, page {pageno}
 {tab}Name{tab}Price{tab}Note
 A paragraph long enough to be wrapped at any width a test gives it, and then some more words.
@@ -146,6 +147,9 @@ CONVERT_OPTIONS = [
     ({"to": "odt", "fields": "live", "codepage": "850"},
      ["-t", "odt", "--fields", "live", "--codepage", "850"]),
     ({"to": "markdown", "fields": "TEXT"}, ["-t", "markdown", "--fields", "TEXT"]),
+    ({"to": "rtf", "fonts": "stored"}, ["-t", "rtf", "--fonts", "stored"]),
+    ({"to": "docx", "compression": "small", "fonts": "stored"},
+     ["-t", "docx", "--compression", "small", "--fonts", "stored"]),
 ]
 
 
@@ -179,6 +183,8 @@ OPTION_ERRORS = [
     ({"codepage": "ebcdic"}, ["--codepage", "ebcdic"], "codepage"),
     ({"fields": "frozen"}, ["--fields", "frozen"], "fields"),
     ({"paper": "legal"}, ["--paper", "legal"], "paper"),
+    ({"fonts": "original"}, ["--fonts", "original"], "fonts"),
+    ({"compression": "best"}, ["--compression", "best"], "compression"),
     ({"date_format": ""}, ["--date-format", ""], "date_format"),
     ({"date_format": "%Y" * 60}, ["--date-format", "%Y" * 60], "date_format"),
     ({"width": 0}, ["--width", "0"], "width"),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render/format_registry.h"
 #include "convert/service/option_values.h"
 
 namespace jw::python::protocol {
@@ -63,6 +64,8 @@ TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   sent.fields = convert::FieldStyle::kText;
   sent.dateFormat = "%d %B %Y";
   sent.paper = convert::Paper::kA4;
+  sent.fonts = convert::FontNaming::kStored;
+  sent.compression = convert::PackageCompression::kSmall;
   sent.width = convert::kMaxWrapWidth;
   sent.layout = true;
   sent.salvage = true;
@@ -79,6 +82,8 @@ TEST(WorkerProtocol, ARequestCarriesEveryConversionOption) {
   EXPECT_EQ(got.convert.fields, sent.fields);
   EXPECT_EQ(got.convert.dateFormat, sent.dateFormat);
   EXPECT_EQ(got.convert.paper, sent.paper);
+  EXPECT_EQ(got.convert.fonts, sent.fonts);
+  EXPECT_EQ(got.convert.compression, sent.compression);
   EXPECT_EQ(got.convert.width, sent.width);
   EXPECT_EQ(got.convert.layout, sent.layout);
   EXPECT_EQ(got.convert.salvage, sent.salvage);
@@ -99,10 +104,14 @@ TEST(WorkerProtocol, ARequestWithAValueOutOfItsOptionIsRefused) {
   };
   const Case cases[] = {
       {"mode", [](Request& r) { r.mode = Request::Mode::kEvents; }, 2},
-      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; }, 7},
+      {"format", [](Request& r) { r.convert.format = convert::Format::kOdt; },
+       convert::Formats().size()},
       {"code page", [](Request& r) { r.convert.codePage = convert::CodePage::Of(1258); }, 999},
       {"fields", [](Request& r) { r.convert.fields = convert::FieldStyle::kText; }, 3},
       {"paper", [](Request& r) { r.convert.paper = convert::Paper::kA4; }, 2},
+      {"fonts", [](Request& r) { r.convert.fonts = convert::FontNaming::kStored; }, 2},
+      {"compression",
+       [](Request& r) { r.convert.compression = convert::PackageCompression::kSmall; }, 2},
       {"width", [](Request& r) { r.convert.width = 72; }, convert::kMaxWrapWidth + 1},
       {"layout", [](Request& r) { r.convert.layout = true; }, 2},
       {"salvage", [](Request& r) { r.convert.salvage = true; }, 2},

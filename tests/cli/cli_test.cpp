@@ -192,6 +192,7 @@ TEST_F(Cli, ABatchMirrorsTheTreeAndReportsTheMostSevereOutcome) {
   EXPECT_NE(r.err.find("broken.jw: damaged document"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("readme.txt: not a JustWrite"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("2 of 4 documents converted"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(1 damaged, 1 not a document)"), std::string::npos) << r.err;
 
   std::ifstream lines(report);
   std::vector<nlohmann::json> entries;
@@ -232,6 +233,7 @@ TEST_F(Cli, EveryEntryOfATreeIsAccountedFor) {
   const auto r = Run({in.string(), "-o", (dir_ / "out").string(), "--report", report.string()});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("1 of 4 documents converted"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(3 I/O errors)"), std::string::npos) << r.err;
   std::map<std::string, nlohmann::json> byPath;
   std::ifstream lines(report);
   for (std::string line; std::getline(lines, line);) {

@@ -147,7 +147,7 @@ TEST_F(Workflow, OutputNamesMeanWhatTheySay) {
   const std::string refused =
       "is the extension of no output format; name the file with one of "
       "text (.txt), markdown (.md, .markdown), html (.html, .htm), rtf "
-      "(.rtf), trace (.trace), docx (.docx), odt (.odt), or give -t";
+      "(.rtf), trace (.trace), docx (.docx), odt (.odt), pandoc (.json), or give -t";
   const std::string missing = (dir_ / "missing" / "dir").string();
   const Case cases[] = {
       {{"-o", (dir_ / "x.pdf").string()}, 2, "x.pdf: .pdf " + refused, nullptr, ""},

@@ -12,18 +12,19 @@
 namespace jw::convert::testing {
 namespace {
 
-constexpr Format kAllFormats[] = {Format::kText,  Format::kMarkdown, Format::kHtml, Format::kRtf,
-                                  Format::kTrace, Format::kDocx,     Format::kOdt};
+constexpr Format kAllFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml,
+                                  Format::kRtf,  Format::kTrace,    Format::kDocx,
+                                  Format::kOdt,  Format::kPandoc};
 // The formats written as text as the events arrive; the packaged ones are written at the end.
 constexpr Format kStreamedFormats[] = {Format::kText, Format::kMarkdown, Format::kHtml,
-                                       Format::kRtf, Format::kTrace};
+                                       Format::kRtf,  Format::kTrace,    Format::kPandoc};
 
 TEST(ParseFormat, AcceptsNamesAndAliases) {
   const std::pair<std::string_view, Format> cases[] = {
-      {"text", Format::kText},   {"txt", Format::kText},    {"markdown", Format::kMarkdown},
-      {"md", Format::kMarkdown}, {"HTML", Format::kHtml},   {"htm", Format::kHtml},
-      {"rtf", Format::kRtf},     {"trace", Format::kTrace}, {"DOCX", Format::kDocx},
-      {"odt", Format::kOdt},
+      {"text", Format::kText},   {"txt", Format::kText},      {"markdown", Format::kMarkdown},
+      {"md", Format::kMarkdown}, {"HTML", Format::kHtml},     {"htm", Format::kHtml},
+      {"rtf", Format::kRtf},     {"trace", Format::kTrace},   {"DOCX", Format::kDocx},
+      {"odt", Format::kOdt},     {"Pandoc", Format::kPandoc}, {"json", Format::kPandoc},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(ParseFormat(name), expected) << name;
   for (const std::string_view name : {"", "doc", "texts", "pdf"}) {
@@ -45,6 +46,7 @@ TEST(FormatForExtension, KnowsEachFormatsExtensionsInAnyCase) {
       {".html", Format::kHtml},         {".HTM", Format::kHtml},
       {".rtf", Format::kRtf},           {".trace", Format::kTrace},
       {".docx", Format::kDocx},         {".odt", Format::kOdt},
+      {".JSON", Format::kPandoc},
   };
   for (const auto& [extension, expected] : cases)
     EXPECT_EQ(FormatForExtension(extension), expected) << extension;
@@ -143,7 +145,7 @@ TEST(Renderers, WriteEachParagraphBeforeTheDocumentEnds) {
 
 TEST(Renderers, FinishAfterEndOfDocumentWritesNothing) {
   for (const Format format : {Format::kText, Format::kMarkdown, Format::kHtml, Format::kRtf,
-                              Format::kDocx, Format::kOdt}) {
+                              Format::kDocx, Format::kOdt, Format::kPandoc}) {
     std::ostringstream out;
     auto renderer = MakeRenderer(format, out, {});
     OneParagraph("x").Play(*renderer);

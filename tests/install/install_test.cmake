@@ -27,7 +27,10 @@ foreach(path IN ITEMS pcfile filter)
   endif()
 endforeach()
 foreach(required include/jwfilter-0/jwfilter/host_abi.h bin/jwconvert share/man/man1/jwconvert.1
-                 share/jwfilter/justwrite.magic share/mime/packages/jwfilter.xml)
+                 share/jwfilter/justwrite.magic share/mime/packages/jwfilter.xml
+                 bin/jwconvert-open share/applications/jwconvert-open.desktop
+                 share/jwfilter/recoll/mimemap share/jwfilter/recoll/mimeconf
+                 share/jwfilter/recoll/mimeview)
   if(NOT EXISTS ${prefix}/${required})
     message(FATAL_ERROR "${required} is not installed")
   endif()

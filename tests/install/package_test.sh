@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made with cpack from this build, installed with apt-get,
-# used as a user would (file, xdg-mime, man, the installed jwconvert and Python package), then
-# purged, after which the machine is as it was before: /etc/magic byte for byte, no file of the
-# package left, file(1) and the MIME database saying what they said before.
+# used as a user would (file, xdg-mime, man, the installed jwconvert, jwconvert-open and Python
+# package), then purged, after which the machine is as it was before: /etc/magic byte for byte,
+# no file of the package left, file(1) and the MIME database saying what they said before.
 #
 #   package_test.sh run CPACK BUILD_DIR WORK_DIR DOCUMENT
 #   package_test.sh cleanup WORK_DIR
@@ -162,6 +162,23 @@ as_user /usr/bin/jwconvert -t docx -o x.docx x.jw 2>"$work/stderr" &&
 filter=$(as_user pkg-config --variable=filterlibrary jwfilter || true)
 [ -n "$filter" ] && [ "$(readlink -f "$filter")" = /usr/lib/libjwfilter.so ] ||
   fail "pkg-config's filterlibrary is '$filter', not the installed filter"
+
+# A double-click: the desktop entry is the MIME type's handler, and jwconvert-open converts the
+# document to ODT in the user's cache and hands it to xdg-open (here a command that records it).
+expect "the desktop entry opens the documents" jwconvert-open.desktop \
+  as_user xdg-mime query default application/x-justwrite
+mkdir -p "$work/fake"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$work" >"$work/fake/xdg-open"
+chmod +x "$work/fake/xdg-open"
+env -i PATH="$work/fake:/usr/bin:/bin" HOME="$work/home" /usr/bin/jwconvert-open x.jw \
+  2>"$work/stderr" || fail "the installed jwconvert-open failed: $(cat "$work/stderr")"
+case $(cat "$work/opened" 2>/dev/null) in
+  "$work/home/.cache/jwfilter/x-"*.odt) ;;
+  *) fail "jwconvert-open opened '$(cat "$work/opened" 2>/dev/null)', no ODT in the cache" ;;
+esac
+for part in mimemap mimeconf mimeview; do
+  [ -f "/usr/share/jwfilter/recoll/$part" ] || fail "the Recoll handler's $part is not installed"
+done
 
 if grep -q '/dist-packages/jwfilter/__init__.py$' "$work/package.paths"; then
   expect "the Python package converts" "$(cat "$work/built.txt")" as_user /usr/bin/python3 -c \

@@ -3,6 +3,7 @@
 (docs/web-page.png) and a look at the page at 200% zoom.
 
     python3 tests/web/screenshot.py OUT.png FILE... [--width 1000] [--height 1300] [--zoom 1]
+        [--open]   (every collapsed section open: the settings, the developers' downloads)
 """
 import argparse
 import functools
@@ -27,6 +28,7 @@ def main():
     parser.add_argument("--width", type=int, default=1000)
     parser.add_argument("--height", type=int, default=1300)
     parser.add_argument("--zoom", type=float, default=1)
+    parser.add_argument("--open", action="store_true")
     args = parser.parse_args()
     handler = functools.partial(QuietHandler, directory=os.path.abspath(args.site))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -41,6 +43,8 @@ def main():
                           deviceScaleFactor=args.zoom, mobile=False)
             page.pick([os.path.abspath(f) for f in args.files])
             page.wait_for("document.getElementById('progress').dataset.done === 'true'", 60)
+            if args.open:
+                page.evaluate("document.querySelectorAll('details').forEach(d => d.open = true)")
             page.evaluate("new Promise(r => setTimeout(r, 300))")
             shot = devtools.send("Page.captureScreenshot", page.session, format="png")
             with open(args.output, "wb") as f:

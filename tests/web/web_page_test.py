@@ -3,10 +3,15 @@
 page from 127.0.0.1 and is given files through its file input, as a person picking them would.
 
 Checks that each sample's downloaded text, HTML and RTF are byte for byte jwconvert's, and so are
-a document's in each code page, which the page lists as jwconvert does; that a
-hostile file shows jwconvert's message and the file after it still converts; that "download all"
-holds the same bytes; that a run-length bomb is stopped by the output limit and by the time
-limit, the page answering all along; and that the page asked nothing of any other origin.
+a document's in each code page, which the page lists as jwconvert does, and every part of its
+DOCX and ODT packages, with the page's settings as with jwconvert's options; that only the
+preview's HTML is converted before a download is asked for; that the settings are kept for the
+next visit; that a hostile file shows jwconvert's message and the file after it still converts;
+that a damaged document's Salvage gives jwconvert --salvage's output and report; that "download
+all" holds the same bytes; that a run-length bomb is stopped by the output limit and by the time
+limit, the page answering all along; that after one visit the page converts with the server
+gone, and is an installable app; that axe-core finds nothing wrong and every control is reached
+by the keyboard; and that the page asked nothing of any other origin.
 
 Exits 77 (skipped) when the page was not built or Chromium is missing.
 """
@@ -28,6 +33,10 @@ import zipfile
 
 SKIPPED = 77
 FORMATS = ("text", "html", "rtf")
+PACKAGES = ("docx", "odt")
+# The page's settings (control id: value) and the jwconvert options that say the same; the text
+# layout is an option of text alone.
+SETTING_OPTIONS = {"code-page": "--codepage", "fields": "--fields", "paper": "--paper"}
 HOSTILE = ("eleven-bytes.jw", "truncated-at-block-5.jw", "version-9.jw")
 # When the files given to the page were last written, 1993-05-04 10:30:00.75 UTC: a File's
 # lastModified has milliseconds, and the page's dates must be jwconvert's to the second.
@@ -164,25 +173,34 @@ class Page:
                             selector=picker)["nodeId"]
         self.dt.send("DOM.setFileInputFiles", self.session, nodeId=node, files=paths)
 
+    def set_settings(self, settings):
+        """Sets the settings as a person would: each control changed, and its change event."""
+        for control, value in settings.items():
+            prop = "checked" if isinstance(value, bool) else "value"
+            self.evaluate(f"""(() => {{ const c = document.getElementById({json.dumps(control)});
+                c.{prop} = {json.dumps(value)};
+                c.dispatchEvent(new Event('change', {{bubbles: true}})); }})()""")
+
     def rows(self):
         return self.evaluate("""[...document.querySelectorAll('#results li')].map(li => ({
             name: li.querySelector('h3').textContent, state: li.dataset.state,
             status: li.querySelector('.status').textContent,
             identity: li.querySelector('.identity').textContent,
             formats: [...li.querySelectorAll('.downloads button')].map(b => b.dataset.format),
+            converted: li.dataset.converted || '',
             preview: !!li.querySelector('iframe[sandbox=""]')}))""")
 
-    def download(self, row, fmt, folder):
+    def download(self, row, fmt, folder, seconds=30):
         return self._download(f"""[...document.querySelectorAll('#results li')][{row}]
-            .querySelector('button[data-format="{fmt}"]').click()""", folder)
+            .querySelector('button[data-format="{fmt}"]').click()""", folder, seconds)
 
     def download_all(self, folder):
-        return self._download("document.getElementById('download-all').click()", folder)
+        return self._download("document.getElementById('download-all').click()", folder, 60)
 
-    def _download(self, click, folder):
+    def _download(self, click, folder, seconds):
         before = len(self.dt.events)
         self.evaluate(click)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             self.dt.pump(0.05)
             for event in self.dt.events[before:]:
@@ -193,9 +211,37 @@ class Page:
         raise AssertionError(f"no download after {click}")
 
 
-def jwconvert(binary, path, fmt):
-    result = subprocess.run([binary, "-q", "-t", fmt, path], capture_output=True, timeout=120)
+def jwconvert(binary, path, fmt, options=()):
+    result = subprocess.run([binary, "-q", *options, "-t", fmt, path], capture_output=True,
+                            timeout=120)
     return result.returncode, result.stdout, result.stderr.decode()
+
+
+def cli_options(settings, fmt):
+    """jwconvert's options for the page's `settings` in `fmt`."""
+    options = []
+    for control, value in settings.items():
+        if control == "text-layout":
+            if value and fmt == "text":
+                options.append("--layout")
+        else:
+            options += [SETTING_OPTIONS[control], value]
+    return options
+
+
+def package_parts(data):
+    """A package's parts by name, in the archive's order; the archive must be sound."""
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        if z.testzip() is not None:
+            raise AssertionError(f"a damaged part: {z.testzip()}")
+        return [(name, z.read(name)) for name in z.namelist()]
+
+
+def start_server(site):
+    handler = functools.partial(QuietHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}"
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -205,16 +251,14 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class WebPageTest(unittest.TestCase):
     args = None
+    other_origins = []  # the page's own, served by a test's own server
 
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="jw-web-test-")
         cls.downloads = os.path.join(cls.work, "downloads")
         os.mkdir(cls.downloads)
-        handler = functools.partial(QuietHandler, directory=cls.args.site)
-        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.origin = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.server, cls.origin = start_server(cls.args.site)
         cls.devtools = DevTools(cls.args.chromium, os.path.join(cls.work, "profile"))
         cls.bomb = os.path.join(cls.work, "bomb.jw")
         subprocess.run([cls.args.document_writer, cls.bomb], check=True)
@@ -314,8 +358,9 @@ class WebPageTest(unittest.TestCase):
         requested = {event["params"]["request"]["url"] for event in self.devtools.events
                      if event.get("method") == "Network.requestWillBeSent"}
         self.assertTrue(requested, "no request seen at all")
+        own = tuple(origin + "/" for origin in [self.origin, *self.other_origins])
         foreign = [url for url in requested
-                   if not url.startswith((self.origin + "/", "blob:", "data:", "about:"))]
+                   if not url.startswith((*own, "blob:", "data:", "about:"))]
         self.assertEqual(foreign, [])
 
     def test_a_damaged_document_is_salvaged_at_a_click(self):
@@ -335,12 +380,16 @@ class WebPageTest(unittest.TestCase):
         page.wait_for("document.querySelector('#results li').dataset.state === 'converted' && "
                       "document.getElementById('progress').dataset.done === 'true'", 60)
         row, = page.rows()
-        for fmt in FORMATS:
+        for fmt in FORMATS + PACKAGES:
             result = subprocess.run([self.args.jwconvert, "-q", "--salvage", "-t", fmt, cut],
                                     capture_output=True, timeout=120)
             self.assertEqual(result.returncode, 4)
             with self.subTest(format=fmt):
-                self.assertEqual(page.download(0, fmt, self.downloads), result.stdout)
+                got = page.download(0, fmt, self.downloads)
+                if fmt in PACKAGES:
+                    self.assertEqual(package_parts(got), package_parts(result.stdout))
+                else:
+                    self.assertEqual(got, result.stdout)
         message = result.stderr.decode().strip().removeprefix("jwconvert: ").replace(cut, "cut.jw")
         self.assertEqual(row["status"], message)
         self.assertTrue(row["preview"], row)
@@ -382,6 +431,145 @@ class WebPageTest(unittest.TestCase):
                     self.assertEqual(page.download(index, fmt, self.downloads), expected,
                                      f"{codepage} as {fmt}")
 
+    def given_samples(self, folder):
+        """The samples, copied with one known date (their date fields show it)."""
+        os.makedirs(os.path.join(self.work, folder))
+        given = []
+        for name in sorted(os.listdir(self.args.samples)):
+            if name.endswith(".jw"):
+                given.append(os.path.join(self.work, folder, name))
+                shutil.copyfile(os.path.join(self.args.samples, name), given[-1])
+                os.utime(given[-1], ns=(WRITTEN_NS, WRITTEN_NS))
+        return given
+
+    def test_each_format_is_jwconvert_s_with_the_same_settings_and_made_when_asked(self):
+        cases = [
+            {},
+            {"fields": "text", "paper": "a4", "text-layout": True},
+            {"fields": "live", "code-page": "850"},
+        ]
+        for number, settings in enumerate(cases):
+            given = self.given_samples(f"settings-{number}")
+            page = self.open_page()
+            try:
+                page.set_settings(settings)
+                page.pick(given)
+                self.wait_done(page, len(given))
+                rows = page.rows()
+                for index, (path, row) in enumerate(zip(given, rows)):
+                    with self.subTest(settings=settings, file=row["name"]):
+                        self.assertEqual(row["state"], "converted", row)
+                        # DOCX first; only the preview's HTML is made before it is asked for.
+                        self.assertEqual(row["formats"][:2], ["docx", "odt"], row)
+                        self.assertEqual(row["converted"], "html", row)
+                        for fmt in PACKAGES + ("html", "text"):
+                            code, expected, message = jwconvert(
+                                self.args.jwconvert, path, fmt, cli_options(settings, fmt))
+                            self.assertEqual(code, 0, message)
+                            got = page.download(index, fmt, self.downloads)
+                            if fmt in PACKAGES:
+                                self.assertEqual(package_parts(got), package_parts(expected),
+                                                 fmt)
+                            else:
+                                self.assertEqual(got, expected, fmt)
+                        self.assertEqual(page.rows()[index]["converted"], "html docx odt text")
+            finally:
+                page.evaluate("localStorage.clear()")
+
+    def test_the_settings_are_kept_for_the_next_visit(self):
+        kept = {"code-page": "850", "fields": "text", "paper": "a4", "text-layout": True,
+                "time-limit": "7", "output-limit": "3"}
+        page = self.open_page()
+        try:
+            page.set_settings(kept)
+            again = self.open_page()
+            for control, value in kept.items():
+                prop = "checked" if isinstance(value, bool) else "value"
+                self.assertEqual(again.evaluate(f"document.getElementById('{control}').{prop}"),
+                                 value, control)
+            # A stored entry that is not the page's own is no reason to refuse the page.
+            again.evaluate("localStorage.setItem('jwfilter.settings', '{not json')")
+            third = self.open_page()
+            self.assertEqual(third.evaluate("document.getElementById('code-page').value"), "437")
+        finally:
+            page.evaluate("localStorage.clear()")
+
+    def test_after_one_visit_the_page_converts_offline_and_installs_as_an_app(self):
+        # A server of its own, stopped in the middle; the service worker is the origin's.
+        server, origin = start_server(self.args.site)
+        try:
+            WebPageTest.other_origins.append(origin)
+            page = Page(self.devtools, f"{origin}/", self.downloads)
+            # The worker takes the page over once it has stored the site.
+            page.wait_for("navigator.serviceWorker.controller !== null", 30)
+            manifest = self.devtools.send("Page.getAppManifest", page.session)
+            self.assertEqual(manifest.get("errors"), [], manifest)
+            data = json.loads(manifest["data"])
+            self.assertTrue(data["name"])
+            self.assertEqual(data["display"], "standalone")
+            self.assertEqual(data["start_url"], "./")
+            icons = {icon["type"]: icon for icon in data["icons"]}
+            self.assertIn("image/svg+xml", icons)
+            self.assertIn("image/png", icons)
+            installable = self.devtools.send("Page.getInstallabilityErrors", page.session)
+            self.assertEqual(installable.get("installabilityErrors"), [], installable)
+        finally:
+            server.shutdown()
+            server.server_close()
+        # The network is gone: the page, its workers and the module come from the store. (A
+        # reload that ignores the cache would pass the service worker by, as Shift+reload does.)
+        self.devtools.send("Page.reload", page.session)
+        page.wait_for("document.body && document.body.dataset.ready === 'true'", 30)
+        sample = self.given_samples("offline")[0]
+        page.pick([sample])
+        self.wait_done(page, 1)
+        row, = page.rows()
+        self.assertEqual(row["state"], "converted", row)
+        for fmt in ("text", "docx"):
+            _, expected, _ = jwconvert(self.args.jwconvert, sample, fmt)
+            got = page.download(0, fmt, self.downloads)
+            self.assertEqual(package_parts(got) if fmt == "docx" else got,
+                             package_parts(expected) if fmt == "docx" else expected)
+
+    def test_every_control_is_named_and_reached_by_the_keyboard(self):
+        with open(os.path.join(self.args.samples, "report.jw"), "rb") as f:
+            report = f.read()
+        damaged = os.path.join(self.work, "keyboard-damaged.jw")
+        with open(damaged, "wb") as f:
+            f.write(report[:len(report) * 95 // 100])
+        page = self.open_page()
+        page.pick([os.path.join(self.args.samples, "letter.jw"), damaged])
+        self.wait_done(page, 2)
+        # Every section open, so that each control is in the tab order.
+        page.evaluate("document.querySelectorAll('details').forEach(d => d.open = true)")
+        if self.args.axe:
+            with open(self.args.axe, encoding="utf-8") as f:
+                page.evaluate(f.read() + "\n;0")
+            # The previews are converted documents, not the page; they are frames the page
+            # titles.
+            violations = page.evaluate(
+                "axe.run(document, {iframes: false}).then(r => r.violations.map(v => "
+                "({id: v.id, nodes: v.nodes.map(n => n.target.join(' '))})))")
+            self.assertEqual(violations, [])
+        else:
+            print("axe-core not installed: its check is skipped", file=sys.stderr)
+        controls = page.evaluate("""[...document.querySelectorAll(
+            'button, select, input, summary, a[href]')].filter(e => e.checkVisibility
+                ? e.checkVisibility() || e.classList.contains('visually-hidden') : true)
+            .filter(e => !e.hidden && !e.disabled)
+            .map(e => e.id || e.dataset.format && e.closest('li').querySelector('h3')
+                .textContent + ' ' + e.dataset.format || e.textContent.trim())""")
+        page.evaluate("document.activeElement.blur(); window.focus()")
+        reached = set()
+        for _ in range(4 * len(controls) + 20):
+            for kind in ("keyDown", "keyUp"):
+                self.devtools.send("Input.dispatchKeyEvent", page.session, type=kind, key="Tab",
+                                   code="Tab", windowsVirtualKeyCode=9)
+            reached.add(page.evaluate("""(e => e.id || e.dataset.format && e.closest('li')
+                .querySelector('h3').textContent + ' ' + e.dataset.format
+                || e.textContent.trim())(document.activeElement)"""))
+        self.assertEqual(sorted(set(controls) - reached), [])
+
     def test_a_folder_keeps_its_tree_in_the_names_and_the_zip(self):
         tree = os.path.join(self.work, "archive")
         os.makedirs(os.path.join(tree, "1991"))
@@ -408,8 +596,12 @@ def main():
     parser.add_argument("--samples", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "")
+    parser.add_argument("--axe", default="",
+                        help="axe-core's axe.min.js (the check is skipped without it)")
     args = parser.parse_args()
     # The browser reads picked files by absolute path.
+    if args.axe and not os.path.isfile(args.axe):
+        args.axe = ""
     for name in ("site", "jwconvert", "document_writer", "jwmake", "samples", "corpus"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     if not os.path.isfile(os.path.join(args.site, "jwfilter.wasm")):

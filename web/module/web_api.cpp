@@ -1,7 +1,7 @@
 // The functions the page's worker calls: the same conversion service as jwconvert, over a
 // document the page holds in memory, with the filter linked into the module. Results are JSON
-// text (the CLI's report and identification records) and, for a conversion, the output bytes,
-// both owned by the module until the next call.
+// text (the CLI's report and identification records), owned by the module until the next call;
+// a conversion's output goes to the worker as it is written (chunked_output.h).
 #include <emscripten/emscripten.h>
 #include <jwfilter/host_abi.h>
 
@@ -13,15 +13,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "convert/render/codepage.h"
+#include "convert/render/field_style.h"
 #include "convert/render/format_registry.h"
+#include "convert/render/page_layout.h"
 #include "convert/service/conversion_service.h"
-#include "convert/service/limited_output.h"
 #include "convert/service/limits.h"
+#include "convert/service/option_values.h"
 #include "convert/service/report_record.h"
 #include "host/filter_library.h"
 #include "host/host_stream.h"
+#include "web/module/chunked_output.h"
 
 extern "C" void VwGetRtns(void** table, std::uint16_t version);
 
@@ -44,9 +49,8 @@ const jw::host::FilterLibrary& Filter() {
   return filter;
 }
 
-// What the last call answered; the worker copies both out before its next call.
+// What the last call answered; the worker reads it before its next call.
 std::string lastJson;
-std::string lastOutput;
 
 // JsonLine, as jwconvert writes its records: a name that is not valid UTF-8 is mended, not
 // refused.
@@ -80,27 +84,78 @@ std::string Stem(const std::string& name) {
   return dot == 0 || dot == std::string::npos ? base : base.substr(0, dot);
 }
 
+template <typename Names>
+nlohmann::json NameList(const Names& names) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string_view name : names) list.push_back(std::string(name));
+  return list;
+}
+
+std::string PaperName(jw::convert::Paper paper) {
+  for (const std::string_view name : jw::convert::PaperNames())
+    if (jw::convert::ParsePaper(name) == paper) return std::string(name);
+  return {};
+}
+
+// The page's settings, as jwconvert's options take them: {format, codePage, fields, paper,
+// layout, maxOutput, salvage, modified}. Empty when they are taken, else what is wrong, named as
+// the page names the setting.
+std::string ApplySettings(const nlohmann::json& settings, jw::convert::ConversionRequest& request,
+                          std::uint64_t& maxOutput) {
+  const auto text = [&settings](const char* key) {
+    const auto found = settings.find(key);
+    return found != settings.end() && found->is_string() ? found->get<std::string>()
+                                                         : std::string();
+  };
+  const std::pair<const char*, std::string (*)(std::string_view)> checks[] = {
+      {"format", jw::convert::FormatProblem},
+      {"codePage", jw::convert::CodePageProblem},
+      {"fields", jw::convert::FieldStyleProblem},
+      {"paper", jw::convert::PaperProblem}};
+  for (const auto& [key, problem] : checks)
+    if (std::string why = problem(text(key)); !why.empty()) return why;
+  request.format = *jw::convert::ParseFormat(text("format"));
+  request.render.codePage = *jw::convert::ParseCodePage(text("codePage"));
+  request.render.fields = *jw::convert::ParseFieldStyle(text("fields"));
+  request.paper = *jw::convert::ParsePaper(text("paper"));
+  request.render.layout = settings.value("layout", false);
+  if (jw::convert::MisplacedTextOption(request.format, 0, request.render.layout))
+    return "the text layout is only for text";
+  request.salvage = settings.value("salvage", false);
+  const double limit = settings.value("maxOutput", 0.0);
+  if (!std::isfinite(limit) || limit < 0 || limit > 1.8e19) return "the output limit is no size";
+  maxOutput = static_cast<std::uint64_t>(limit);
+  return {};
+}
+
 }  // namespace
 
 extern "C" {
 
-// {formats: [{name, description, extension, mimeType}], codePages: [{name, description}],
-// maxOutput, timeoutSeconds}: the text formats the module writes, the code pages it reads and
-// the CLI's default limits.
+// {formats: [{name, description, extension, mimeType, binary}], codePages: [{name, description}],
+// fieldStyles, papers, defaults: {codePage, fields, paper}, maxOutput, timeoutSeconds}: what
+// the module writes and reads, and the CLI's defaults and limits.
 EMSCRIPTEN_KEEPALIVE const char* jw_capabilities() {
   nlohmann::json formats = nlohmann::json::array();
   for (const auto& info : jw::convert::Formats()) {
-    if (info.binary) continue;
     formats.push_back({{"name", info.name},
                        {"description", info.description},
                        {"extension", info.extension},
-                       {"mimeType", info.mimeType}});
+                       {"mimeType", info.mimeType},
+                       {"binary", info.binary}});
   }
   nlohmann::json codePages = nlohmann::json::array();
   for (const jw::convert::CodePage page : jw::convert::kCodePages)
     codePages.push_back({{"name", page.name()}, {"description", page.entry().description}});
+  const jw::convert::ConversionRequest defaults;
   return Answer({{"formats", formats},
                  {"codePages", codePages},
+                 {"fieldStyles", NameList(jw::convert::FieldStyleNames())},
+                 {"papers", NameList(jw::convert::PaperNames())},
+                 {"defaults",
+                  {{"codePage", defaults.render.codePage.name()},
+                   {"fields", jw::convert::FieldStyleName(defaults.render.fields)},
+                   {"paper", PaperName(defaults.paper)}}},
                  {"maxOutput", jw::convert::kDefaultMaxOutput},
                  {"timeoutSeconds", jw::convert::kDefaultTimeoutSeconds}});
 }
@@ -112,49 +167,41 @@ EMSCRIPTEN_KEEPALIVE const char* jw_identify(const std::uint8_t* bytes, std::siz
   return Answer(jw::convert::IdentificationRecord(name, outcome));
 }
 
-// Converts the document, or with `salvage` salvages a damaged one as jwconvert --salvage does;
-// answers the CLI's report record plus "message", and leaves the output in jw_output_data() when
-// the status is "ok" or "salvaged". `modified` is the file's lastModified (NaN: not known), the
+// Converts the document with the page's settings (see ApplySettings), salvaging a damaged one
+// as jwconvert --salvage does when they ask for it; answers the CLI's report record plus
+// "message". The output has gone to the worker as it was written; it is the document's when the
+// status is "ok" or "salvaged". `modified` is the file's lastModified (NaN: not known), the
 // date its date fields show as jwconvert shows a file's.
 EMSCRIPTEN_KEEPALIVE const char* jw_convert(const std::uint8_t* bytes, std::size_t size,
-                                            const char* name, const char* formatName,
-                                            const char* codePageName, double maxOutput, int salvage,
+                                            const char* name, const char* settingsJson,
                                             double modified) {
-  lastOutput.clear();
-  lastOutput.shrink_to_fit();
   jw::convert::ConversionRequest request;
   request.documentName = name;
-  const auto format = jw::convert::ParseFormat(formatName);
-  const auto codePage = jw::convert::ParseCodePage(codePageName);
-  if (!format || jw::convert::IsBinary(*format) || !codePage)
-    return Answer(
-        {{"path", name}, {"status", "usage"}, {"message", "unknown format or code page"}});
-  request.format = *format;
-  request.render.codePage = *codePage;
+  std::uint64_t maxOutput = 0;
+  const auto settings = nlohmann::json::parse(settingsJson, nullptr, false);
+  if (const std::string problem = settings.is_object() ? ApplySettings(settings, request, maxOutput)
+                                                       : "the settings are not a JSON object";
+      !problem.empty())
+    return Answer({{"path", name}, {"status", "usage"}, {"message", problem}});
   request.render.title = Stem(name);
-  request.salvage = salvage != 0;
   request.salvageHint = "the Salvage button below recovers what the file still holds";
   // A document stopped by its output limit may be far from the break at which the filter would
   // return: as jwconvert's worker does, the module answers at once and ends, and the page
   // replaces the worker.
+  const std::string formatName(jw::convert::FormatName(request.format));
   request.endNow = [name, formatName](const jw::convert::Outcome& stopped) {
     auto record = jw::convert::ReportRecord(name, stopped);
     record["message"] = stopped.message;
-    jw_post_stopped(jw::convert::JsonLine(record).c_str(), formatName);
+    jw_post_stopped(jw::convert::JsonLine(record).c_str(), formatName.c_str());
     std::abort();
   };
-  jw::convert::StringOutput output(static_cast<std::uint64_t>(maxOutput));
+  jw::web::ChunkedOutput output(maxOutput);
   auto outcome = jw::convert::ConvertDocument(
       Filter(), OpenerFor(bytes, size, FileTimeOf(modified)), output, request);
   auto record = jw::convert::ReportRecord(name, outcome);
   record["message"] = outcome.message;
-  if (outcome.ok() || outcome.completeness == jw::convert::Completeness::kSalvaged)
-    lastOutput = std::move(output.text());
   return Answer(record);
 }
-
-EMSCRIPTEN_KEEPALIVE const char* jw_output_data() { return lastOutput.data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t jw_output_size() { return lastOutput.size(); }
 
 // The CLI's message for a document stopped by the time limit.
 EMSCRIPTEN_KEEPALIVE const char* jw_time_limit_message(double seconds) {

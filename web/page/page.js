@@ -1,17 +1,21 @@
-// The page: takes files, hands them to a pool of conversion workers one document per worker, and
-// shows for each what it is, a preview of its HTML and a download per format. A worker whose
-// conversion runs past the time limit is ended and replaced; the file is marked and the next one
-// goes on.
+// The page: takes files, and for each shows what it is, a preview of its HTML and a download per
+// format. A format is converted when it is asked for (HTML at once, for the preview), each
+// conversion a job for a pool of workers, one job per worker at a time. A worker whose
+// conversion runs past the time limit is ended and replaced; the job fails and the next one goes
+// on.
 'use strict';
 
 const MiB = 1024 * 1024;
 const poolSize = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 4));
+// The preview shows the beginning of a long document: the whole of it would hold the tab.
+const previewBytes = 4 * MiB;
+const settingsKey = 'jwfilter.settings';
 
 const page = {
-  capabilities: null,  // the module's formats, code pages and default limits
+  capabilities: null,  // the module's formats, code pages, setting values and default limits
   documents: [],       // every file given, in order
-  queue: [],           // documents not yet handed to a worker
-  workers: [],         // {worker, document, timer}
+  queue: [],           // conversion jobs not yet handed to a worker
+  workers: [],         // {worker, job, timer}
 };
 
 const $ = (id) => document.getElementById(id);
@@ -36,6 +40,55 @@ function outputLimitBytes() {
                                               : page.capabilities.maxOutput;
 }
 
+// The settings a conversion to `format` is made with, as jwconvert's options give them: read
+// when the conversion is asked for, so that a change applies to the next one.
+function conversionSettings(doc, format) {
+  return {
+    format,
+    codePage: $('code-page').value,
+    fields: $('fields').value,
+    paper: $('paper').value,
+    // Only text is laid out; jwconvert refuses --layout for the other formats.
+    layout: format === 'text' && $('text-layout').checked,
+    maxOutput: outputLimitBytes(),
+    salvage: Boolean(doc.salvage),
+  };
+}
+
+const storedControls = ['code-page', 'fields', 'paper', 'text-layout', 'time-limit',
+                        'output-limit'];
+
+function controlValue(control) {
+  return control.type === 'checkbox' ? control.checked : control.value;
+}
+
+function setControlValue(control, value) {
+  if (control.type === 'checkbox') control.checked = Boolean(value);
+  // A stored value the page no longer offers (a code page since renamed) is left out.
+  else if (control.tagName !== 'SELECT' || [...control.options].some((o) => o.value === value))
+    control.value = String(value);
+}
+
+function restoreSettings() {
+  let stored = {};
+  try {
+    stored = JSON.parse(localStorage.getItem(settingsKey) || '{}') || {};
+  } catch {
+    stored = {};  // a damaged entry is no reason to refuse the page
+  }
+  for (const id of storedControls)
+    if (Object.hasOwn(stored, id)) setControlValue($(id), stored[id]);
+}
+
+function storeSettings() {
+  const values = Object.fromEntries(storedControls.map((id) => [id, controlValue($(id))]));
+  try {
+    localStorage.setItem(settingsKey, JSON.stringify(values));
+  } catch {
+    // Storage refused (private mode, quota): the settings hold for this visit only.
+  }
+}
+
 function applySettingsFromAddress() {
   // ?timeout=SECONDS&max-output=MIB preset the limits, as jwconvert's options do.
   const query = new URLSearchParams(location.search);
@@ -47,7 +100,7 @@ function applySettingsFromAddress() {
 
 function startWorker(slot) {
   slot.worker = new Worker('worker.js');
-  slot.document = null;
+  slot.job = null;
   slot.worker.onmessage = (event) => onWorkerMessage(slot, event.data);
   slot.worker.onerror = (event) => {
     event.preventDefault();
@@ -68,120 +121,179 @@ function armTimer(slot) {
 }
 
 function onTimeLimit(slot, seconds) {
-  const doc = slot.document;
+  const job = slot.job;
   replaceWorker(slot);
-  // The fresh worker words the message as jwconvert does, then takes the next document.
-  slot.document = { pendingTimeLimit: doc };
+  // The fresh worker words the message as jwconvert does, then takes the next job.
+  slot.job = { pendingTimeLimit: job };
   slot.worker.postMessage({ request: 'timeLimitMessage', seconds });
+}
+
+// Asks for `format` of `doc`, converting it unless it is already made with these settings.
+// Resolves to the output, {name, blob}, or rejects with the message of a failed conversion.
+// A job asked for by the reader goes before the previews still waiting.
+function requestOutput(doc, format, { first = false } = {}) {
+  const settings = conversionSettings(doc, format);
+  const key = JSON.stringify(settings);
+  if (!doc.outputs.has(key)) {
+    doc.outputs.set(key, new Promise((resolve, reject) => {
+      const job = { doc, format, settings, first, resolve, reject };
+      if (first) page.queue.push(job);
+      else page.queue.unshift(job);
+    }).then((output) => {
+      // The formats made so far, for whoever checks that only what was asked for was made.
+      doc.converted.add(format);
+      doc.row.dataset.converted = [...doc.converted].join(' ');
+      return output;
+    }, (error) => {
+      doc.outputs.delete(key);  // asked again, it is tried again
+      throw error;
+    }));
+    pump();
+  }
+  return doc.outputs.get(key);
 }
 
 async function pump() {
   for (const slot of page.workers) {
-    if (slot.document || page.queue.length === 0) continue;
-    const doc = page.queue.shift();
-    slot.document = doc;
-    setState(doc, 'converting', 'Converting…');
+    if (slot.job || page.queue.length === 0) continue;
+    const job = page.queue.shift();
+    slot.job = job;
+    if (job.first) setState(job.doc, 'converting', 'Converting…');
     let bytes;
     try {
-      bytes = await doc.file.arrayBuffer();
+      bytes = await job.doc.file.arrayBuffer();
     } catch (error) {
-      fail(doc, `${doc.name}: cannot read the file: ${error.message}`);
-      slot.document = null;
+      finishJob(slot, job, { message: `${job.doc.name}: cannot read the file: ${error.message}` });
       continue;
     }
     armTimer(slot);
     slot.worker.postMessage({
       request: 'convert',
-      name: doc.name,
+      name: job.doc.name,
       bytes,
       // The file's date, which its date fields show as jwconvert shows a file's.
-      modified: doc.file.lastModified ?? NaN,
-      formats: page.capabilities.formats.map((f) => f.name),
-      codePage: $('code-page').value,
-      maxOutput: outputLimitBytes(),
-      salvage: Boolean(doc.salvage),
+      modified: job.doc.file.lastModified ?? NaN,
+      identify: job.first,
+      settings: job.settings,
+      isPackage: formatNamed(job.format).binary,
     }, [bytes]);
   }
   showProgress();
 }
 
+// Ends `job` with its output or its failure, and hands the slot the next one.
+function finishJob(slot, job, { output = null, record = null, message = null }) {
+  clearTimeout(slot.timer);
+  slot.job = null;
+  if (job && !job.pendingTimeLimit) {
+    if (output) job.resolve(output);
+    else job.reject(Object.assign(new Error(message), { record }));
+  }
+  pump();
+}
+
 function onWorkerMessage(slot, message) {
-  const doc = slot.document;
+  const job = slot.job;
   switch (message.kind) {
     case 'capabilities':
       setUp(message.capabilities);
       return;
     case 'timeLimitMessage':
-      if (doc && doc.pendingTimeLimit) {
-        fail(doc.pendingTimeLimit, `${doc.pendingTimeLimit.name}: ${message.message}`);
-        slot.document = null;
-        pump();
+      if (job && job.pendingTimeLimit) {
+        const timed = job.pendingTimeLimit;
+        finishJob(slot, timed, { message: `${timed.doc.name}: ${message.message}` });
       }
       return;
     case 'identity':
-      showIdentity(doc, message.identity);
+      showIdentity(job.doc, message.identity);
       return;
     case 'started':
       armTimer(slot);
       return;
-    case 'converted':
-      if (message.record.status === 'ok' || message.record.status === 'salvaged') {
-        addOutput(doc, message.format, message.output, message.record.milliseconds);
-        // Every format reads the document alike: what the first one says holds for all.
-        if (doc.outputs.size === 1) {
-          doc.outcome = message.record.status === 'salvaged' ? message.record.message : null;
-          showWarnings(doc, message.record.warnings || []);
-        }
-      } else {
-        fail(doc, message.record.message);
-        if (!doc.salvage && ['partial', 'damaged'].includes(message.record.status))
-          offerSalvage(doc);
-        // A module stopped by its output limit has grown its memory to it; a fresh one starts
-        // small.
-        if (message.record.status === 'limit-exceeded') {
-          replaceWorker(slot);
-          pump();
-        }
+    case 'converted': {
+      const { record } = message;
+      if (record.status === 'ok' || record.status === 'salvaged') {
+        const format = formatNamed(job.format);
+        const type = format.binary ? format.mimeType : `${format.mimeType};charset=utf-8`;
+        finishJob(slot, job, {
+          output: { name: outputName(job.doc, format), blob: new Blob([message.output], { type }),
+                    record },
+        });
+        return;
       }
+      // A module stopped by its output limit has grown its memory to it; a fresh one starts
+      // small.
+      if (record.status === 'limit-exceeded') replaceWorker(slot);
+      finishJob(slot, job, { record, message: record.message });
       return;
-    case 'done':
-      clearTimeout(slot.timer);
-      if (doc && doc.state === 'converting')
-        setState(doc, 'converted', doc.outcome || 'Converted');
-      slot.document = null;
-      pump();
-      return;
+    }
     case 'crashed':
       if (!page.capabilities) {
         // The module itself did not load: there is nothing to convert with.
         $('progress').textContent = `The converter could not be loaded: ${message.message}`;
         return;
       }
-      if (doc && !doc.pendingTimeLimit)
-        fail(doc, `${doc.name}: the conversion crashed: ${message.message}`);
       replaceWorker(slot);
-      pump();
+      if (!job) return;
+      // A worker that fails while it words a time limit's message still ends that job.
+      if (job.pendingTimeLimit) {
+        finishJob(slot, job.pendingTimeLimit, {
+          message:
+              `${job.pendingTimeLimit.doc.name}: the conversion took longer than the time limit`,
+        });
+      } else {
+        finishJob(slot, job,
+                  { message: `${job.doc.name}: the conversion crashed: ${message.message}` });
+      }
       return;
   }
 }
 
 // ---- documents ----
 
+function formatNamed(name) {
+  return page.capabilities.formats.find((f) => f.name === name);
+}
+
+// The downloads in the order offered: the word processors' packages first, the trace apart.
+function offeredFormats() {
+  const formats = page.capabilities.formats.filter((f) => f.name !== 'trace');
+  return [...formats.filter((f) => f.binary), ...formats.filter((f) => !f.binary)];
+}
+
 function addFiles(files) {
   for (const { file, name } of files) {
-    const doc = { file, name, outputs: new Map(), state: 'waiting' };
+    const doc = { file, name, outputs: new Map(), converted: new Set(), state: 'waiting' };
     doc.row = element('li', { class: 'document' });
     doc.heading = element('h3', {}, name);
     doc.identity = element('p', { class: 'identity' }, '');
     doc.status = element('p', { class: 'status' }, 'Waiting');
+    doc.note = element('p', { class: 'note', role: 'status' }, '');
     doc.downloads = element('div', { class: 'downloads', role: 'group',
                                      'aria-label': `Downloads of ${name}` });
-    doc.row.append(doc.heading, doc.identity, doc.status, doc.downloads);
+    doc.row.append(doc.heading, doc.identity, doc.status, doc.downloads, doc.note);
     $('results').append(doc.row);
     page.documents.push(doc);
-    page.queue.push(doc);
+    startDocument(doc);
   }
-  pump();
+}
+
+// The preview's conversion, which also tells what the file is; the downloads are offered at
+// once, each converting when it is asked for.
+function startDocument(doc) {
+  offerDownloads(doc);
+  requestOutput(doc, 'html', { first: true }).then((output) => {
+    doc.outcome = output.record.status === 'salvaged' ? output.record.message : null;
+    showWarnings(doc, output.record.warnings || []);
+    setState(doc, 'converted', doc.outcome || 'Converted');
+    showPreview(doc, output.blob);
+    showProgress();
+  }, (error) => {
+    fail(doc, error.message);
+    const status = error.record && error.record.status;
+    if (!doc.salvage && ['partial', 'damaged'].includes(status)) offerSalvage(doc);
+    showProgress();
+  });
 }
 
 function setState(doc, state, text) {
@@ -195,12 +307,13 @@ function fail(doc, message) {
   setState(doc, 'failed', message);
   doc.status.classList.add('error');
   doc.downloads.replaceChildren();
-  doc.outputs.clear();
+  doc.note.textContent = '';
+  if (doc.developer) doc.developer.remove();
   if (doc.preview) doc.preview.remove();
-  showProgress();
 }
 
-// A damaged document's card offers to recover what the file still holds, in every format.
+// A damaged document's card offers to recover what the file still holds, as jwconvert --salvage
+// does, in every format.
 function offerSalvage(doc) {
   const button = element('button', { type: 'button', class: 'salvage' },
                          'Salvage the text it still holds');
@@ -208,11 +321,47 @@ function offerSalvage(doc) {
     doc.salvage = true;
     doc.status.classList.remove('error');
     doc.downloads.replaceChildren();
+    doc.outputs.clear();
+    doc.converted.clear();
     setState(doc, 'waiting', 'Waiting');
-    page.queue.push(doc);
-    pump();
+    startDocument(doc);
   });
   doc.downloads.append(button);
+}
+
+function downloadButton(doc, format, label) {
+  const button = element('button', { type: 'button', 'data-format': format.name }, label);
+  button.addEventListener('click', async () => {
+    button.disabled = true;
+    button.setAttribute('aria-busy', 'true');
+    doc.note.textContent = `Converting ${doc.name} to ${format.description}…`;
+    try {
+      const output = await requestOutput(doc, format.name);
+      button.dataset.milliseconds = String(output.record.milliseconds);
+      doc.note.textContent = '';
+      save(output);
+    } catch (error) {
+      doc.note.textContent = error.message;
+    } finally {
+      button.disabled = false;
+      button.removeAttribute('aria-busy');
+    }
+  });
+  return button;
+}
+
+function offerDownloads(doc) {
+  doc.downloads.replaceChildren(
+      ...offeredFormats().map((f) => downloadButton(doc, f, `Download ${f.description}`)));
+  doc.downloads.firstChild.classList.add('primary');
+  // The filter's events, for someone finding out why a document reads as it does.
+  const trace = formatNamed('trace');
+  if (doc.developer) doc.developer.remove();
+  doc.developer = trace ? element('details', { class: 'developer' },
+                                  element('summary', {}, 'For developers'),
+                                  downloadButton(doc, trace, 'Download the trace'))
+                        : null;
+  if (doc.developer) doc.downloads.after(doc.developer);
 }
 
 // What a conversion warns of (text that may be missing where a sector was zeroed), under its
@@ -246,27 +395,20 @@ function outputName(doc, format) {
   return stem + format.extension;
 }
 
-function addOutput(doc, formatName, buffer, milliseconds) {
-  const format = page.capabilities.formats.find((f) => f.name === formatName);
-  const blob = new Blob([buffer], { type: `${format.mimeType};charset=utf-8` });
-  doc.outputs.set(formatName, { name: outputName(doc, format), blob });
-  const button = element('button', { type: 'button', 'data-format': formatName,
-                                     'data-milliseconds': String(milliseconds) },
-                         `Download ${format.description}`);
-  if (formatName === 'trace') button.textContent = 'Download the trace';
-  button.addEventListener('click', () => save(doc.outputs.get(formatName)));
-  doc.downloads.append(button);
-  if (formatName === 'html') showPreview(doc, buffer);
-  showProgress();
-}
-
-function showPreview(doc, buffer) {
+async function showPreview(doc, blob) {
   // No sandbox permission at all: the converted page runs no script and reaches nothing.
   const frame = element('iframe', { sandbox: '', title: `Preview of ${doc.name}`,
                                     class: 'preview' });
-  frame.srcdoc = new TextDecoder().decode(buffer);
+  const shown = blob.size > previewBytes ? blob.slice(0, previewBytes) : blob;
+  frame.srcdoc = new TextDecoder().decode(await shown.arrayBuffer());
+  if (doc.preview) doc.preview.remove();
   doc.preview = frame;
   doc.row.append(frame);
+  if (shown !== blob) {
+    doc.previewNote = element('p', { class: 'note' },
+                              'The preview shows the beginning; the downloads hold all of it.');
+    frame.before(doc.previewNote);
+  }
 }
 
 function save({ name, blob }) {
@@ -278,13 +420,32 @@ function save({ name, blob }) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// Every converted document in every format, converting what is not made yet; a format that
+// fails for a document is left out of the archive and named on its card.
 async function saveAll() {
-  const entries = [];
-  for (const doc of page.documents) {
-    for (const output of doc.outputs.values())
-      entries.push({ name: output.name, bytes: new Uint8Array(await output.blob.arrayBuffer()) });
+  const button = $('download-all');
+  button.disabled = true;
+  button.setAttribute('aria-busy', 'true');
+  try {
+    const asked = [];
+    for (const doc of page.documents) {
+      if (doc.state !== 'converted') continue;
+      for (const format of offeredFormats())
+        asked.push(requestOutput(doc, format.name).catch((error) => {
+          doc.note.textContent = error.message;
+          return null;
+        }));
+    }
+    const entries = [];
+    for (const output of await Promise.all(asked)) {
+      if (output) entries.push({ name: output.name,
+                                 bytes: new Uint8Array(await output.blob.arrayBuffer()) });
+    }
+    save({ name: 'converted.zip', blob: ZipWriter.archive(entries) });
+  } finally {
+    button.disabled = false;
+    button.removeAttribute('aria-busy');
   }
-  save({ name: 'converted.zip', blob: ZipWriter.archive(entries) });
 }
 
 function showProgress() {
@@ -335,9 +496,19 @@ function setUp(capabilities) {
   page.capabilities = capabilities;
   for (const { name, description } of capabilities.codePages)
     $('code-page').append(element('option', { value: name }, `${name} \u2014 ${description}`));
+  for (const name of capabilities.fieldStyles)
+    $('fields').append(element('option', { value: name }, name));
+  for (const name of capabilities.papers)
+    $('paper').append(element('option', { value: name }, name));
+  // jwconvert's defaults, unless the reader chose otherwise on an earlier visit.
+  $('code-page').value = capabilities.defaults.codePage;
+  $('fields').value = capabilities.defaults.fields;
+  $('paper').value = capabilities.defaults.paper;
   $('time-limit').value = String(capabilities.timeoutSeconds);
   $('output-limit').value = String(capabilities.maxOutput / MiB);
+  restoreSettings();
   applySettingsFromAddress();
+  for (const id of storedControls) $(id).addEventListener('change', storeSettings);
   $('file-input').addEventListener('change', (e) => fromInput(e.target));
   $('folder-input').addEventListener('change', (e) => fromInput(e.target));
   $('download-all').addEventListener('click', saveAll);
@@ -362,6 +533,13 @@ function setUp(capabilities) {
     startWorker(slot);
     page.workers.push(slot);
   }
+}
+
+// After one visit the page converts without a network (service_worker.js).
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('service_worker.js').catch(() => {
+    // Refused (a private window, an address that is no secure context): online only.
+  });
 }
 
 const first = {};

@@ -1,9 +1,9 @@
-// One conversion worker: the module converts one document at a time, in every format the page
-// asks for, and posts each result as it is done. The page times each conversion and ends this
-// worker when one runs past the time limit.
+// One conversion worker: the module converts one document to one format at a time, as the page
+// asks, and the output comes out of it a block at a time into a Blob. The page times each
+// conversion and ends this worker when one runs past the time limit.
 'use strict';
 
-importScripts('jwfilter.js');
+importScripts('jwfilter.js', 'zip_writer.js', 'package_deflater.js');
 
 const ready = createJwFilter();
 
@@ -12,38 +12,35 @@ function call(module, name, types, args) {
   return JSON.parse(module.UTF8ToString(module.ccall(name, 'number', types, args)));
 }
 
-async function convertDocument({ name, bytes, modified, formats, codePage, maxOutput, salvage }) {
+async function convertDocument({ name, bytes, modified, identify, settings, isPackage }) {
   const module = await ready;
-  const document = module._malloc(Math.max(bytes.byteLength, 1));
+  const size = bytes.byteLength;
+  const document = module._malloc(Math.max(size, 1));
+  if (!document) throw new Error(`no memory for a document of ${size} bytes`);
   try {
     module.HEAPU8.set(new Uint8Array(bytes), document);
-    const identity = call(module, 'jw_identify', ['number', 'number', 'string'],
-                          [document, bytes.byteLength, name]);
-    postMessage({ kind: 'identity', identity });
-    for (const format of formats) {
-      postMessage({ kind: 'started', format });
-      const started = performance.now();
-      const record = call(module, 'jw_convert',
-                          ['number', 'number', 'string', 'string', 'string', 'number', 'number',
-                           'number'],
-                          [document, bytes.byteLength, name, format, codePage, maxOutput,
-                           salvage ? 1 : 0, modified]);
-      // As jwconvert's report does, the record says how long the conversion took.
-      record.milliseconds = performance.now() - started;
-      const kept = record.status === 'ok' || record.status === 'salvaged';
-      let output = null;
-      if (kept) {
-        const start = module._jw_output_data();
-        output = module.HEAPU8.slice(start, start + module._jw_output_size()).buffer;
-      }
-      postMessage({ kind: 'converted', format, record, output }, output ? [output] : []);
-      // A document that fails in one format fails alike in the others.
-      if (!kept) break;
+    bytes = null;  // the module holds the document now
+    if (identify) {
+      const identity = call(module, 'jw_identify', ['number', 'number', 'string'],
+                            [document, size, name]);
+      postMessage({ kind: 'identity', identity });
     }
+    postMessage({ kind: 'started' });
+    self.jwOutputChunks = [];  // filled by the module as it writes (chunked_output.cpp)
+    const started = performance.now();
+    const record = call(module, 'jw_convert',
+                        ['number', 'number', 'string', 'string', 'number'],
+                        [document, size, name, JSON.stringify(settings), modified]);
+    // As jwconvert's report does, the record says how long the conversion took.
+    record.milliseconds = performance.now() - started;
+    const kept = record.status === 'ok' || record.status === 'salvaged';
+    let output = kept ? new Blob(self.jwOutputChunks) : null;
+    self.jwOutputChunks = [];
+    if (output && isPackage) output = await PackageDeflater.deflate(output);
+    postMessage({ kind: 'converted', record, output });
   } finally {
     module._free(document);
   }
-  postMessage({ kind: 'done' });
 }
 
 onmessage = async (event) => {
