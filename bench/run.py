@@ -9,8 +9,11 @@ Every timed row is the median of REPEATS runs; peak memory is that of the conver
 (jwconvert and its workers, or the peer program), never of this script. Wall-clock figures on a
 machine others are using are noisy: compare rows of one run, not runs.
 
-    bench/run.py [BUILD_DIR]        (default build/release; builds nothing itself)
+It ends with the table of targets (bench/targets.py), which --targets prints alone, in minutes.
+
+    bench/run.py [--targets] [BUILD_DIR]        (default build/release; builds nothing itself)
 """
+import argparse
 import json
 import os
 import shutil
@@ -22,6 +25,7 @@ import time
 
 import dask_batch
 from startup import print_startup
+from targets import print_targets
 
 SIZES_MB = (1, 8, 64)
 BATCH_DOCUMENTS = 48
@@ -113,7 +117,15 @@ def print_peers(tmp, jwconvert, doc, mb):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    parser = argparse.ArgumentParser(description="Prints the benchmark table.")
+    parser.add_argument("build", nargs="?", default="build/release")
+    parser.add_argument("--targets", action="store_true",
+                        help="only the table of targets, each figure beside its target")
+    args = parser.parse_args()
+    build = args.build
+    if args.targets:
+        print_targets(build)
+        return
     bindir = os.path.join(build, "bin")
     jwconvert = os.path.join(bindir, "jwconvert")
     make_doc = os.path.join(bindir, "make_bench_document")
@@ -202,6 +214,7 @@ def main():
 
     python_calls(build)
     print_startup(jwconvert)
+    print_targets(build)
 
 
 # What a call of the Python package costs on a small document, in a worker (the default; target

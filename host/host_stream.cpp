@@ -184,10 +184,18 @@ bool FileStream::Window::Holds(std::uint64_t position, std::uint32_t want) const
 bool FileStream::Refill(Window& window) {
   // Not zeroed: only the `size` bytes read into it are ever looked at.
   if (!window.bytes) window.bytes.reset(new unsigned char[kWindow]);
-  window.start = position();
+  // A file that fits in a window is read whole, once, in one call: a batch of small documents
+  // would otherwise read each twice (the header first, then from the start) and ask each time
+  // for the end the size already tells.
+  const bool whole = size() <= kWindow;
+  window.start = whole ? 0 : position();
   window.size = 0;
   window.atEnd = false;
   while (window.size < kWindow) {
+    if (whole && window.size == size()) {
+      window.atEnd = true;
+      break;
+    }
     const auto at = static_cast<off_t>(window.start + window.size);
     const ssize_t n = ::pread(fd_, window.bytes.get() + window.size, kWindow - window.size, at);
     if (n < 0) {

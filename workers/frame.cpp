@@ -83,6 +83,13 @@ bool WriteFrame(int socket, char tag, std::string_view payload, int descriptor) 
   return SendAll(socket, parts, payload.empty() ? 1 : 2, descriptor);
 }
 
+void AppendFrame(std::string& out, char tag, std::string_view payload) {
+  out += tag;
+  const std::uint64_t size = payload.size();
+  out.append(reinterpret_cast<const char*>(&size), sizeof size);
+  out += payload;
+}
+
 bool ReadFrame(int socket, Frame& frame) {
   char header[kFrameHeaderSize];
   frame.descriptor = -1;

@@ -23,6 +23,9 @@ struct Frame {
 // (never SIGPIPE). `descriptor` (-1: none) is passed with the frame's first byte.
 bool WriteFrame(int socket, char tag, std::string_view payload = {}, int descriptor = -1);
 
+// Appends the frame's bytes to `out`, for several frames without a descriptor to go in one write.
+void AppendFrame(std::string& out, char tag, std::string_view payload);
+
 // Blocking. Reads one whole frame, going on after a signal; false when the other end has gone or
 // the frame is cut short.
 bool ReadFrame(int socket, Frame& frame);

@@ -1,6 +1,7 @@
 #include "workers/worker_pool.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -60,10 +61,12 @@ void WorkerPool::EndIdleWorkers() {
     const std::lock_guard guard(mutex_);
     idle.swap(idle_);
   }
+  // All are told first and then waited for, so that they end side by side, not one by one.
   for (auto& w : idle) {
     Forget(w.socket);
-    Reap(w);
+    ::close(std::exchange(w.socket, -1));
   }
+  for (auto& w : idle) Reap(w);
 }
 
 // Before the socket is closed, so that its number, once reused, is not taken for this worker's.

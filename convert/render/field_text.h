@@ -52,14 +52,21 @@ class FieldText {
   std::string_view Text(host::Special field) const;
 
   // With Kind::kFixed: the date and the pieces of its format.
-  const host::FileTime& date() const { return *date_; }
-  const std::vector<DatePiece>& picture() const { return *picture_; }
+  const host::FileTime& date() const { return *Shown().date_; }
+  const std::vector<DatePiece>& picture() const { return *Shown().picture_; }
 
  private:
+  // The date is put in words at the first field that shows it: most documents have none, and
+  // the local time zone is looked up again (tzset) each time a date is.
+  const FieldText& Shown() const;
+
   FieldStyle style_;
-  std::optional<host::FileTime> date_;  // with FieldStyle::kFile, when known and shown
-  std::string shownDate_;
-  std::optional<std::vector<DatePiece>> picture_;
+  std::optional<host::FileTime> modified_;  // the document's, with FieldStyle::kFile
+  std::string dateFormat_;
+  mutable bool shown_ = false;                  // the members below are set
+  mutable std::optional<host::FileTime> date_;  // with FieldStyle::kFile, when known and shown
+  mutable std::string shownDate_;
+  mutable std::optional<std::vector<DatePiece>> picture_;
 };
 
 }  // namespace jw::convert

@@ -18,22 +18,19 @@ namespace {
 // The tab interval when the page is not known: half an inch, the default ruler of the DOS word
 // processors.
 constexpr std::int32_t kDefaultTabInterval = 720;
-constexpr std::string_view kHead = R"(<!DOCTYPE html>
-<html>
-<head>
-<meta charset="utf-8">
-{}<title>{}</title>
-<style>
-{}{}p {{ margin: 0; white-space: pre-wrap; tab-size: {}pt; }}
-@media print {{ hr.page-break {{ break-before: page; border: 0; margin: 0; }} }}
-@media screen {{ hr.page-break {{ border: 0; border-top: 1px solid #bbb; margin: 12pt 0; }} }}
-p.tabbed {{ position: relative; z-index: 0; tab-size: 0; }}
-p.tabbed span {{ background: #fff; }}
-p.tabbed span.tab-centre, p.tabbed span.leader {{ background: none; }}
-.tab, .tab-end, .tab-centre, .leader {{ position: absolute; white-space: pre; }}
-.tab-end, .leader {{ right: 100%; }}
-.tab-centre {{ text-align: center; }}
-.leader {{ overflow: hidden; text-align: right; z-index: -1; }}
+// The head, around what the document decides: its metadata, title, page, fonts and tab interval.
+constexpr std::string_view kHeadStart =
+    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+constexpr std::string_view kHeadEnd = R"(pt; }
+@media print { hr.page-break { break-before: page; border: 0; margin: 0; } }
+@media screen { hr.page-break { border: 0; border-top: 1px solid #bbb; margin: 12pt 0; } }
+p.tabbed { position: relative; z-index: 0; tab-size: 0; }
+p.tabbed span { background: #fff; }
+p.tabbed span.tab-centre, p.tabbed span.leader { background: none; }
+.tab, .tab-end, .tab-centre, .leader { position: absolute; white-space: pre; }
+.tab-end, .leader { right: 100%; }
+.tab-centre { text-align: center; }
+.leader { overflow: hidden; text-align: right; z-index: -1; }
 </style>
 </head>
 <body>
@@ -150,7 +147,9 @@ HtmlRenderer::HtmlRenderer(std::ostream& out, const RenderOptions& options)
       title_(options.title),
       page_(options.page),
       metadata_(options.metadata),
-      fields_(options) {
+      fields_(options),
+      ownMemo_(options.memo != nullptr ? nullptr : std::make_unique<MarkupMemo>()),
+      memo_(options.memo != nullptr ? *options.memo : *ownMemo_) {
   if (title_.empty()) title_ = "Document";
   run_.spellings = &SpellingsFor(options.codePage, [](char32_t c) {
     char html[kMaxHtmlCharacter];
@@ -171,14 +170,39 @@ void HtmlRenderer::Start() {
   }
   // Text in no font of the table is in the default one, as in the other formats: the table's
   // first, or kDefaultFontName.
-  std::string fontRules =
-      fmt::format("body {{ font-family: {}; }}\n",
-                  defaultFont_ ? fontFamilies_.at(*defaultFont_)
-                               : FontStack(kDefaultFontName, DeclarationOf(kDefaultFontName)));
-  for (const auto& [number, stack] : fontFamilies_)
-    fontRules += fmt::format(".{} {{ font-family: {}; }}\n", FontClassName(number), stack);
-  out_.Write(fmt::format(kHead, meta, HtmlEscaped(title_), page_ ? PageRules(*page_) : "",
-                         fontRules, TwipsToPoints(TabInterval())));
+  std::string head(kHeadStart);
+  head += meta;
+  head += "<title>";
+  AppendHtmlEscaped(head, title_);
+  head += "</title>\n<style>\n";
+  if (page_) head += PageRules(*page_);
+  head += "body { font-family: ";
+  head += defaultFont_ ? fontFamilies_.at(*defaultFont_)
+                       : FontRule(std::string(kDefaultFontName)).stack;
+  head += "; }\n";
+  for (const auto& [number, stack] : fontFamilies_) {
+    head += '.';
+    head += FontClassName(number);
+    head += " { font-family: ";
+    head += stack;
+    head += "; }\n";
+  }
+  head += "p { margin: 0; white-space: pre-wrap; tab-size: ";
+  head += TwipsToPoints(TabInterval());
+  head += kHeadEnd;
+  out_.Write(head);
+}
+
+// Declaring a font costs more than converting a short document's text.
+const HtmlFontRule& HtmlRenderer::FontRule(const std::string& name) {
+  for (const auto& [known, rule] : memo_.htmlFontRules) {
+    if (known == name) return rule;
+  }
+  if (memo_.htmlFontRules.size() == kMarkupCacheCapacity) memo_.htmlFontRules.clear();
+  const FontDeclaration& declared = memo_.Declaration(name);
+  return memo_.htmlFontRules
+      .emplace_back(name, HtmlFontRule{FontStack(name, declared), declared.fixedPitch})
+      .second;
 }
 
 // The fonts are rules of the head, which is written when the first content comes: an entry after
@@ -186,10 +210,10 @@ void HtmlRenderer::Start() {
 // the packages.
 void HtmlRenderer::FontEntry(const host::FontInfo& font) {
   if (started_) return;
-  const std::string name = ToUtf8(FontName(font));
-  const FontDeclaration declared = DeclarationOf(name);
-  if (!fontFamilies_.try_emplace(font.number, FontStack(name, declared)).second) return;
-  if (declared.fixedPitch) fixedPitchFonts_.insert(font.number);
+  if (fontFamilies_.contains(font.number)) return;
+  const HtmlFontRule& rule = FontRule(ToUtf8(FontName(font)));
+  fontFamilies_.emplace(font.number, rule.stack);
+  if (rule.fixedPitch) fixedPitchFonts_.insert(font.number);
   if (!defaultFont_) defaultFont_ = font.number;
 }
 
@@ -261,11 +285,13 @@ void HtmlRenderer::OpenParagraph() {
   if (paragraphOpen_) return;
   const ParagraphFormat& format = paragraph_.format();
   tabbed_ = !StopsBeforeDefaultGrid(format.tabs, TabInterval()).empty();
-  const std::string style = ParagraphStyle(format, tabbed_);
   lineX_ = format.firstLine;
   segmentStart_ = Stats().characters;
-  out_.Write(fmt::format("<p{}{}>", tabbed_ ? " class=\"tabbed\"" : "",
-                         style.empty() ? "" : fmt::format(" style=\"{}\"", HtmlEscaped(style))));
+  out_.Write(memo_.htmlParagraphStarts.Get({format, tabbed_}, [&] {
+    const std::string style = ParagraphStyle(format, tabbed_);
+    return fmt::format("<p{}{}>", tabbed_ ? " class=\"tabbed\"" : "",
+                       style.empty() ? "" : fmt::format(" style=\"{}\"", HtmlEscaped(style)));
+  }));
   paragraphOpen_ = true;
   paragraphShown_ = true;
 }
@@ -312,21 +338,19 @@ void HtmlRenderer::Inline(std::string_view html) {
 }
 
 const std::string& HtmlRenderer::SpanStartTag(const CharFormat& format) {
-  for (const auto& [known, tag] : spanTags_) {
-    if (known == format) return tag;
-  }
-  constexpr std::size_t kMaxTags = 64;
-  if (spanTags_.size() == kMaxTags) spanTags_.clear();
-  const std::string classes = SpanClasses(format);
-  const std::string style = SpanStyle(format);
-  std::string tag;
-  if (!classes.empty() || !style.empty()) {
-    tag = "<span";
-    if (!classes.empty()) tag += fmt::format(" class=\"{}\"", classes);
-    if (!style.empty()) tag += fmt::format(" style=\"{}\"", HtmlEscaped(style));
-    tag += ">";
-  }
-  return spanTags_.emplace_back(format, std::move(tag)).second;
+  const bool inTable = format.font && fontFamilies_.contains(*format.font);
+  return memo_.htmlSpanStarts.Get({format, inTable}, [&] {
+    const std::string classes = SpanClasses(format);
+    const std::string style = SpanStyle(format);
+    std::string tag;
+    if (!classes.empty() || !style.empty()) {
+      tag = "<span";
+      if (!classes.empty()) tag += fmt::format(" class=\"{}\"", classes);
+      if (!style.empty()) tag += fmt::format(" style=\"{}\"", HtmlEscaped(style));
+      tag += ">";
+    }
+    return tag;
+  });
 }
 
 std::int32_t HtmlRenderer::TabInterval() const {

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -36,6 +37,7 @@
 #include "convert/render/field_text.h"
 #include "convert/render/formatted_renderer.h"
 #include "convert/render/html_escape.h"
+#include "convert/render/markup_memo.h"
 #include "convert/render/output.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/utf8.h"
@@ -71,6 +73,7 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   std::string SpanStyle(const CharFormat& format) const;
   // The <span> start tag for a format, or "" when the run needs none.
   const std::string& SpanStartTag(const CharFormat& format);
+  const HtmlFontRule& FontRule(const std::string& name);
   void Tab();
   void EndWholePart();
   void CloseSegment();
@@ -94,10 +97,10 @@ class HtmlRenderer final : public FormattedRenderer<HtmlRenderer> {
   std::optional<CharFormat> span_;  // the format of the open run, if one is open
   bool spanElement_ = false;        // the open run wrote a <span> (a plain run writes none)
   std::string_view vertical_;       // "sub" or "sup" while the run wrote one
-  // Start tags of recent formats: a document uses a few formats over and over, and building
-  // the style costs more than the run's text. Emptied when full, so it stays small.
-  std::vector<std::pair<CharFormat, std::string>> spanTags_;
-  std::string scratch_;
+  // Start tags and font stacks made before: a document uses a few formats over and over, and
+  // building the style costs more than the run's text.
+  std::unique_ptr<MarkupMemo> ownMemo_;  // when the caller keeps none
+  MarkupMemo& memo_;
   bool tabbed_ = false;             // the open paragraph lays out its tab segments at their stops
   std::int64_t lineX_ = 0;          // twips from the margin where the last segment was placed
   std::uint64_t segmentStart_ = 0;  // the character count there

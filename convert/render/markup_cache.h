@@ -9,10 +9,12 @@
 
 namespace jw::convert {
 
+constexpr std::size_t kMarkupCacheCapacity = 64;
+
 template <typename Key>
 class MarkupCache {
  public:
-  static constexpr std::size_t kCapacity = 64;
+  static constexpr std::size_t kCapacity = kMarkupCacheCapacity;
 
   // The markup for `key`; `make()` makes it when it is not held.
   template <typename Make>

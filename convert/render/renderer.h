@@ -22,6 +22,8 @@
 
 namespace jw::convert {
 
+class MarkupMemo;
+
 // What an output says of itself besides the document's text. Where any of it is set, the DOCX
 // and ODT packages carry a metadata part (with the title), HTML <meta> elements and RTF its \info.
 struct Metadata {
@@ -51,6 +53,9 @@ struct RenderOptions {
   bool layout = false;
   Metadata metadata;
   PackageCompression compression = PackageCompression::kFast;  // DOCX and ODT
+  // Markup kept from the documents converted before, to be reused and added to (HTML, RTF);
+  // none: the renderer keeps its own. Not owned; it outlives the renderer.
+  MarkupMemo* memo = nullptr;
 };
 
 struct RenderStats {

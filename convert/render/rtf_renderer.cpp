@@ -54,7 +54,9 @@ RtfRenderer::RtfRenderer(std::ostream& out, const RenderOptions& options)
       fontNaming_(options.fonts),
       page_(options.page),
       title_(options.title),
-      metadata_(options.metadata) {
+      metadata_(options.metadata),
+      ownMemo_(options.memo != nullptr ? nullptr : std::make_unique<MarkupMemo>()),
+      memo_(options.memo != nullptr ? *options.memo : *ownMemo_) {
   // Every character of a code page goes through the run, none to the slower event.
   static_assert(RtfWriter::kMaxEscapedBmpText <= host::CharacterRun::kMaxSpelling);
   // The fallbacks of a document code page are always those of its Windows page.
@@ -100,7 +102,7 @@ void RtfRenderer::StartFontTable(std::uint16_t defaultFont) {
 // behind its stand-in, or a modern face for a reader that lacks the document's.
 void RtfRenderer::WriteFontDeclaration(std::uint16_t number, const std::u32string& name) {
   const std::string stored = ToUtf8(name);
-  const FontDeclaration declared = DeclarationOf(stored);
+  const FontDeclaration& declared = memo_.Declaration(stored);
   const std::string_view face = NamedFace(stored, declared, fontNaming_);
   const std::u32string named = face == stored ? name : FromUtf8(face);
   const std::u32string alternative = face != stored ? name

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -27,6 +28,7 @@
 #include "convert/render/field_text.h"
 #include "convert/render/font_naming.h"
 #include "convert/render/formatted_renderer.h"
+#include "convert/render/markup_memo.h"
 #include "convert/render/output.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/rtf_writer.h"
@@ -76,6 +78,9 @@ class RtfRenderer final : public FormattedRenderer<RtfRenderer> {
   bool paragraphOpen_ = false;
   CharFormat written_;  // as the RTF reader has it; sub/superscript kept in `vertical_`
   Vertical vertical_ = Vertical::kNone;
+  // What the fonts declare: looking it up costs more than converting a short document's text.
+  std::unique_ptr<MarkupMemo> ownMemo_;  // when the caller keeps none
+  MarkupMemo& memo_;
 };
 
 }  // namespace jw::convert

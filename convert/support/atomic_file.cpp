@@ -16,14 +16,21 @@
 namespace jw::convert {
 namespace fs = std::filesystem;
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(fs::path target) : AtomicFile(std::move(target), ::getpid()) {}
+
+AtomicFile::AtomicFile(fs::path target, pid_t owner) : target_(std::move(target)) {
   // mkstemp would create the file for its owner alone, and a fchmod after it would need the
   // umask, which cannot be read without being set: the name is drawn here instead.
   static constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
-  std::string name =
-      (target_.parent_path() / OwnedTemporaryPattern("." + target_.filename().string())).native();
+  // Put together as text: a batch names a temporary for each of its thousands of outputs, and
+  // a path is parsed into its parts whenever one is made.
+  const std::string& whole = target_.native();
+  const std::size_t slash = whole.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = whole.substr(0, nameStart);
+  name += OwnedTemporaryPattern("." + whole.substr(nameStart), owner);
   const std::size_t suffix = name.rfind("XXXXXX");
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (std::size_t i = suffix; i < name.size(); ++i)

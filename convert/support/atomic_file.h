@@ -7,6 +7,8 @@
 // file. A caller that means to write the file a link points to passes the link's destination.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 namespace jw::convert {
@@ -16,6 +18,8 @@ class AtomicFile {
   // Creates the temporary in `target`'s directory, exclusive and never following a link, with
   // the mode a plain create gives under the user's umask. Throws std::system_error with errno.
   explicit AtomicFile(std::filesystem::path target);
+  // The same, with the temporary named for `owner` (OwnedTemporaryPattern).
+  AtomicFile(std::filesystem::path target, pid_t owner);
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 
 namespace jw::convert {
@@ -61,14 +63,42 @@ bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 }  // namespace
 
 std::string OwnedTemporaryPattern(std::string_view stem) {
+  return OwnedTemporaryPattern(stem, ::getpid());
+}
+
+std::string OwnedTemporaryPattern(std::string_view stem, pid_t owner) {
   std::string pattern(stem);
   pattern += kOwnerMark;
   pattern += MachineName();
   pattern += '-';
-  pattern += std::to_string(::getpid());
+  pattern += std::to_string(owner);
   pattern += '-';
   pattern.append(kRandomPart, 'X');
   return pattern;
+}
+
+void RemoveOwnTemporariesOf(std::span<const fs::path> targets) noexcept {
+  try {
+    // The names' beginnings, up to the random part, by directory.
+    std::map<fs::path, std::set<std::string>> prefixes;
+    for (const fs::path& target : targets) {
+      std::string prefix = OwnedTemporaryPattern("." + target.filename().string());
+      prefix.resize(prefix.size() - kRandomPart);
+      prefixes[target.has_parent_path() ? target.parent_path() : fs::path(".")].insert(prefix);
+    }
+    for (const auto& [dir, names] : prefixes) {
+      const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(dir.c_str()), &::closedir);
+      if (!stream) continue;
+      while (const dirent* entry = ::readdir(stream.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= kRandomPart) continue;
+        const auto found = names.find(std::string(name.substr(0, name.size() - kRandomPart)));
+        if (found != names.end()) ::unlink((dir / name).c_str());
+      }
+    }
+  } catch (const std::exception&) {
+    // Out of memory: what is left is swept by the next run into the directory.
+  }
 }
 
 void RemoveOrphanedTemporaries(const fs::path& dir) noexcept {

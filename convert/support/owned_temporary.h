@@ -4,7 +4,10 @@
 // before it writes into the same directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,14 @@ namespace jw::convert {
 // (".jwtmp-", this machine's name, "-", the process id), "-" and six characters for mkstemp to
 // fill in.
 std::string OwnedTemporaryPattern(std::string_view stem);
+// The same for a temporary that a helper process writes for `owner`, the process that answers
+// for it (a worker's output, named for the run that started the worker).
+std::string OwnedTemporaryPattern(std::string_view stem, pid_t owner);
+
+// Removes the temporaries of `targets` that this process owns (named by OwnedTemporaryPattern
+// for "." and a target's file name, as AtomicFile names them): what workers that were killed left
+// half written of them. Each directory is read once, however many of its files are named.
+void RemoveOwnTemporariesOf(std::span<const std::filesystem::path> targets) noexcept;
 
 // Removes the entries of `dir` named by OwnedTemporaryPattern whose owner, a process of this
 // machine, has ended, as far as this user may: a file, or a directory with what it holds.

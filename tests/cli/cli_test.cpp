@@ -1,4 +1,5 @@
 // jwconvert end to end: the built tool run on small documents written for each case.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -365,6 +366,42 @@ TEST_F(Cli, ARunLengthBombIsStoppedByEitherLimit) {
   }
 }
 
+// An output is refused when another document of the run writes it already or when it is one of
+// the inputs, however the output directory is spelled and whether it exists or not.
+TEST_F(Cli, AnOutputThatIsTakenOrIsAnInputIsRefused) {
+  Write("d1/x.jw", test::Letter(1, {"One"}));
+  Write("d2/x.jw", test::Letter(1, {"Two"}));
+  const std::string d1 = (dir_ / "d1").string(), d2 = (dir_ / "d2").string();
+  const std::string input = (dir_ / "out/x.jw.txt").string();
+  struct Case {
+    std::string outputDir;  // after the test's directory, as given to -o
+    bool holdsInput;        // out/x.jw.txt is there, and is an input
+  };
+  for (const Case& c :
+       std::vector<Case>{{"/out", false}, {"/./out/", false}, {"/out", true}, {"/./out//", true}}) {
+    const std::string out = dir_.string() + c.outputDir;
+    SCOPED_TRACE(out + (c.holdsInput ? ", holding an input" : ", new"));
+    fs::remove_all(dir_ / "out");
+    const std::string written = out + (out.ends_with('/') ? "" : "/") + "x.jw.txt";
+    std::string expected = fmt::format(
+        "{}/x.jw: refusing to write {}: {}/x.jw is written there "
+        "already",
+        d2, written, d1);
+    if (c.holdsInput) {
+      WriteText("out/x.jw.txt", "an input");
+      expected = fmt::format("{}: refusing to write {}: it is one of the inputs", input, written);
+    }
+    const auto r = Run({"-q", "-o", out, d1, c.holdsInput ? input : d2});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    const std::vector<std::string> tree = {"x.jw.txt", "x.txt"};
+    EXPECT_EQ(Tree(dir_ / "out"), c.holdsInput ? tree : std::vector<std::string>{"x.jw.txt"});
+    if (c.holdsInput) {
+      EXPECT_EQ(Read(dir_ / "out/x.jw.txt"), "an input");
+    }
+  }
+}
+
 // Sanitizer builds reserve terabytes of address space, so their workers run unbounded.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMemoryBoundWorks = false;
@@ -444,6 +481,47 @@ TEST_F(Cli, TheDocumentsAWorkerHeldWhenItCrashedAreConvertedByAnother) {
     }
     EXPECT_EQ(crashed, 2u) << r.err;
     EXPECT_EQ(others, 5u) << r.err;
+  }
+}
+
+// Workers whose documents are quick hold many of them at once. A crash still costs only the
+// document it happened in, whichever of the held ones that is: each document gets its own line,
+// in input order, with its own outcome, and nothing is left in the output directory.
+TEST_F(Cli, ACrashAmongManyHeldDocumentsCostsOnlyThatDocument) {
+  constexpr int kDocuments = 150;
+  const auto crashes = [](int i) { return i % 23 == 7 || i == kDocuments - 1; };
+  std::vector<std::string> inputs;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::string name = fmt::format("{:03}.jw", i);
+    inputs.push_back(WriteText(name, crashes(i) ? "Crash" : "other").string());
+  }
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const auto out = dir_ / (std::string("out-") + jobs);
+    const auto report = dir_ / (std::string("report-") + jobs + ".jsonl");
+    std::vector<std::string> args = {
+        "--filter", CRASHING_FILTER_PATH, "-j",       jobs,           "-q",
+        "-o",       out.string(),         "--report", report.string()};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const auto r = Run(args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    std::ifstream lines(report);
+    std::vector<nlohmann::json> entries;
+    for (std::string line; std::getline(lines, line);)
+      entries.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kDocuments));
+    for (int i = 0; i < kDocuments; ++i) {
+      SCOPED_TRACE(inputs[i]);
+      EXPECT_EQ(entries[i]["path"], inputs[i]);
+      // How the crash shows (a signal, or the exit status the sanitizers end with) is the
+      // build's.
+      const std::string error = entries[i]["error"];
+      EXPECT_TRUE(error.starts_with(inputs[i] + (crashes(i) ? ": crashed while converting ("
+                                                            : ": not a JustWrite or Q&A Write "
+                                                              "document")))
+          << error;
+    }
+    EXPECT_EQ(Tree(out), std::vector<std::string>{});
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render/output_naming.h"
 #include "convert/service/byte_size.h"
 #include "tests/support/documents.h"
 
@@ -125,6 +126,21 @@ TEST(OutputNameFor, PutsTheFormatsExtensionInPlaceOfTheInputs) {
   };
   for (const auto& [input, output] : cases)
     EXPECT_EQ(OutputNameFor(input, Format::kMarkdown), output) << input;
+}
+
+// Documents of one directory sharing a stem all keep their whole names, and only they: the
+// stem is the file name's, as std::filesystem cuts it (a leading dot, "..", a dot in a directory's
+// name are no extension).
+TEST(OutputNamesFor, DocumentsSharingAStemKeepTheirWholeNames) {
+  const std::vector<std::filesystem::path> inputs = {
+      "x.jw",    "x.txt",      "x",    "box/x.jw", "a.b/c", "a.b/c.jw",
+      ".hidden", ".hidden.jw", "dot.", "dot",      "y.jw",
+  };
+  const std::vector<std::filesystem::path> expected = {
+      "x.jw.md",    "x.txt.md",      "x.md",    "box/x.md", "a.b/c.md", "a.b/c.jw.md",
+      ".hidden.md", ".hidden.jw.md", "dot..md", "dot.md",   "y.md",
+  };
+  EXPECT_EQ(OutputNamesFor(inputs, Format::kMarkdown, false), expected);
 }
 
 TEST(ParseByteSize, ReadsSizesAsJwconvertAlwaysHas) {

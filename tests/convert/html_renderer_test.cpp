@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert/event_script.h"
+#include "convert/render/markup_memo.h"
 
 namespace jw::convert::testing {
 namespace {
@@ -208,6 +210,55 @@ std::vector<Case> HtmlCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlRendering, ::testing::ValuesIn(HtmlCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A batch's worker hands every renderer the markup made for the documents before. Each page must
+// stay what a renderer of its own writes, whatever came before: the same font number defined in
+// one document and not in another (the span's class), the same font name under another number,
+// another page (which paragraphs lay out their tabs), and more formats than the memo holds.
+TEST(HtmlRenderer, MarkupKeptFromEarlierDocumentsLeavesEveryPageAsItWouldBe) {
+  const PageLayout narrowTabs{12240, 15840, 1440, 1440, 1440, 1440, 360};
+  std::vector<std::pair<Script, RenderOptions>> documents;
+  for (const Case& c : HtmlCases()) documents.emplace_back(c.script, RenderOptions{});
+  const auto formatted = [](std::initializer_list<std::pair<std::uint16_t, std::string>> fonts) {
+    return Script()
+        .Section()
+        .Fonts(fonts)
+        .Font(1)
+        .Text("a")
+        .Font(2)
+        .On(Attribute::kBold)
+        .Text("b")
+        .Para()
+        .Tabs({{TabType::kLeft, '.', 0, 360}, {TabType::kLeft, '.', 0, 720}})
+        .Text("c")
+        .Do(Special::kTab)
+        .Text("d")
+        .Para()
+        .End();
+  };
+  documents.emplace_back(formatted({{1, "Helv"}, {2, "Courier"}}), RenderOptions{});
+  documents.emplace_back(formatted({{1, "Courier"}}), RenderOptions{});  // no font 2
+  documents.emplace_back(formatted({{2, "Helv"}, {1, "Letter Gothic"}}), RenderOptions{});
+  RenderOptions paged;
+  paged.page = narrowTabs;
+  paged.title = "paged";
+  documents.emplace_back(formatted({{1, "Helv"}, {2, "Courier"}}), paged);
+  Script many = Script().Section();
+  for (std::uint16_t size = 2; size < 2 + 3 * kMarkupCacheCapacity; ++size)
+    many.Height(size).Indents(size, 0, size).Text("x").Para();
+  documents.emplace_back(std::move(many.End()), RenderOptions{});
+
+  MarkupMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+      SCOPED_TRACE("document " + std::to_string(i) + ", round " + std::to_string(round));
+      RenderOptions shared = documents[i].second;
+      shared.memo = &memo;
+      EXPECT_EQ(Render(Format::kHtml, documents[i].first, shared),
+                Render(Format::kHtml, documents[i].first, documents[i].second));
+    }
+  }
+}
 
 TEST(HtmlRenderer, PageHeadHasCharsetAndEscapedTitle) {
   RenderOptions options;

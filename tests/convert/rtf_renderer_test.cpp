@@ -3,6 +3,7 @@
 #include <string>
 
 #include "convert/event_script.h"
+#include "convert/render/markup_memo.h"
 
 namespace jw::convert::testing {
 namespace {
@@ -198,6 +199,36 @@ TEST(RtfRenderer, WithStoredNamesDeclaresEachFontAsTheDocumentNamesIt) {
             "{\\f6\\froman\\fprq2 Times{\\*\\falt Times New Roman};}"
             "{\\f7\\fmodern\\fprq1 Line Printer{\\*\\falt Courier New};}"
             "{\\f8\\ftech\\fprq1 Line Draw{\\*\\falt Symbol};}}\n}\n");
+}
+
+// A batch's worker hands every renderer what the fonts of the documents before declared: each
+// document still declares its own fonts as it names them, and the memo holds more names than
+// its capacity over the run.
+TEST(RtfRenderer, FontsKeptFromEarlierDocumentsLeaveEveryFontTableAsItWouldBe) {
+  std::vector<std::pair<Script, RenderOptions>> documents;
+  RenderOptions stored;
+  stored.fonts = FontNaming::kStored;
+  documents.emplace_back(FacesDocument(), RenderOptions{});
+  documents.emplace_back(FacesDocument(), stored);
+  documents.emplace_back(
+      Script().Section().Fonts({{0, "Helv"}, {3, "Letter Gothic"}}).Font(3).Text("x").Para().End(),
+      stored);
+  documents.emplace_back(OneParagraph("no table"), RenderOptions{});
+  for (int n = 0; n < static_cast<int>(2 * kMarkupCacheCapacity); ++n) {
+    const auto name = "Face " + std::to_string(n) + (n % 2 == 0 ? " Mono" : " Sans");
+    documents.emplace_back(Script().Section().Fonts({{1, name}}).Text("x").Para().End(),
+                           RenderOptions{});
+  }
+  MarkupMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+      SCOPED_TRACE("document " + std::to_string(i) + ", round " + std::to_string(round));
+      RenderOptions shared = documents[i].second;
+      shared.memo = &memo;
+      EXPECT_EQ(Render(Format::kRtf, documents[i].first, shared),
+                Render(Format::kRtf, documents[i].first, documents[i].second));
+    }
+  }
 }
 
 TEST(RtfRenderer, PageMetadataAndDefaultTabInterval) {

@@ -173,6 +173,30 @@ TEST(FileStream, OpenFailuresNameThePathAndTheReason) {
   }
 }
 
+// A file that fits in one window is read whole on the first read, wherever that is: every read
+// after it, before or after the first, gets the file's own bytes, and a read at or past the end
+// gets what is left of it.
+TEST(FileStream, ReadsAFileThatFitsInAWindowAtAnyPositionInAnyOrder) {
+  TempDir dir;
+  for (const std::uint32_t size : {1u, 658u, FileStream::kWindow - 1, FileStream::kWindow}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const auto bytes = Pattern(size);
+    auto stream = FileStream::Open(dir.Write("small.bin", bytes).string());
+    Io io{stream->handle()->io};
+    const std::uint32_t positions[] = {size / 2, 0, size - 1, size, size + 10, size / 3};
+    for (const std::uint32_t at : positions) {
+      SCOPED_TRACE("at " + std::to_string(at));
+      std::uint8_t buf[700];
+      std::uint32_t got = 99;
+      ASSERT_EQ(io.Seek(0, static_cast<std::int32_t>(at)), 0);
+      ASSERT_EQ(io.Read(buf, sizeof buf, &got), 0);
+      const std::uint32_t left = at < size ? size - at : 0;
+      ASSERT_EQ(got, std::min<std::uint32_t>(left, sizeof buf));
+      EXPECT_TRUE(std::equal(buf, buf + got, bytes.begin() + std::min(at, size)));
+    }
+  }
+}
+
 TEST(FileStream, ReadsAFileLargerThanOneWindowByPosition) {
   TempDir dir;
   const auto bytes = Pattern(70000);

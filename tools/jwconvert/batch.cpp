@@ -12,6 +12,7 @@
 #include "convert/service/conversion_service.h"
 #include "convert/service/report_record.h"
 #include "convert/service/run_summary.h"
+#include "convert/support/owned_temporary.h"
 #include "host/error.h"
 #include "tools/jwconvert/interrupt.h"
 #include "tools/jwconvert/messages.h"
@@ -84,7 +85,8 @@ Batch::Batch(const Options& options, const host::FilterLibrary& filter, const Pl
       report_(std::move(report)),
       started_(started),
       progress_(plan.tasks.size(), !options.quiet),
-      tasks_(plan.tasks.size()) {}
+      tasks_(plan.tasks.size()),
+      run_(::getpid()) {}
 
 int Batch::Run() {
   ReadWholeInputs();
@@ -135,19 +137,32 @@ std::optional<Outcome> Batch::Prepare(std::size_t i) {
     return Outcome{};
   }
   try {
-    state.pending = std::make_unique<PendingOutput>(*task.output, task.outputDirectoryMayBeMade);
+    // A plain file is created, written and renamed by the worker: the parent would otherwise do
+    // the file system's work of every document of the batch one after another.
+    state.pending =
+        std::make_unique<PendingOutput>(*task.output, task.outputDirectoryMayBeMade, true);
   } catch (const host::Error& e) {
     return Outcome::Failed(e.category(), e.what());
   }
   return std::nullopt;
 }
 
-int Batch::OutputFd(std::size_t i) {
+TaskOutput Batch::OutputOf(std::size_t i) {
   const auto& pending = tasks_[i].pending;
-  return pending ? pending->fd() : -1;
+  if (!pending) return {};
+  if (pending->inWorker()) return {-1, pending->target().native()};
+  return {pending->fd(), {}};
 }
 
-TaskResult Batch::Work(std::size_t i, int outputFd,
+void Batch::Abandoned(std::span<const std::size_t> tasks) {
+  std::vector<std::filesystem::path> targets;
+  for (const std::size_t i : tasks)
+    if (const auto& pending = tasks_[i].pending; pending && pending->inWorker())
+      targets.push_back(pending->target());
+  convert::RemoveOwnTemporariesOf(targets);
+}
+
+TaskResult Batch::Work(std::size_t i, const TaskOutput& target,
                        const std::function<void(const TaskResult&)>& endNow) {
   const Task& task = plan_.tasks[i];
   const std::string name = InputName(task.input);
@@ -167,6 +182,7 @@ TaskResult Batch::Work(std::size_t i, int outputFd,
   request.render.fonts = o_.fonts;
   request.render.wrapWidth = o_.width;
   request.render.layout = o_.layout;
+  request.render.memo = &memo_;
   request.render.title = task.readWhole && task.input == kStandardInputName
                              ? std::string("document")
                              : task.input.stem().string();
@@ -178,16 +194,43 @@ TaskResult Batch::Work(std::size_t i, int outputFd,
     request.endNow = [&endNow](const Outcome& outcome) { endNow({outcome}); };
     return {convert::DescribeDocumentFile(filter_, open, request, o_.maxOutput)};
   }
+  std::optional<WorkerOutputFile> file;
+  if (!target.file.empty()) {
+    try {
+      file.emplace(*task.output, target.file, run_, task.outputDirectoryMayBeMade);
+    } catch (const host::Error& e) {
+      return {Outcome::Failed(e.category(), e.what())};
+    }
+  }
+  const int outputFd = file ? file->fd() : target.fd;
   convert::FileDescriptorOutput output(outputFd >= 0 ? outputFd : STDOUT_FILENO,
                                        task.output ? task.output->string() : "standard output",
                                        o_.maxOutput);
-  request.endNow = [&endNow, &output](const Outcome& outcome) {
-    endNow({outcome, output.writeError()});
+  request.endNow = [this, &endNow, &output, &file](const Outcome& stopped) {
+    Outcome outcome = stopped;
+    output.Flush();
+    CommitInWorker(file, outcome);
+    endNow({std::move(outcome), output.writeError()});
   };
   Outcome outcome = convert::ConvertDocument(filter_, open, output, request);
   // What a failed conversion gathered goes out now, so that its write error is known.
   output.Flush();
+  CommitInWorker(file, outcome);
   return {std::move(outcome), output.writeError()};
+}
+
+void Batch::CommitInWorker(std::optional<WorkerOutputFile>& file, Outcome& outcome) const {
+  if (!file) return;
+  if (outcome.hasOutput()) {
+    try {
+      file->Commit(o_.keepMtime ? outcome.modified : std::nullopt);
+    } catch (const host::Error& e) {
+      outcome = Outcome::Failed(e.category(), e.what());
+    }
+  } else {
+    file->Discard();
+  }
+  file.reset();
 }
 
 void Batch::Finish(std::size_t i, Outcome& outcome, int writeError) {

@@ -6,6 +6,8 @@
 // reported.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/render/markup_memo.h"
 #include "convert/service/outcome.h"
 #include "convert/service/report_record.h"
 #include "host/filter_library.h"
@@ -23,6 +26,7 @@
 #include "tools/jwconvert/plan.h"
 #include "tools/jwconvert/progress.h"
 #include "tools/jwconvert/report.h"
+#include "tools/jwconvert/worker_output_file.h"
 #include "tools/jwconvert/worker_scheduler.h"
 
 namespace jw::jwconvert {
@@ -49,13 +53,16 @@ class Batch final : public TaskRunner {
 
   void ReadWholeInputs();
   std::optional<convert::Outcome> Prepare(std::size_t i) override;
-  int OutputFd(std::size_t i) override;
-  TaskResult Work(std::size_t i, int outputFd,
+  TaskOutput OutputOf(std::size_t i) override;
+  TaskResult Work(std::size_t i, const TaskOutput& output,
                   const std::function<void(const TaskResult&)>& endNow) override;
+  void Abandoned(std::span<const std::size_t> tasks) override;
   void Finish(std::size_t i, convert::Outcome& outcome, int writeError) override;
   bool StopRequested() override;
 
   void Commit(TaskState& state, convert::Outcome& outcome);
+  // The worker's own commit of the file it wrote, as Commit.
+  void CommitInWorker(std::optional<WorkerOutputFile>& file, convert::Outcome& outcome) const;
   void RecordInOrder();
   void Record(std::size_t i, convert::Outcome outcome);
   convert::ReportedFile ReportedFileOf(std::size_t i, const convert::Outcome& outcome) const;
@@ -74,6 +81,9 @@ class Batch final : public TaskRunner {
   int worst_ = 0;
   std::vector<convert::Outcome> recorded_;  // for the summary
   std::size_t skippedCount_ = 0;
+  pid_t run_;  // the parent's process id, which the workers' temporaries are named for
+  // Each worker's own (a copy made by the fork), kept from one document to the next.
+  convert::MarkupMemo memo_;
 };
 
 }  // namespace jw::jwconvert

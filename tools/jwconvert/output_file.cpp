@@ -20,6 +20,7 @@
 #include "convert/support/atomic_file.h"
 #include "convert/support/owned_temporary.h"
 #include "host/error.h"
+#include "tools/jwconvert/worker_output_file.h"
 
 namespace jw::jwconvert {
 namespace fs = std::filesystem;
@@ -142,21 +143,21 @@ class OutputDirectories {
   }
   // `make`: the directory is made when it is missing. `again`: it went away during the run and
   // is made anew.
-  void Prepare(const fs::path& dir, bool make, bool again = false) {
+  void Prepare(const std::string& dir, bool make, bool again = false) {
     const std::lock_guard guard(lock_);
-    const auto known = madeHere_.find(dir.native());
+    const auto known = madeHere_.find(dir);
     if (!again && known != madeHere_.end()) return;
     std::error_code ec;
     const bool made = make && fs::create_directories(dir, ec);
-    if (ec) throw host::SystemError(dir.string(), "cannot create directory", ec.value());
-    madeHere_[dir.native()] = made;
+    if (ec) throw host::SystemError(dir, "cannot create directory", ec.value());
+    madeHere_[dir] = made;
     if (known == madeHere_.end()) convert::RemoveOrphanedTemporaries(dir);
   }
   // True for a directory this run made: nothing is in it but what the run wrote there, so no
   // name in it is a link, a device or a pipe.
-  bool MadeHere(const fs::path& dir) {
+  bool MadeHere(const std::string& dir) {
     const std::lock_guard guard(lock_);
-    const auto known = madeHere_.find(dir.native());
+    const auto known = madeHere_.find(dir);
     return known != madeHere_.end() && known->second;
   }
 
@@ -165,14 +166,14 @@ class OutputDirectories {
   std::unordered_map<std::string, bool> madeHere_;
 };
 
-fs::path DirectoryOf(const fs::path& path) {
-  return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
-host::Error MissingDirectory(const fs::path& path, const fs::path& dir) {
-  return host::Error(host::ErrorCategory::kIo,
-                     fmt::format("{}: cannot write: its directory {} does not exist", path.string(),
-                                 dir.string()));
+// The directory `path` is in, as parent_path() gives it; from the text, since a batch asks it of
+// every output and a path is parsed into its parts whenever one is made.
+std::string DirectoryOf(const fs::path& path) {
+  const std::string& p = path.native();
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  const std::size_t end = p.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : p.substr(0, end + 1);
 }
 
 bool Missing(const fs::path& dir) {
@@ -182,7 +183,8 @@ bool Missing(const fs::path& dir) {
 
 }  // namespace
 
-PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::move(path)) {
+PendingOutput::PendingOutput(fs::path path, bool makeDirectory, bool inWorker)
+    : path_(std::move(path)) {
   std::optional<struct stat> st;
   auto& directories = OutputDirectories::Get();
   const bool fresh = !DescriptorNamed(path_) && directories.MadeHere(DirectoryOf(path_));
@@ -199,15 +201,19 @@ PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::mov
     return;
   }
 
-  const fs::path dir = DirectoryOf(target_);
-  if (!makeDirectory && Missing(dir)) throw MissingDirectory(path_, dir);
+  const std::string dir = DirectoryOf(target_);
+  if (!makeDirectory && Missing(dir)) throw MissingOutputDirectory(path_, dir);
   directories.Prepare(dir, makeDirectory);
+  if (inWorker) {
+    inWorker_ = true;
+    return;
+  }
   try {
     try {
       file_.emplace(target_);
     } catch (const std::system_error& e) {
       if (e.code().value() != ENOENT) throw;
-      if (!makeDirectory) throw MissingDirectory(path_, dir);
+      if (!makeDirectory) throw MissingOutputDirectory(path_, dir);
       directories.Prepare(dir, true, true);
       file_.emplace(target_);
     }
@@ -219,26 +225,9 @@ PendingOutput::PendingOutput(fs::path path, bool makeDirectory) : path_(std::mov
 PendingOutput::~PendingOutput() { Discard(); }
 
 void PendingOutput::Commit(std::optional<host::FileTime> modified) {
+  if (inWorker_) return;
   if (file_) {
-    // Set on the temporary, which nothing writes to any more, so that the name shows the time
-    // from the moment it appears.
-    if (modified) {
-      const timespec times[2] = {
-          {0, UTIME_OMIT},
-          {static_cast<time_t>(modified->seconds), static_cast<long>(modified->nanoseconds)}};
-      if (::futimens(file_->fd(), times) != 0) {
-        const int err = errno;
-        file_.reset();
-        throw host::SystemError(path_.string(), "cannot set its modification time", err);
-      }
-    }
-    try {
-      file_->Commit();
-    } catch (const std::system_error& e) {
-      file_.reset();
-      throw host::SystemError(path_.string(), "cannot write", e.code().value());
-    }
-    file_.reset();
+    CommitOutputFile(file_, path_, modified);
     return;
   }
   if (inPlaceFd_ < 0)

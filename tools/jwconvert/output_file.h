@@ -24,15 +24,20 @@ class PendingOutput {
  public:
   // Creates the temporary file (exclusive, never following a link), or opens the device, pipe or
   // socket. With `makeDirectory` the missing directories above it are made; without, a missing
-  // directory is an error that names it. Throws host::Error(kIo) naming the path.
-  PendingOutput(std::filesystem::path path, bool makeDirectory);
+  // directory is an error that names it. With `inWorker` a plain file is only located, not
+  // created: a worker creates it at target() (WorkerOutputFile). Throws host::Error(kIo) naming
+  // the path.
+  PendingOutput(std::filesystem::path path, bool makeDirectory, bool inWorker = false);
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
   ~PendingOutput();
 
   int fd() const noexcept { return file_ ? file_->fd() : inPlaceFd_; }
   const std::filesystem::path& path() const noexcept { return path_; }
-  bool inPlace() const noexcept { return !file_; }
+  bool inPlace() const noexcept { return !file_ && !inWorker_; }
+  // A plain file left to a worker, which creates it at target(); Commit and Discard leave it be.
+  bool inWorker() const noexcept { return inWorker_; }
+  const std::filesystem::path& target() const noexcept { return target_; }
 
   // Closes the file and renames it into place, with `modified` as its modification time when that
   // is given (and the output is a file: what went to a device or pipe has no time to keep).
@@ -46,6 +51,7 @@ class PendingOutput {
   std::filesystem::path target_;             // with links followed: what is replaced
   std::optional<convert::AtomicFile> file_;  // none when written in place
   int inPlaceFd_ = -1;
+  bool inWorker_ = false;
 };
 
 // Whether writing to `path` would put bytes on a terminal. Binary packages are not written there.

@@ -150,14 +150,17 @@ Walked Walk(const fs::path& root, const std::optional<Inode>& excluded) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       const fs::path& path = it->path();
       const fs::path relative = path.lexically_relative(root);
-      // The directory listing tells most entries' types; only links are asked about.
+      // The directory listing tells most entries' types; only links are asked about (and entries
+      // whose type the listing does not tell). symlink_status() would ask about every one.
       std::error_code typeEc;
-      const auto type = it->symlink_status(typeEc).type();
+      const bool link = it->is_symlink(typeEc);
+      const bool directory = !typeEc && !link && it->is_directory(typeEc);
+      const bool regular = !typeEc && !link && !directory && it->is_regular_file(typeEc);
       if (typeEc) {
         inDir.push_back(Unreadable(path, relative, InputError(path, typeEc)));
         continue;
       }
-      if (type == fs::file_type::directory) {
+      if (directory) {
         if (excluded && InodeOf(path) == excluded) {
           if (!walked.documentInOutput) walked.documentInOutput = DocumentBelow(path);
         } else {
@@ -165,7 +168,7 @@ Walked Walk(const fs::path& root, const std::optional<Inode>& excluded) {
         }
         continue;
       }
-      if (type == fs::file_type::regular) {
+      if (regular) {
         inDir.push_back(Readable(path, relative));
         continue;
       }
@@ -249,7 +252,31 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   // an output that exists can be an input: the inputs are asked for their inodes the first time
   // one does, so a run into a new directory asks nothing of them.
   std::optional<std::set<Inode>> inputInodes;
+  // Resolving a path asks the file system about each of its directories, and no file is in a
+  // directory that does not exist: each output directory is asked about once, not for each of
+  // the thousands of documents written into it.
+  struct OutputDirectory {
+    std::string normalised;
+    bool exists = false;
+  };
+  std::unordered_map<std::string, OutputDirectory> outputDirectories;
+  const auto directoryOf = [&outputDirectories](const fs::path& path) -> const OutputDirectory& {
+    const std::string& text = path.native();
+    const std::size_t slash = text.rfind('/');
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : text.substr(0, slash);
+    auto [it, inserted] = outputDirectories.try_emplace(parent);
+    if (inserted) {
+      const fs::path dir = parent;
+      it->second.normalised = Normalised(dir).native();
+      if (!it->second.normalised.ends_with('/')) it->second.normalised += '/';
+      it->second.exists = InodeOf(dir).has_value();
+    }
+    return it->second;
+  };
   const auto isInput = [&](const fs::path& p) {
+    if (!directoryOf(p).exists) return false;
     const auto inode = InodeOf(p);
     if (!inode) return false;
     if (!inputInodes) {
@@ -271,14 +298,11 @@ Plan MakePlan(const std::vector<fs::path>& inputs, const std::optional<fs::path>
   // Normalised output -> the input writing it. Keyed by the normalised text, in which one file
   // has one spelling.
   std::unordered_map<std::string, const fs::path*> claimed;
-  // Resolving a path asks the file system about each of its directories: done once for each
-  // output directory, not for each of the thousands of documents written into it.
-  std::unordered_map<std::string, fs::path> normalisedDirectories;
-  const auto outputKey = [&normalisedDirectories](const fs::path& path) {
-    const fs::path parent = path.parent_path();
-    auto [it, inserted] = normalisedDirectories.try_emplace(parent.native());
-    if (inserted) it->second = Normalised(parent.empty() ? fs::path(".") : parent);
-    return (it->second / path.filename()).native();
+  const auto outputKey = [&directoryOf](const fs::path& path) {
+    const std::string& text = path.native();
+    const std::size_t slash = text.rfind('/');
+    return directoryOf(path).normalised +
+           (slash == std::string::npos ? text : text.substr(slash + 1));
   };
   for (const auto& f : found) {
     Task task{f.input, std::nullopt, false, f.readWhole, f.error, f.skipped};

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,30 +28,51 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Tasks a worker holds at once: the one it works on and the next, waiting in its socket, so that
-// it goes on to the next as soon as it answers instead of waiting for the parent to take the
-// answer and hand out another. The waiting one starts its time when the one before is answered.
+// Tasks a worker holds at once: the one it works on and those waiting in its socket, so that it
+// goes on to the next as soon as it answers instead of waiting for the parent to take the answer
+// and hand out another. A waiting one starts its time when the one before is answered. Two while
+// the worker's tasks take a while; for short ones as many as take about kQueuedTime, up to
+// kMaxTasksHeld, handed over in one write once half of them are done: the parent then writes once
+// for many small documents, and no worker is left with a long queue when the others run out of
+// work.
 constexpr std::size_t kTasksHeld = 2;
-// A task's frame: its number, with the output descriptor passed along when there is one. The
-// answers are result records.
+constexpr std::size_t kMaxTasksHeld = 16;
+constexpr auto kQueuedTime = std::chrono::milliseconds(2);
+// A task's frame: its number and the file the worker is to create, with the output descriptor
+// passed along when there is one. The answers are result records.
 constexpr char kTaskTag = 'T';
 constexpr std::size_t kNoWorker = static_cast<std::size_t>(-1);
 
-bool SendTask(int socket, std::size_t task, int fd) {
+std::string TaskPayload(std::size_t task, const TaskOutput& output) {
   const std::uint64_t number = task;
-  return workers::WriteFrame(
-      socket, kTaskTag, std::string_view(reinterpret_cast<const char*>(&number), sizeof number),
-      fd);
+  std::string payload(reinterpret_cast<const char*>(&number), sizeof number);
+  payload += output.file;
+  return payload;
+}
+
+// Writes `bytes` whole, or as much as went before the other end went away; returns how much.
+std::size_t WriteCounting(int socket, std::string_view bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return sent;
 }
 
 // The next task, or nothing once the parent has no more.
-std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
+std::optional<std::size_t> ReceiveTask(int socket, TaskOutput& output) {
   workers::Frame frame;
   if (!workers::ReadFrame(socket, frame)) return std::nullopt;
-  fd = frame.descriptor;
+  output.fd = frame.descriptor;
   std::uint64_t number = 0;
-  if (frame.tag != kTaskTag || frame.payload.size() != sizeof number) return std::nullopt;
+  if (frame.tag != kTaskTag || frame.payload.size() < sizeof number) return std::nullopt;
   std::memcpy(&number, frame.payload.data(), sizeof number);
+  output.file.assign(frame.payload, sizeof number);
   return static_cast<std::size_t>(number);
 }
 
@@ -69,15 +91,15 @@ std::optional<std::size_t> ReceiveTask(int socket, int& fd) {
     // No exit handlers and no flushing of stdio buffers inherited from the parent.
     ::_exit(0);
   };
-  int fd = -1;
-  while (const auto task = ReceiveTask(socket, fd)) {
+  TaskOutput output;
+  while (const auto task = ReceiveTask(socket, output)) {
     TaskResult result;
     try {
-      result = runner.Work(*task, fd, endNow);
+      result = runner.Work(*task, output, endNow);
     } catch (const std::exception& e) {
       result = {convert::Outcome::Failed(host::ErrorCategory::kIo, e.what())};
     }
-    if (fd >= 0) ::close(fd);
+    if (output.fd >= 0) ::close(output.fd);
     answer(result, workers::kResultTag);
   }
   ::_exit(0);
@@ -90,9 +112,10 @@ struct Worker {
   std::optional<Clock::time_point> deadline;
   std::string answer;  // what has come back of the first task's answer
   bool timedOut = false;
+  Clock::duration lastTask{};  // how long its last answered task took; zero before the first
 };
 
-// Hands the tasks to the workers it takes from `workers_`, two at a time, and collects their
+// Hands the tasks to the workers it takes from `workers_`, a few at a time, and collects their
 // answers.
 class Scheduler {
  public:
@@ -123,18 +146,34 @@ class Scheduler {
   }
   bool Stopping() { return runner_.StopRequested(); }
 
-  // First one task to each worker, starting workers up to `jobs`, then a second.
+  // First one task to each worker, starting workers up to `jobs`, so that all of them start;
+  // then each is filled up to what it is to hold, once it holds half of that or less.
   void HandOut() {
-    for (std::size_t held = 0; held < kTasksHeld; ++held) {
-      while (TasksLeft() && !Stopping()) {
-        const auto found =
-            std::ranges::find_if(pool_, [held](const Worker& w) { return w.tasks.size() <= held; });
-        std::size_t worker = found == pool_.end() ? kNoWorker : found - pool_.begin();
-        if (worker == kNoWorker && (held > 0 || pool_.size() >= jobs_)) break;
-        const auto task = TakeTask();
-        if (task && !HandTo(worker, *task)) break;
-      }
+    while (TasksLeft() && !Stopping()) {
+      const auto found =
+          std::ranges::find_if(pool_, [](const Worker& w) { return w.tasks.empty(); });
+      const std::size_t worker = found == pool_.end() ? kNoWorker : found - pool_.begin();
+      if (worker == kNoWorker && pool_.size() >= jobs_) break;
+      const auto task = TakeTask();
+      if (task && !HandTo(worker, {*task})) break;
     }
+    for (std::size_t i = 0; i < pool_.size() && TasksLeft() && !Stopping(); ++i) {
+      const std::size_t held = pool_[i].tasks.size();
+      const std::size_t wanted = TasksToHold(pool_[i]);
+      if (held == 0 || held > wanted / 2) continue;
+      std::vector<std::size_t> tasks;
+      while (held + tasks.size() < wanted && TasksLeft() && !Stopping())
+        if (const auto task = TakeTask()) tasks.push_back(*task);
+      // A busy worker never gives its place in the pool to another.
+      if (!tasks.empty()) HandTo(i, std::move(tasks));
+    }
+  }
+
+  static std::size_t TasksToHold(const Worker& w) {
+    if (w.lastTask <= Clock::duration::zero()) return kTasksHeld;
+    const auto fitting = static_cast<std::size_t>(
+        std::chrono::duration_cast<Clock::duration>(kQueuedTime) / w.lastTask);
+    return std::clamp(fitting, kTasksHeld, kMaxTasksHeld);
   }
 
   // The next task for a worker: one given back first, else a new one, which may end before it
@@ -154,40 +193,69 @@ class Scheduler {
     return task;
   }
 
-  // Hands `task` to `worker` (kNoWorker: a fresh one). A worker that cannot take the task has
-  // ended, and a fresh one gets it. False when a busy worker could not: the task waits for
-  // another.
-  bool HandTo(std::size_t worker, std::size_t task) {
+  // Hands `tasks` to `worker` (kNoWorker: a fresh one). A worker that cannot take them has
+  // ended, and a fresh one gets them. False when a busy worker could not: the tasks it did not
+  // receive wait for another.
+  bool HandTo(std::size_t worker, std::vector<std::size_t> tasks) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (worker == kNoWorker) {
         if (!StartWorker()) break;
         worker = pool_.size() - 1;
       }
       Worker& w = pool_[worker];
-      if (SendTask(w.process.socket, task, runner_.OutputFd(task))) {
-        if (w.tasks.empty()) {
-          w.answer.clear();
-          w.timedOut = false;
-          StartFirst(w, Clock::now());
-        }
-        w.tasks.push_back(task);
-        return true;
+      const std::size_t received = Send(w.process.socket, tasks);
+      if (received > 0 && w.tasks.empty()) {
+        w.answer.clear();
+        w.timedOut = false;
+        StartFirst(w, Clock::now());
       }
+      // What it received it may have started: its outcome is the worker's.
+      w.tasks.insert(w.tasks.end(), tasks.begin(), tasks.begin() + received);
+      tasks.erase(tasks.begin(), tasks.begin() + received);
+      if (tasks.empty()) return true;
       if (!w.tasks.empty()) {
         // It is busy with another task: it is seen to end when its socket is read.
         ::kill(w.process.pid, SIGKILL);
-        returned_.push_front(task);
+        returned_.insert(returned_.begin(), tasks.begin(), tasks.end());
         return false;
       }
       workers_.Discard(w.process);
       pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(worker));
       worker = kNoWorker;
     }
-    Done(task,
-         convert::Outcome::Failed(host::ErrorCategory::kIo,
-                                  fmt::format("cannot start a worker: {}", std::strerror(errno))),
-         Clock::now());
+    const std::string message = fmt::format("cannot start a worker: {}", std::strerror(errno));
+    for (const std::size_t task : tasks)
+      Done(task, convert::Outcome::Failed(host::ErrorCategory::kIo, message), Clock::now());
     return true;
+  }
+
+  // Sends the tasks' frames, those without a descriptor together in one write; returns how many
+  // went whole before the worker went away.
+  std::size_t Send(int socket, const std::vector<std::size_t>& tasks) {
+    std::string frames;
+    std::vector<std::size_t> ends;  // of each task's frame in `frames`
+    std::size_t received = 0;
+    const auto flush = [&] {
+      const std::size_t sent = WriteCounting(socket, frames);
+      for (const std::size_t end : ends) received += end <= sent ? 1 : 0;
+      const bool whole = sent == frames.size();
+      frames.clear();
+      ends.clear();
+      return whole;
+    };
+    for (const std::size_t task : tasks) {
+      const TaskOutput output = runner_.OutputOf(task);
+      const std::string payload = TaskPayload(task, output);
+      if (output.fd < 0) {
+        workers::AppendFrame(frames, kTaskTag, payload);
+        ends.push_back(frames.size());
+        continue;
+      }
+      if (!flush() || !workers::WriteFrame(socket, kTaskTag, payload, output.fd)) return received;
+      ++received;
+    }
+    flush();
+    return received;
   }
 
   bool StartWorker() {
@@ -261,7 +329,9 @@ class Scheduler {
     if (!ended) return false;
     const std::size_t task = w.tasks.front();
     w.tasks.pop_front();
-    Done(task, Lost(w), w.started);
+    convert::Outcome lost = Lost(w);
+    runner_.Abandoned({&task, 1});
+    Done(task, std::move(lost), w.started);
     GiveBack(w);
     return true;
   }
@@ -287,6 +357,7 @@ class Scheduler {
       w.tasks.pop_front();
       const Clock::time_point started = w.started;
       StartFirst(w, Clock::now());
+      w.lastTask = w.started - started;
       Done(task, std::move(result->outcome), started, result->systemError);
       if (tag == workers::kResultAndEndTag) return true;
     }
@@ -329,12 +400,16 @@ class Scheduler {
     for (Worker& w : pool_)
       if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
     // No more tasks: the idle ones are told to end.
+    std::vector<std::size_t> abandoned;
     for (Worker& w : pool_) {
-      if (w.tasks.empty())
+      if (w.tasks.empty()) {
         workers_.Give(std::move(w.process));
-      else
-        workers_.Discard(w.process);
+        continue;
+      }
+      workers_.Discard(w.process);
+      abandoned.insert(abandoned.end(), w.tasks.begin(), w.tasks.end());
     }
+    if (!abandoned.empty()) runner_.Abandoned(abandoned);
     pool_.clear();
     workers_.EndIdleWorkers();
   }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "convert/service/outcome.h"
 
@@ -22,6 +24,14 @@ struct TaskResult {
   int writeError = 0;
 };
 
+// Where a worker writes a task's output: to a descriptor of the parent's, of which the worker
+// receives its own copy, or to a plain file the worker creates itself at `file`; neither for a
+// task whose output goes nowhere the parent chose (standard output, or none).
+struct TaskOutput {
+  int fd = -1;
+  std::string file;
+};
+
 // The steps of a task, each where the pool runs it.
 class TaskRunner {
  public:
@@ -29,14 +39,17 @@ class TaskRunner {
   // In the parent, before the task is handed to a worker. An outcome here ends the task without
   // a worker.
   virtual std::optional<convert::Outcome> Prepare(std::size_t task) = 0;
-  // In the parent: a file descriptor the worker is to write the task's output to, or -1 for
-  // none. The worker receives its own copy of it.
-  virtual int OutputFd(std::size_t task) = 0;
-  // In the worker process, with its copy of the output descriptor (-1 for none). `endNow`
-  // reports a result and ends the worker at once, for work that is stopped somewhere it cannot
-  // return from quickly.
-  virtual TaskResult Work(std::size_t task, int outputFd,
+  // In the parent: where the worker is to write the task's output.
+  virtual TaskOutput OutputOf(std::size_t task) = 0;
+  // In the worker process, with its copy of the output descriptor (-1 for none) or the file it
+  // is to create. `endNow` reports a result and ends the worker at once, for work that is stopped
+  // somewhere it cannot return from quickly.
+  virtual TaskResult Work(std::size_t task, const TaskOutput& output,
                           const std::function<void(const TaskResult&)>& endNow) = 0;
+  // In the parent, for tasks whose workers ended (crashed, timed out, were stopped) while they
+  // held them, once those workers are reaped: what they left half written is to be removed.
+  // Before Finish, when a task is finished at all.
+  virtual void Abandoned(std::span<const std::size_t> tasks) = 0;
   // In the parent, once the task has ended; may change the outcome (e.g. a failed commit).
   // `writeError` is the worker's TaskResult::writeError; 0 for a task no worker answered.
   virtual void Finish(std::size_t task, convert::Outcome& outcome, int writeError) = 0;
