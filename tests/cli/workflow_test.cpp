@@ -471,6 +471,37 @@ TEST_F(Workflow, AnInterruptedBatchResumes) {
   EXPECT_EQ(lines[1]["status"], "skipped");
 }
 
+// Workers put their documents' files in place themselves: stopped at any instant, a batch of
+// many short documents leaves exactly the outputs it reports, each complete, and no temporary.
+TEST_F(Workflow, AStoppedBatchLeavesOnlyTheOutputsItReports) {
+  constexpr int kDocuments = 3000;
+  const auto letter = test::Letter(3, {"Short"});
+  for (int i = 0; i < kDocuments; ++i) Write(fmt::format("in/d{:04}.jw", i), letter);
+  const fs::path in = dir_ / "in";
+  const fs::path out = dir_ / "out";
+  const fs::path report = dir_ / "report.jsonl";
+  for (const int afterMs : {0, 3, 7, 11, 17, 23, 31, 41}) {
+    SCOPED_TRACE(afterMs);
+    fs::remove_all(out);
+    const pid_t pid =
+        Start({in.string(), "-o", out.string(), "-j", "4", "--report", report.string(), "-q"});
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (CountFiles(out) == 0 && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    ::kill(pid, SIGINT);
+    const int status = Wait(pid);
+    EXPECT_TRUE(status == 128 + SIGINT || status == 0) << status << Read(dir_ / "stderr");
+    std::set<std::string> reported;
+    for (const auto& line : JsonLines(Read(report))) {
+      EXPECT_EQ(line["status"], "ok");
+      reported.insert(fs::path(line["output"].get<std::string>()).filename().string());
+    }
+    const auto written = Tree(out);
+    EXPECT_EQ(std::set<std::string>(written.begin(), written.end()), reported);
+  }
+}
+
 // A report line is what an archive keeps of a document: the file its output went to (none for
 // standard output, or when nothing was kept), and the input's size and modification time
 // wherever the input is a file that can be looked at, a document or not, converted or not.

@@ -86,7 +86,11 @@ Batch::Batch(const Options& options, const host::FilterLibrary& filter, const Pl
       started_(started),
       progress_(plan.tasks.size(), !options.quiet),
       tasks_(plan.tasks.size()),
-      run_(::getpid()) {}
+      run_(::getpid()) {
+  // Coarse, as the kernel's own time stamps are, so that a change made after this instant never
+  // looks older than it.
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &startedOnDisk_);
+}
 
 int Batch::Run() {
   ReadWholeInputs();
@@ -160,6 +164,17 @@ void Batch::Abandoned(std::span<const std::size_t> tasks) {
     if (const auto& pending = tasks_[i].pending; pending && pending->inWorker())
       targets.push_back(pending->target());
   convert::RemoveOwnTemporariesOf(targets);
+  // A worker stopped between putting a document's file in place and answering for it leaves a
+  // finished output that no report line would account for: it goes too, so that the document
+  // counts as not finished, file and all, and a rerun with --skip-existing converts it again.
+  for (const auto& target : targets) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool changedByThisRun =
+        st.st_ctim.tv_sec > startedOnDisk_.tv_sec || (st.st_ctim.tv_sec == startedOnDisk_.tv_sec &&
+                                                      st.st_ctim.tv_nsec >= startedOnDisk_.tv_nsec);
+    if (changedByThisRun) ::unlink(target.c_str());
+  }
 }
 
 TaskResult Batch::Work(std::size_t i, const TaskOutput& target,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,8 @@ class Batch final : public TaskRunner {
   const Plan& plan_;
   std::optional<ReportWriter> report_;
   std::chrono::steady_clock::time_point started_;
+  // The file system's clock when the run began: a file changed since was written by this run.
+  timespec startedOnDisk_{};
   Progress progress_;
   std::vector<TaskState> tasks_;
   std::size_t nextToRecord_ = 0;

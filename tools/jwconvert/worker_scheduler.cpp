@@ -364,6 +364,24 @@ class Scheduler {
     return false;
   }
 
+  // Reads what a stopped worker's socket still holds, up to its end; the socket of a killed
+  // process ends at once, and the bound only guards against one that some process still holds.
+  void TakeLastAnswers(Worker& w) {
+    char buf[4096];
+    for (;;) {
+      pollfd poll{w.process.socket, POLLIN, 0};
+      const int ready = ::poll(&poll, 1, 1000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      const ssize_t n = ::read(w.process.socket, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      w.answer.append(buf, static_cast<std::size_t>(n));
+    }
+    bool garbled = false;
+    TakeAnswers(w, garbled);
+  }
+
   // The outcome of a worker that is gone, whatever it managed to answer before.
   convert::Outcome Lost(Worker& w) {
     const int status = workers_.Discard(w.process);
@@ -399,6 +417,10 @@ class Scheduler {
     // Workers still busy were stopped part-way: all are stopped before any is waited for.
     for (Worker& w : pool_)
       if (!w.tasks.empty()) ::kill(w.process.pid, SIGKILL);
+    // A worker writes its documents' files itself, so an answer it sent before it was stopped
+    // stands for a finished output: it is reported, not left without a line.
+    for (Worker& w : pool_)
+      if (!w.tasks.empty()) TakeLastAnswers(w);
     // No more tasks: the idle ones are told to end.
     std::vector<std::size_t> abandoned;
     for (Worker& w : pool_) {
