@@ -282,11 +282,12 @@ function addFiles(files) {
 // once, each converting when it is asked for.
 function startDocument(doc) {
   offerDownloads(doc);
-  requestOutput(doc, 'html', { first: true }).then((output) => {
+  requestOutput(doc, 'html', { first: true }).then(async (output) => {
     doc.outcome = output.record.status === 'salvaged' ? output.record.message : null;
     showWarnings(doc, output.record.warnings || []);
+    // The card says converted once all of it is there, its preview too.
+    await showPreview(doc, output.blob);
     setState(doc, 'converted', doc.outcome || 'Converted');
-    showPreview(doc, output.blob);
     showProgress();
   }, (error) => {
     fail(doc, error.message);
