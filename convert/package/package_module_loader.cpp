@@ -23,29 +23,33 @@ struct LoadedModule {
 
 LoadedModule Load() {
   LoadedModule module;
+  // One line, "tried A: why; B: why": messages are printed with their control bytes escaped.
   std::string tried;
+  const auto note = [&tried](const fs::path& candidate, std::string_view why) {
+    tried += fmt::format("{}{}: {}", tried.empty() ? " " : "; ", candidate.string(), why);
+  };
   for (const fs::path& candidate : host::LibrarySearchPath(kPackageModuleName)) {
     std::error_code ec;
     if (!fs::exists(candidate, ec)) {
-      tried += fmt::format("\n  {}: not found", candidate.string());
+      note(candidate, "not found");
       continue;
     }
     // Kept loaded for the life of the process: renderers it made may still be in use.
     void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-      tried += fmt::format("\n  {}: {}", candidate.string(), ::dlerror());
+      note(candidate, ::dlerror());
       continue;
     }
     void* entry = ::dlsym(handle, JW_PACKAGE_MODULE_ENTRY);
     if (entry == nullptr) {
-      tried += fmt::format("\n  {}: has no {}", candidate.string(), JW_PACKAGE_MODULE_ENTRY);
+      note(candidate, fmt::format("has no {}", JW_PACKAGE_MODULE_ENTRY));
     } else if (const jw_package_functions* functions =
                    reinterpret_cast<jw_package_module_entry>(entry)();
                functions->version != JW_PACKAGE_MODULE_VERSION) {
-      tried += fmt::format("\n  {}: has interface version {}, not {}", candidate.string(),
-                           functions->version, JW_PACKAGE_MODULE_VERSION);
+      note(candidate, fmt::format("has interface version {}, not {}", functions->version,
+                                  JW_PACKAGE_MODULE_VERSION));
     } else if (functions->event_list != package_abi::EventListDigest()) {
-      tried += fmt::format("\n  {}: was built with another list of events", candidate.string());
+      note(candidate, "was built with another list of events");
     } else {
       module.functions = functions;
       return module;
@@ -57,11 +61,24 @@ LoadedModule Load() {
   return module;
 }
 
+const LoadedModule& Module() {
+  static const LoadedModule module = Load();
+  return module;
+}
+
 }  // namespace
+
+bool PreparePackageRenderers() noexcept {
+  try {
+    return Module().functions != nullptr;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
                                               const RenderOptions& options) {
-  static const LoadedModule module = Load();
+  const LoadedModule& module = Module();
   if (module.functions == nullptr) throw host::Error(host::ErrorCategory::kIo, module.failure);
   return std::make_unique<ModulePackageRenderer>(*module.functions, format, out, options);
 }

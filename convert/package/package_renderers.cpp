@@ -11,4 +11,6 @@ std::unique_ptr<Renderer> MakePackageRenderer(Format format, std::ostream& out,
   return std::make_unique<DocxRenderer>(out, options);
 }
 
+bool PreparePackageRenderers() noexcept { return true; }
+
 }  // namespace jw::convert

@@ -52,10 +52,14 @@ Outcome FailedOutcome(std::exception_ptr error, const std::string& documentName)
   }
 }
 
-std::string OutOfMemoryMessage(const std::string& documentName) {
+std::string OutOfMemoryReason() {
   const MemoryLimit limit = NotedMemoryLimit();
-  if (limit.bytes == 0) return fmt::format("{}: out of memory while converting", documentName);
-  return fmt::format("{}: {}", documentName, MemoryLimitMessage(limit.bytes, limit.limitName));
+  if (limit.bytes == 0) return "out of memory while converting";
+  return MemoryLimitMessage(limit.bytes, limit.limitName);
+}
+
+std::string OutOfMemoryMessage(const std::string& documentName) {
+  return fmt::format("{}: {}", documentName, OutOfMemoryReason());
 }
 
 int ExitCodeFor(std::optional<host::ErrorCategory> error) {

@@ -77,6 +77,8 @@ struct Outcome {
 Outcome FailedOutcome(std::exception_ptr error, const std::string& documentName);
 // What running out of memory is reported as: the memory limit of this process when it has one.
 std::string OutOfMemoryMessage(const std::string& documentName);
+// The same without the name in front.
+std::string OutOfMemoryReason();
 
 int ExitCodeFor(std::optional<host::ErrorCategory> error);
 inline int ExitCodeFor(const Outcome& outcome) { return ExitCodeFor(outcome.error); }

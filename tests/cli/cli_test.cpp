@@ -443,6 +443,16 @@ TEST_F(Cli, MemoryIsALimitLikeTheOthers) {
       EXPECT_EQ(unbounded.exitCode, 0) << unbounded.err;
     }
   }
+  // Bounds at which memory runs out around the conversion (its output file, the package
+  // module's first use) as well as in it: each is the limit too, never an I/O error.
+  const auto report = (fs::path(JW_SOURCE_DIR) / "samples/report.jw").string();
+  for (const char* bound : {"100KB", "300KB", "1MiB"}) {
+    SCOPED_TRACE(bound);
+    const auto r =
+        Run({"-t", "docx", "-o", (dir_ / "report.docx").string(), "--max-memory", bound, report});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("bytes of memory (--max-memory)"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(Cli, ACrashInOneDocumentDoesNotStopTheBatch) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/package/package_renderers.h"
 #include "convert/render/codepage.h"
 #include "convert/render/format_registry.h"
 #include "convert/service/outcome.h"
@@ -89,6 +90,8 @@ int Convert(Options o, const host::FilterLibrary& filter,
       return convert::kExitUsage;
     }
     o.format = picked.format;
+    if (o.format == convert::Format::kDocx || o.format == convert::Format::kOdt)
+      convert::PreparePackageRenderers();
   }
   if (const auto error = TextOnlyOptionsError(o)) {
     PrintUsageError(*error);

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/service/limits.h"
+#include "convert/service/outcome.h"
 #include "tools/jwconvert/interrupt.h"
 #include "workers/frame.h"
 #include "workers/result_record.h"
@@ -96,6 +98,10 @@ std::optional<std::size_t> ReceiveTask(int socket, TaskOutput& output) {
     TaskResult result;
     try {
       result = runner.Work(*task, output, endNow);
+    } catch (const std::bad_alloc&) {
+      // Out of memory around the conversion (its output file, its request): the limit it is.
+      result = {convert::Outcome::Failed(host::ErrorCategory::kLimitExceeded,
+                                         convert::OutOfMemoryReason())};
     } catch (const std::exception& e) {
       result = {convert::Outcome::Failed(host::ErrorCategory::kIo, e.what())};
     }
