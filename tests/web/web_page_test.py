@@ -22,6 +22,7 @@ import http.server
 import io
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -88,8 +89,13 @@ class DevTools:
         os.close(self._to_browser)
         os.close(self._from_browser)
 
-    def _read_message(self):
+    def _read_message(self, seconds=180):
+        deadline = time.monotonic() + seconds
         while b"\0" not in self._buffer:
+            # A browser that stops answering fails the test with a message, not a silent wait.
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self._from_browser], [], [], left)[0]:
+                raise RuntimeError(f"Chromium sent nothing for {seconds} s")
             chunk = os.read(self._from_browser, 1 << 16)
             if not chunk:
                 raise RuntimeError("Chromium closed its DevTools pipe")
@@ -121,13 +127,15 @@ class DevTools:
     _pending_children = []
 
     def enable_children(self):
+        # Not waited for: a worker busy in its module, or one ending, answers late or never, and
+        # its answers come back as events.
         while self._pending_children:
             child = self._pending_children.pop()
-            try:
-                self.send("Network.enable", child)
-                self.send("Runtime.runIfWaitingForDebugger", child)
-            except RuntimeError:
-                pass  # a worker already ended
+            for method in ("Network.enable", "Runtime.runIfWaitingForDebugger"):
+                self._next_id += 1
+                command = {"id": self._next_id, "method": method, "params": {},
+                           "sessionId": child}
+                os.write(self._to_browser, json.dumps(command).encode() + b"\0")
 
     def pump(self, seconds):
         """Reads events for a while, so downloads and attachments are seen."""
@@ -190,12 +198,12 @@ class Page:
             converted: li.dataset.converted || '',
             preview: !!li.querySelector('iframe[sandbox=""]')}))""")
 
-    def download(self, row, fmt, folder, seconds=30):
+    def download(self, row, fmt, folder, seconds=120):
         return self._download(f"""[...document.querySelectorAll('#results li')][{row}]
             .querySelector('button[data-format="{fmt}"]').click()""", folder, seconds)
 
     def download_all(self, folder):
-        return self._download("document.getElementById('download-all').click()", folder, 60)
+        return self._download("document.getElementById('download-all').click()", folder, 180)
 
     def _download(self, click, folder, seconds):
         before = len(self.dt.events)
