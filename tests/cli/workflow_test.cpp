@@ -233,9 +233,11 @@ TEST_F(Workflow, AClosedPipeEndsTheRunQuietly) {
     paragraphs.push_back(fmt::format("Paragraph {} of a document longer than a pipe holds", i));
   const auto big = Write("big.jw", test::Letter(3, paragraphs));
   const auto letter = Write("letter.jw", test::Letter());
-  // Enough documents that what is printed of them does not fit in a pipe either.
+  // Enough documents that what is printed of them does not fit in a pipe either, and that a
+  // batch of them outlasts the reader at the rate small documents now go.
+  constexpr std::size_t kMany = 8000;
   fs::create_directories(dir_ / "many");
-  for (int i = 0; i < 1500; ++i)
+  for (std::size_t i = 0; i < kMany; ++i)
     fs::create_hard_link(letter, dir_ / "many" / fmt::format("letter-{:04}.jw", i));
   const std::string many = (dir_ / "many").string();
   const std::string out = (dir_ / "out").string();
@@ -269,7 +271,7 @@ TEST_F(Workflow, AClosedPipeEndsTheRunQuietly) {
     if (c.reported) {
       const auto lines = JsonLines(Read(report));
       EXPECT_GT(lines.size(), 0u);
-      EXPECT_LT(lines.size(), 1500u);
+      EXPECT_LT(lines.size(), kMany);
       for (const auto& line : lines) EXPECT_EQ(line["status"], "ok") << line;
     } else if (fs::exists(report)) {
       EXPECT_EQ(Read(report), "") << "an unfinished document is not reported";
