@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "convert/render/character_spellings.h"
+#include "convert/render/css_alignment.h"
 #include "convert/render/document_date.h"
 #include "convert/render/font_family.h"
 #include "convert/render/html_escape.h"
@@ -101,20 +102,6 @@ std::string FontStack(std::string_view name, const FontDeclaration& declared) {
   return stack;
 }
 
-std::string_view AlignName(host::Alignment alignment) {
-  switch (alignment) {
-    case host::Alignment::kRight:
-      return "right";
-    case host::Alignment::kCentre:
-      return "center";
-    case host::Alignment::kJustified:
-      return "justify";
-    case host::Alignment::kLeft:
-      break;
-  }
-  return "";
-}
-
 // A tabbed paragraph positions its tab segments itself (HtmlRenderer::Tab).
 std::string ParagraphStyle(const ParagraphFormat& format, bool tabbed) {
   std::string style;
@@ -124,7 +111,7 @@ std::string ParagraphStyle(const ParagraphFormat& format, bool tabbed) {
   auto addPoints = [&add](std::string_view property, std::int32_t twips) {
     if (twips != 0) add(property, TwipsToPoints(twips) + "pt");
   };
-  if (const auto align = AlignName(format.alignment); !align.empty()) add("text-align", align);
+  if (format.alignment != host::Alignment::kLeft) add("text-align", CssTextAlign(format.alignment));
   addPoints("margin-left", format.left);
   addPoints("margin-right", format.right);
   addPoints("text-indent", format.firstLine - format.left);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/render/character_spellings.h"
+#include "convert/render/css_alignment.h"
 #include "convert/render/document_date.h"
 #include "convert/render/paragraph_format.h"
 #include "convert/render/utf8.h"
@@ -29,19 +30,6 @@ std::string_view ElementName(host::Attribute attribute) {
       return "Subscript";
   }
   return "";
-}
-
-std::string_view AlignName(host::Alignment alignment) {
-  switch (alignment) {
-    case host::Alignment::kRight:
-      return "right";
-    case host::Alignment::kCentre:
-      return "center";
-    case host::Alignment::kJustified:
-      return "justify";
-    default:
-      return "left";
-  }
 }
 
 std::string_view ColumnAlign(ColumnAlignment alignment) {
@@ -469,7 +457,7 @@ void PandocRenderer::Field(host::Special field) {
 void PandocRenderer::OpenBlock() {
   if (blockOpen_ || inCell_) return;
   WriteEmptyParagraphs();
-  const std::string align(AlignName(blockAlignment_));
+  const std::string align(CssTextAlign(blockAlignment_));
   // The style, which pandoc's HTML and EPUB writers keep, shows the alignment there.
   const std::string style = blockAlignment_ == host::Alignment::kLeft
                                 ? ""

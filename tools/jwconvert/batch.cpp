@@ -77,6 +77,23 @@ std::string Interruption(int signal) {
 
 }  // namespace
 
+// An output appears only whole: kept when the document gave output, else removed; a failure to
+// keep it is the document's outcome.
+template <typename Owner>
+void Batch::CommitOrDiscard(Owner& file, Outcome& outcome) const {
+  if (!file) return;
+  if (outcome.hasOutput()) {
+    try {
+      file->Commit(o_.keepMtime ? outcome.modified : std::nullopt);
+    } catch (const host::Error& e) {
+      outcome = Outcome::Failed(e.category(), e.what());
+    }
+  } else {
+    file->Discard();
+  }
+  file.reset();
+}
+
 Batch::Batch(const Options& options, const host::FilterLibrary& filter, const Plan& plan,
              std::optional<ReportWriter> report, std::chrono::steady_clock::time_point started)
     : o_(options),
@@ -235,17 +252,7 @@ TaskResult Batch::Work(std::size_t i, const TaskOutput& target,
 }
 
 void Batch::CommitInWorker(std::optional<WorkerOutputFile>& file, Outcome& outcome) const {
-  if (!file) return;
-  if (outcome.hasOutput()) {
-    try {
-      file->Commit(o_.keepMtime ? outcome.modified : std::nullopt);
-    } catch (const host::Error& e) {
-      outcome = Outcome::Failed(e.category(), e.what());
-    }
-  } else {
-    file->Discard();
-  }
-  file.reset();
+  CommitOrDiscard(file, outcome);
 }
 
 void Batch::Finish(std::size_t i, Outcome& outcome, int writeError) {
@@ -263,21 +270,7 @@ void Batch::Finish(std::size_t i, Outcome& outcome, int writeError) {
 
 bool Batch::StopRequested() { return StopSignal() != 0; }
 
-// An output appears only whole: kept when the document gave output, else removed.
-void Batch::Commit(TaskState& state, Outcome& outcome) {
-  auto& out = state.pending;
-  if (!out) return;
-  if (outcome.hasOutput()) {
-    try {
-      out->Commit(o_.keepMtime ? outcome.modified : std::nullopt);
-    } catch (const host::Error& e) {
-      outcome = Outcome::Failed(e.category(), e.what());
-    }
-  } else {
-    out->Discard();
-  }
-  out.reset();
-}
+void Batch::Commit(TaskState& state, Outcome& outcome) { CommitOrDiscard(state.pending, outcome); }
 
 void Batch::RecordInOrder() {
   while (nextToRecord_ < tasks_.size() && tasks_[nextToRecord_].ended) {

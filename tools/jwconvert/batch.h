@@ -64,6 +64,9 @@ class Batch final : public TaskRunner {
   void Commit(TaskState& state, convert::Outcome& outcome);
   // The worker's own commit of the file it wrote, as Commit.
   void CommitInWorker(std::optional<WorkerOutputFile>& file, convert::Outcome& outcome) const;
+  // `file` owns an output (a pointer or an optional), reset here.
+  template <typename Owner>
+  void CommitOrDiscard(Owner& file, convert::Outcome& outcome) const;
   void RecordInOrder();
   void Record(std::size_t i, convert::Outcome outcome);
   convert::ReportedFile ReportedFileOf(std::size_t i, const convert::Outcome& outcome) const;
