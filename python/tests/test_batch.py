@@ -489,7 +489,16 @@ def as_ordinary_user() -> list:
     setpriv = shutil.which("setpriv")
     if setpriv is None:
         pytest.skip("running as root, and setpriv (util-linux) is missing to drop privileges")
-    return [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+    prefix = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+    # A checkout in a directory only root may enter (mktemp -d makes one) hides the build from
+    # the ordinary user: there is nothing to run as that user then.
+    built = [str(JWCONVERT), str(JWCONVERT.parent / "libjwfilter.so"),
+             *os.environ.get("PYTHONPATH", "").split(os.pathsep)]
+    unreachable = [path for path in built if path and subprocess.run(
+        prefix + ["test", "-r", path], capture_output=True).returncode != 0]
+    if unreachable:
+        pytest.skip(f"an ordinary user cannot reach the build here: {unreachable[0]}")
+    return prefix
 
 
 # Entries of a tree that are neither converted nor skipped: each is reported on its own.

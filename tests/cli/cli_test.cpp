@@ -260,6 +260,13 @@ TEST_F(Cli, EveryEntryOfATreeIsAccountedFor) {
 TEST_F(Cli, ADirectoryThatCannotBeReadIsReported) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run jwconvert as another user";
   if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+  // A checkout in a directory only root may enter (mktemp -d makes one) hides the build from
+  // the ordinary user: there is nothing to run as that user then.
+  const auto filter = (fs::path(JWCONVERT_PATH).parent_path() / "libjwfilter.so").string();
+  if (RunProcess({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                  "/usr/bin/test", "-r", filter})
+          .exitCode != 0)
+    GTEST_SKIP() << "an ordinary user cannot reach the build here: " << filter;
   const auto in = dir_ / "in";
   Write("in/ok/good.jw", test::Letter());
   Write("in/locked/hidden.jw", test::Letter());
